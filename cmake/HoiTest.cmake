@@ -1,0 +1,20 @@
+# hoi_add_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>] [TIMEOUT <seconds>])
+#
+# One test executable per component, registered with CTest. Every test gets its own HOME below the
+# build folder so that nothing ever reaches the real home folder, and widgets use the offscreen platform.
+function(hoi_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test hoi_test_support ${T_DEPENDS})
+    set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+    file(MAKE_DIRECTORY ${home})
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "HOME=${home}" "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    if(T_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()

@@ -1,0 +1,290 @@
+#include "hoidevmgr.h"
+
+#include "hoidev/xmlpathreader.h"
+#include "hoilogging.h"
+#include "hoiprod/hoiglobal.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+CHOIDevMgr* g_pDevMgr = nullptr;
+
+namespace {
+const char* const kTypeTx = "tx";
+const char* const kTypeRx = "rx";
+
+bool IsUsableType(const QString& strType)
+{
+    return strType == kTypeTx || strType == kTypeRx;
+}
+
+// Decimal integer of an attribute; 0 when it is not one.
+int IntAttr(const QXmlStreamAttributes& attrs, const char* szName)
+{
+    return attrs.value(szName).toInt();
+}
+
+// Decimal integer of an attribute, or nDefault when the text is not an integer.
+int IntAttrOr(const QXmlStreamAttributes& attrs, const char* szName, int nDefault)
+{
+    bool bOk = false;
+    const int nValue = attrs.value(szName).toInt(&bOk);
+    return bOk ? nValue : nDefault;
+}
+
+bool BoolAttr(const QXmlStreamAttributes& attrs, const char* szName, bool bDefault)
+{
+    return ParseBool(attrs.value(szName).toString(), bDefault);
+}
+
+// Fills a per-kind flag array from a comma-separated list of audio port kind names.
+void ParseVolKinds(const QString& strList, bool* pFlags)
+{
+    const QStringList names = strList.split(',');
+    for (const QString& strName : names) {
+        const int nKind = T_ProdIdInfo::VolName2Type(strName.trimmed());
+        if (nKind != T_ProdIdInfo::E_VOL_NONE)
+            pFlags[nKind] = true;
+    }
+}
+
+T_ProdIdInfo* ReadProduct(const QXmlStreamAttributes& attrs)
+{
+    auto* pInfo = new T_ProdIdInfo;
+    pInfo->id = attrs.value("id").toString();
+    pInfo->name = attrs.value("name").toString();
+    pInfo->type = attrs.value("type").toString();
+    pInfo->tx = attrs.value("tx").toString();
+    pInfo->param_prefix = attrs.value("param_prefix").toString();
+    pInfo->tx_video_input = attrs.value("tx_video_input").toString();
+    pInfo->force_resolution = attrs.value("force_resolution").toString();
+    pInfo->video_wall = attrs.value("video_wall").toString();
+    ParseVolKinds(attrs.value("vol_gain").toString(), pInfo->bGainEnable);
+    ParseVolKinds(attrs.value("vol_phantom_power").toString(), pInfo->bPhantomPowerEnable);
+    pInfo->nPortCount[T_ProdIdInfo::E_VOL_LINE_IN] = IntAttr(attrs, "vol_line_in_count");
+    pInfo->nPortCount[T_ProdIdInfo::E_VOL_LINE_OUT] = IntAttr(attrs, "vol_line_out_count");
+    pInfo->nPortCount[T_ProdIdInfo::E_VOL_MIC] = IntAttr(attrs, "vol_mic_count");
+    pInfo->min_gain = IntAttrOr(attrs, "min_gain", pInfo->min_gain);
+    pInfo->max_gain = IntAttrOr(attrs, "max_gain", pInfo->max_gain);
+    const int nStep = IntAttrOr(attrs, "gain_step", 0);
+    if (nStep > 0)
+        pInfo->gain_step = nStep;
+    pInfo->cec_enable = BoolAttr(attrs, "cec_enable", false);
+    pInfo->old_api = BoolAttr(attrs, "old_api", false);
+    pInfo->osd_enable = BoolAttr(attrs, "osd_enable", true);
+    pInfo->rs232_enable = BoolAttr(attrs, "rs232_enable", false);
+    pInfo->ir_enable = BoolAttr(attrs, "ir_enable", false);
+    pInfo->rx_monitor = BoolAttr(attrs, "rx_monitor", false);
+    pInfo->vw_multi_tx = BoolAttr(attrs, "vw_multi_tx", false);
+    pInfo->vw_advance = BoolAttr(attrs, "vw_advance", false);
+    pInfo->tx_edid_reset_enable = BoolAttr(attrs, "tx_edid_reset_enable", true);
+    pInfo->tx_if_count = qMax(1, IntAttr(attrs, "tx_if_count"));
+    return pInfo;
+}
+} // namespace
+
+CHOIDevMgr::CHOIDevMgr(QObject* pParent) : QObject(pParent)
+{
+    T_ProdIdInfo::RegisterMetaTypes();
+}
+
+CHOIDevMgr::~CHOIDevMgr()
+{
+    ClearAll();
+    ClearProducts();
+}
+
+bool CHOIDevMgr::LoadProducts()
+{
+    return LoadProducts(GetConfigFilePath());
+}
+
+bool CHOIDevMgr::LoadProducts(const QString& strFile)
+{
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    ClearAll();
+    ClearProducts();
+
+    bool bRootOk = true;
+    CXmlPathReader reader(&file);
+    while (reader.ReadNextStart()) {
+        const QString& strPath = reader.Path();
+        if (reader.Depth() == 1 && strPath != "/hoiprod") {
+            bRootOk = false;
+            break;
+        }
+        const QXmlStreamAttributes attrs = reader.Attributes();
+        if (strPath == "/hoiprod") {
+            m_bIrEnable = BoolAttr(attrs, "ir_enable", true);
+            m_bRs232Enable = BoolAttr(attrs, "rs232_enable", true);
+            m_bCecEnable = BoolAttr(attrs, "cec_enable", true);
+        } else if (strPath == "/hoiprod/product" && BoolAttr(attrs, "show", true)) {
+            m_listProducts.append(ReadProduct(attrs));
+        }
+    }
+    if (reader.HasSyntaxError())
+        qCDebug(lcHoiProd) << "config.xml read up to an error:" << reader.ErrorString();
+    ResolvePartners();
+    return bRootOk;
+}
+
+void CHOIDevMgr::ResolvePartners()
+{
+    for (T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
+        for (const QString& strId : pInfo->tx.split('|', Qt::SkipEmptyParts)) {
+            if (T_ProdIdInfo* pPartner = FindProductById(strId))
+                pInfo->setTxProducts.insert(pPartner);
+        }
+        for (const QString& strId : pInfo->video_wall.split('|', Qt::SkipEmptyParts)) {
+            if (T_ProdIdInfo* pPartner = FindProductById(strId))
+                pInfo->setVideoWallProducts.insert(pPartner);
+        }
+    }
+}
+
+void CHOIDevMgr::ClearProducts()
+{
+    qDeleteAll(m_listProducts);
+    m_listProducts.clear();
+    m_bIrEnable = m_bRs232Enable = m_bCecEnable = true;
+}
+
+bool CHOIDevMgr::LoadHdcpList()
+{
+    return LoadHdcpList(GetHdcpFilePath());
+}
+
+bool CHOIDevMgr::LoadHdcpList(const QString& strFile)
+{
+    m_mapHdcp.clear();
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    CXmlPathReader reader(&file);
+    while (reader.ReadNextStart()) {
+        if (reader.Depth() == 1 && reader.Path() != "/hdcp") {
+            m_mapHdcp.clear();
+            return false;
+        }
+        if (reader.Path() == "/hdcp/product") {
+            const QXmlStreamAttributes attrs = reader.Attributes();
+            m_mapHdcp[attrs.value("host_name").toString().toUpper()] = BoolAttr(attrs, "hdcp_enable", false);
+        }
+    }
+    return true;
+}
+
+T_ProdIdInfo* CHOIDevMgr::FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType) const
+{
+    const QString strModel = strHostName.section('-', 0, 0);
+    for (T_ProdIdInfo* pInfo : m_listProducts) {
+        if (pInfo->id.isEmpty() || pInfo->id != strModel || !IsUsableType(pInfo->type))
+            continue;
+        if (pType)
+            *pType = pInfo->type == kTypeTx ? CHOIDev::E_DT_TX : CHOIDev::E_DT_RX;
+        return pInfo;
+    }
+    return nullptr;
+}
+
+T_ProdIdInfo* CHOIDevMgr::FindProductById(const QString& strId) const
+{
+    for (T_ProdIdInfo* pInfo : m_listProducts) {
+        if (pInfo->id == strId)
+            return pInfo;
+    }
+    return nullptr;
+}
+
+template <typename Pred> bool CHOIDevMgr::AnyProduct(Pred pred) const
+{
+    return std::any_of(m_listProducts.cbegin(), m_listProducts.cend(),
+                       [&pred](const T_ProdIdInfo* pInfo) { return pred(*pInfo); });
+}
+
+// With a device: the predicate on its catalogue entry (false without one). With null: on any entry.
+template <typename Pred> bool CHOIDevMgr::DevProductHas(const CHOIDev* pDev, Pred pred) const
+{
+    if (!pDev)
+        return AnyProduct(pred);
+    const T_ProdIdInfo* pInfo = FindProductByHostName(pDev->GetHostName());
+    return pInfo && pred(*pInfo);
+}
+
+bool CHOIDevMgr::IsIrEnable(const CHOIDev* pDev) const
+{
+    return m_bIrEnable && DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.ir_enable; });
+}
+
+bool CHOIDevMgr::IsRs232Enable(const CHOIDev* pDev) const
+{
+    return m_bRs232Enable && DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.rs232_enable; });
+}
+
+bool CHOIDevMgr::IsCecEnable(const CHOIDev* pDev) const
+{
+    return m_bCecEnable && DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.cec_enable; });
+}
+
+bool CHOIDevMgr::IsRxMonitorEnable(const CHOIDev* pDev) const
+{
+    if (pDev && pDev->GetType() != CHOIDev::E_DT_RX)
+        return false;
+    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.rx_monitor; });
+}
+
+bool CHOIDevMgr::IsTxEdidResetEnable(const CHOIDev* pDev) const
+{
+    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.tx_edid_reset_enable; });
+}
+
+bool CHOIDevMgr::IsVwAdvanceEnable(const CHOIDev* pDev) const
+{
+    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.vw_advance; });
+}
+
+bool CHOIDevMgr::IsVideoSettingEnable(const CHOIDev* pDev) const
+{
+    return DevProductHas(pDev, [](const T_ProdIdInfo& info) {
+        return !info.tx_video_input.isEmpty() || !info.force_resolution.isEmpty();
+    });
+}
+
+bool CHOIDevMgr::IsAudioSettingEnable(const CHOIDev* pDev) const
+{
+    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.HasAudioPorts(); });
+}
+
+void CHOIDevMgr::ClearAll()
+{
+    // The registry holds no devices, scenes or schedules yet.
+}
+
+bool CHOIDevMgr::LoadProject()
+{
+    const QString strProject = GetProjectFilePath();
+    if (QFile::exists(strProject))
+        return ImportDevInfoFile(strProject);
+    QString strFolder;
+    GetDataFolder(strFolder, false);
+    for (const T_ProdIdInfo* pInfo : qAsConst(m_listProducts))
+        ImportDevInfoFile(strFolder + pInfo->id + ".hoi");
+    return true;
+}
+
+bool CHOIDevMgr::ImportDevInfoFile(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    CXmlPathReader reader(&file);
+    if (!reader.ReadNextStart() || reader.Path() != "/hoi")
+        return false;
+    while (reader.ReadNextStart()) {
+        // Devices, scenes and schedules are read here as the registry learns to hold them.
+    }
+    m_strLastImportPath = strPath;
+    return true;
+}

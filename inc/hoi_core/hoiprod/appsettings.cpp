@@ -1,0 +1,23 @@
+#include "appsettings.h"
+
+#include "hoiglobal.h"
+
+CAppSettings::CAppSettings() : CAppSettings(GetAppIniFilePath()) {}
+
+CAppSettings::CAppSettings(const QString& strFile) : m_settings(strFile, QSettings::IniFormat) {}
+
+bool CAppSettings::AppendVersion() const
+{
+    // The framework's variant-to-boolean rule: only an empty text, "0" and "false" are false.
+    return m_settings.value("appendver", true).toBool();
+}
+
+QString CAppSettings::TelnetUser() const
+{
+    return m_settings.value("telnet_user", "root").toString();
+}
+
+QString CAppSettings::TelnetPassword() const
+{
+    return m_settings.value("telnet_password", QString()).toString();
+}

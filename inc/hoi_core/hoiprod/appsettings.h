@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// The settings file app.ini beside the executable (read-only for the program). A missing file or key
+// gives the default.
+//   appendver       boolean, default true: append the version to the main window's title
+//   telnet_user     text, default "root": user name of the devices' telnet login
+//   telnet_password text, default empty: password of the devices' telnet login
+class CAppSettings
+{
+public:
+    CAppSettings();
+    explicit CAppSettings(const QString& strFile);
+
+    bool AppendVersion() const;
+    QString TelnetUser() const;
+    QString TelnetPassword() const;
+
+private:
+    QSettings m_settings;
+};

@@ -1,0 +1,77 @@
+#include "hoiglobal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+const char* const kDataFolderName = "DUDUdidaVU";
+const char* const kOldDataFolderName = "RIROzezoDA";
+const char* const kProjectFileName = "project.hoi";
+
+QString AppFilePath(const char* szName)
+{
+    return QCoreApplication::applicationDirPath() + "/" + szName;
+}
+} // namespace
+
+bool GetDataFolder(QString& strPath, bool bCreate)
+{
+    strPath = QDir::homePath() + "/" + kDataFolderName + "/";
+    return !bCreate || QDir().mkpath(strPath);
+}
+
+QString GetProjectFilePath()
+{
+    QString strFolder;
+    GetDataFolder(strFolder, true);
+    const QString strPath = strFolder + kProjectFileName;
+    if (!QFile::exists(strPath)) {
+        // A project kept under the older folder is taken over once; the older file stays as it is.
+        const QString strOld = GetOldProjectFilePath();
+        if (QFile::exists(strOld))
+            QFile::copy(strOld, strPath);
+    }
+    return strPath;
+}
+
+QString GetOldProjectFilePath()
+{
+    return QDir::homePath() + "/" + kOldDataFolderName + "/" + kProjectFileName;
+}
+
+QString GetConfigFilePath()
+{
+    return AppFilePath("config.xml");
+}
+
+QString GetHdcpFilePath()
+{
+    return AppFilePath("hdcp.xml");
+}
+
+QString GetAppIniFilePath()
+{
+    return AppFilePath("app.ini");
+}
+
+QString GetIrCodeDbFilePath()
+{
+    return AppFilePath("ZorvikControlTable.db");
+}
+
+QRegExp GetNameRegExp()
+{
+    return QRegExp("^[^\\\\/:*?\"<>|()]{2,80}$", Qt::CaseSensitive);
+}
+
+bool ParseBool(const QString& strText, bool bDefault)
+{
+    if (strText == "1" || strText.compare("true", Qt::CaseInsensitive) == 0 ||
+        strText.compare("yes", Qt::CaseInsensitive) == 0 || strText.compare("y", Qt::CaseInsensitive) == 0)
+        return true;
+    if (strText == "0" || strText.compare("false", Qt::CaseInsensitive) == 0 ||
+        strText.compare("no", Qt::CaseInsensitive) == 0 || strText.compare("n", Qt::CaseInsensitive) == 0)
+        return false;
+    return bDefault;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRegExp>
+#include <QString>
+
+// File locations. All paths use forward slashes.
+bool GetDataFolder(QString& strPath, bool bCreate);
+QString GetProjectFilePath();
+QString GetOldProjectFilePath();
+QString GetConfigFilePath();
+QString GetHdcpFilePath();
+QString GetAppIniFilePath();
+QString GetIrCodeDbFilePath();
+
+// The pattern every user-given name (device alias, scene, video wall) must match.
+QRegExp GetNameRegExp();
+
+// Text to boolean as every reader of the program's XML files understands it; the text is compared whole.
+bool ParseBool(const QString& strText, bool bDefault);

@@ -1,0 +1,30 @@
+#include "mainwindow.h"
+
+#include "hoiprod/appsettings.h"
+#include "hoiprod/fileversioninfo.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+
+namespace {
+const char* const kVersionSuffix = " V2.5.4";
+}
+
+MainWindow::MainWindow(QWidget* pParent) : QMainWindow(pParent), m_pUi(new Ui::MainWindow)
+{
+    m_pUi->setupUi(this);
+    setWindowTitle(ComposeTitle());
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::ComposeTitle()
+{
+    QString strTitle = tr("REVA diva RA Zevuror");
+    CFileVersionInfo versionInfo;
+    if (versionInfo.Load(QCoreApplication::applicationFilePath()))
+        strTitle = versionInfo.GetString("AppTitle");
+    if (CAppSettings().AppendVersion())
+        strTitle += kVersionSuffix;
+    return strTitle;
+}

@@ -1,0 +1,199 @@
+// File locations, the settings file and the small shared helpers every part of the program relies on.
+#include "hoidev/hoidevmgr.h"
+#include "hoiprod/appsettings.h"
+#include "hoiprod/hoiglobal.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseBool_data();
+    void parseBool();
+    void nameRegExp_data();
+    void nameRegExp();
+    void dataFolder();
+    void oldProjectCopiedOnce();
+    void appendVersion_data();
+    void appendVersion();
+    void telnetLoginSettings();
+    void startProjectsPerProduct();
+    void existingProjectIsLoaded();
+};
+
+void TestStartup::parseBool_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("defaultValue");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("true") << "true" << false << true;
+    QTest::newRow("TRUE") << "TRUE" << false << true;
+    QTest::newRow("Yes") << "Yes" << false << true;
+    QTest::newRow("Y") << "Y" << false << true;
+    QTest::newRow("1") << "1" << false << true;
+    QTest::newRow("false") << "false" << true << false;
+    QTest::newRow("No") << "No" << true << false;
+    QTest::newRow("n") << "n" << true << false;
+    QTest::newRow("0") << "0" << true << false;
+    QTest::newRow("leading space keeps default") << " true" << false << false;
+    QTest::newRow("01 keeps default") << "01" << false << false;
+    QTest::newRow("on keeps default") << "on" << true << true;
+    QTest::newRow("empty keeps default") << "" << true << true;
+}
+
+void TestStartup::parseBool()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, defaultValue);
+    QFETCH(bool, expected);
+    QCOMPARE(ParseBool(text, defaultValue), expected);
+}
+
+void TestStartup::nameRegExp_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("one char") << "a" << false;
+    QTest::newRow("two chars") << "ab" << true;
+    QTest::newRow("80 chars") << QString(80, 'x') << true;
+    QTest::newRow("81 chars") << QString(81, 'x') << false;
+    QTest::newRow("letters digits spaces hyphens") << "Hall 2 - left-wall" << true;
+    QTest::newRow("parenthesis") << "Hall (2)" << false;
+    QTest::newRow("slash") << "Hall/2" << false;
+    QTest::newRow("backslash") << "Hall\\2" << false;
+    QTest::newRow("colon") << "Hall:2" << false;
+    QTest::newRow("star") << "Hall*" << false;
+    QTest::newRow("question") << "Hall?" << false;
+    QTest::newRow("quote") << "Hall\"2" << false;
+    QTest::newRow("angle") << "<Hall>" << false;
+    QTest::newRow("bar") << "Hall|2" << false;
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Saal Süd") << true;
+}
+
+void TestStartup::nameRegExp()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(GetNameRegExp().exactMatch(name), valid);
+}
+
+void TestStartup::dataFolder()
+{
+    HoiTest::CTempHome home;
+    QString strPath;
+    QVERIFY(GetDataFolder(strPath, false));
+    QCOMPARE(strPath, home.Path() + "/DUDUdidaVU/");
+    QVERIFY(!QDir(strPath).exists());
+    QVERIFY(GetDataFolder(strPath, true));
+    QVERIFY(QDir(strPath).exists());
+    QCOMPARE(GetOldProjectFilePath(), home.Path() + "/RIROzezoDA/project.hoi");
+}
+
+void TestStartup::oldProjectCopiedOnce()
+{
+    HoiTest::CTempHome home;
+    const QByteArray oldContent = "<hoi ver=\"1.0\"/>\n";
+    const QString strOld = home.WriteFile("RIROzezoDA/project.hoi", oldContent);
+    QVERIFY(!strOld.isEmpty());
+
+    const QString strNew = GetProjectFilePath();
+    QCOMPARE(strNew, home.Path() + "/DUDUdidaVU/project.hoi");
+    QFile newFile(strNew);
+    QVERIFY(newFile.open(QIODevice::ReadOnly));
+    QCOMPARE(newFile.readAll(), oldContent);
+    newFile.close();
+
+    // Once the new file exists the older one is never read again, and it is left untouched.
+    home.WriteFile("DUDUdidaVU/project.hoi", "changed");
+    home.WriteFile("RIROzezoDA/project.hoi", "older changed");
+    QCOMPARE(GetProjectFilePath(), strNew);
+    QVERIFY(newFile.open(QIODevice::ReadOnly));
+    QCOMPARE(newFile.readAll(), QByteArray("changed"));
+    QFile oldFile(strOld);
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+    QCOMPARE(oldFile.readAll(), QByteArray("older changed"));
+}
+
+void TestStartup::appendVersion_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("missing key") << QByteArray("other=1\n") << true;
+    QTest::newRow("false") << QByteArray("appendver=false\n") << false;
+    QTest::newRow("FALSE") << QByteArray("appendver=FALSE\n") << false;
+    QTest::newRow("0") << QByteArray("appendver=0\n") << false;
+    QTest::newRow("empty") << QByteArray("appendver=\n") << false;
+    // The framework's rule, not ParseBool: "no" is not false here.
+    QTest::newRow("no") << QByteArray("appendver=no\n") << true;
+    QTest::newRow("true") << QByteArray("appendver=true\n") << true;
+}
+
+void TestStartup::appendVersion()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, expected);
+    QTemporaryDir dir;
+    QCOMPARE(CAppSettings(HoiTest::WriteTempFile(dir, "app.ini", ini)).AppendVersion(), expected);
+}
+
+void TestStartup::telnetLoginSettings()
+{
+    QTemporaryDir dir;
+    const CAppSettings defaults(dir.filePath("missing.ini"));
+    QVERIFY(defaults.AppendVersion());
+    QCOMPARE(defaults.TelnetUser(), QString("root"));
+    QCOMPARE(defaults.TelnetPassword(), QString());
+
+    const CAppSettings custom(
+        HoiTest::WriteTempFile(dir, "app.ini", "telnet_user=admin\ntelnet_password=s3cret\n"));
+    QCOMPARE(custom.TelnetUser(), QString("admin"));
+    QCOMPARE(custom.TelnetPassword(), QString("s3cret"));
+}
+
+namespace {
+const QByteArray kTwoProducts = "<hoiprod>"
+                                "<product id=\"AAA\" type=\"tx\"/>"
+                                "<product id=\"BBB\" type=\"rx\"/>"
+                                "<product id=\"CCC\" type=\"rx\"/>"
+                                "</hoiprod>";
+}
+
+void TestStartup::startProjectsPerProduct()
+{
+    HoiTest::CTempHome home;
+    QTemporaryDir dir;
+    CHOIDevMgr mgr;
+    QVERIFY(mgr.LoadProducts(HoiTest::WriteTempFile(dir, "config.xml", kTwoProducts)));
+    // No project file: the start projects of the products are imported in catalogue order, missing ones skipped.
+    home.WriteFile("DUDUdidaVU/AAA.hoi", "<hoi ver=\"1.0\"/>");
+    const QString strB = home.WriteFile("DUDUdidaVU/BBB.hoi", "<hoi ver=\"1.0\"/>");
+    QVERIFY(mgr.LoadProject());
+    QCOMPARE(mgr.GetLastImportPath(), strB);
+    QVERIFY(!QFile::exists(home.Path() + "/DUDUdidaVU/project.hoi"));
+}
+
+void TestStartup::existingProjectIsLoaded()
+{
+    HoiTest::CTempHome home;
+    QTemporaryDir dir;
+    CHOIDevMgr mgr;
+    QVERIFY(mgr.LoadProducts(HoiTest::WriteTempFile(dir, "config.xml", kTwoProducts)));
+    home.WriteFile("DUDUdidaVU/AAA.hoi", "<hoi ver=\"1.0\"/>");
+    const QString strProject = home.WriteFile("DUDUdidaVU/project.hoi", "<hoi ver=\"1.0\"/>");
+    QVERIFY(mgr.LoadProject());
+    QCOMPARE(mgr.GetLastImportPath(), strProject);
+
+    // A project file that is not a project makes the load fail.
+    home.WriteFile("DUDUdidaVU/project.hoi", "<config/>");
+    CHOIDevMgr other;
+    QVERIFY(!other.LoadProject());
+    QVERIFY(other.GetLastImportPath().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
