@@ -18,3 +18,10 @@ enum E_ControlObject {
 
 Q_DECLARE_METATYPE(E_CommResult)
 Q_DECLARE_METATYPE(E_ControlObject)
+
+// Both enumerations travel in queued connections and signal spies, which need them registered by name.
+inline void RegisterCommMetaTypes()
+{
+    qRegisterMetaType<E_CommResult>("E_CommResult");
+    qRegisterMetaType<E_ControlObject>("E_ControlObject");
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "hoicomm/commdefs.h"
+#include "hoiprod/appsettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QString>
+#include <QTimer>
+
+// The command channel of one device: the device's shell, driven line by line. The channel answers the
+// telnet negotiation and the login by itself, sends one queued command line at a time (each completed by
+// the next shell prompt) and turns the shell's replies into read results. Transports derive from it and
+// provide the connection and the raw write.
+class CBaseComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kReplyTimeoutMs = 15000;
+
+    // The login user and password are taken from settings now, so a changed app.ini applies to channels
+    // created afterwards.
+    CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent = nullptr,
+              const CAppSettings& settings = CAppSettings());
+
+    virtual bool Connect() = 0;
+    virtual bool Reset();
+    virtual bool IsConnecting() const = 0;
+    virtual void AbortConnect() = 0;
+    virtual bool IsConnected() const = 0;
+    virtual bool SendData(const char* pData, bool bAppendCrlf);
+    virtual bool ReadParam(const QString& strName, int nMode);
+    virtual bool WriteParam(const QString& strName, const QString& strValue);
+    virtual bool SaveParam();
+    virtual bool SendEvent(const QString& strEvent);
+    virtual bool SetOsd(bool bOn);
+    virtual bool GetOption(const QString& strName);
+    virtual bool SetOption(const QString& strName, const QString& strValue);
+    virtual bool ReadConfig(const QString& strName);
+    virtual bool WriteConfig(const QString& strText);
+    virtual bool SetVideoInput(const QString& strText);
+    virtual bool PushSendData(const char* pData, bool bAppendCrlf);
+    virtual void ClearSendQueue();
+    virtual bool VerifyDevId(bool bIsTx);
+    virtual bool ReadMonitorInfo();
+
+protected:
+    virtual void OnReceiveData(const QByteArray& data);
+    // Takes bytes rather than a zero-terminated text: one negotiation answer ends in a zero byte.
+    virtual bool WriteData(const QByteArray& data, bool bAppendCrlf) = 0;
+
+public:
+    // Test seams: a shorter reply time-out, and a fixed seed for the identity challenges.
+    void SetReplyTimeout(int nMs) { m_nReplyTimeoutMs = nMs; }
+    void SetChallengeSeed(quint32 nSeed) { m_random.seed(nSeed); }
+
+signals:
+    void OnConnected();
+    void OnDisconnected();
+    void OnSendQueueReturn(E_CommResult eResult);
+    void OnSendData(QByteArray strData, bool bSucceed);
+    void OnRecvData(QByteArray strData);
+    void OnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void OnReadOption(QByteArray strOptionName, QByteArray strOptionValue, E_CommResult eResult);
+    void OnReadConfig(QByteArray strConfigName, QByteArray strConfigValue, E_CommResult eResult);
+    void OnVertifyDevId(bool bSucceed, E_CommResult eResult);
+
+protected slots:
+    void slotOnCheckerTimeOut();
+    void slotOnSendFailed();
+
+protected:
+    void CheckSendNext();
+    void StartTimeOutChecker(int nMs);
+    void RestartChecker();
+    int ReplyTimeoutMs() const { return m_nReplyTimeoutMs; }
+    int SendQueueCount() const { return m_sendQueue.size(); }
+    // The connection is gone: commands still waiting have failed (they stay queued for the next login).
+    void ReportQueueLost();
+
+    void DueReceiveLine(const QByteArray& line);
+    bool CheckIsParamOrReadyRead(QByteArray line);
+    bool CheckIsOptionOrReadyRead(QByteArray line);
+    bool CheckIsConfigOrReadyRead(QByteArray line);
+
+private:
+    bool SendShown(const QByteArray& data, bool bAppendCrlf, const QByteArray& shown);
+    bool SendSecret(const QString& strSecret);
+    bool PushUtf8(const QString& strCmd);
+    bool PushLatin1(const QString& strCmd);
+
+    bool AnswerNegotiation();
+    int StripToText();
+    void RemoveNewZeros(int nFrom);
+    void DropFront(int nCount);
+    void ClearRecvBuffer();
+    bool CutLines();
+    void HandleTail(const QByteArray& tail);
+    bool AnswerLoginStep(const QByteArray& tail);
+    bool IsRebootInFlight() const;
+    void CompleteCommand();
+
+    bool CheckIdAnswer(const QByteArray& line);
+    bool CheckMonitorInfo(const QByteArray& line);
+    bool TakeReadResult(const QByteArray& line, QByteArray& readName, QByteArray& name, QByteArray& value);
+
+    QString m_strIfIndex;
+    QString m_strPrefix;
+    QString m_strParamEcho;
+    QString m_strParamEchoR; // the same echo for the other read mode
+    QString m_strGetEcho;
+    QString m_strConfigShowCmd;
+    QString m_strConfigEcho;
+    QString m_strGetIdCmd;
+    QString m_strGetIdEcho;
+    QString m_strUser;
+    QString m_strPassword;
+    QByteArray m_recvBuffer;
+    QByteArray m_lastLine;
+    QByteArray m_curCmd;
+    int m_nPromptCount = 0;
+    QByteArray m_readParamName;
+    QByteArray m_readOptionName;
+    QByteArray m_readConfigName;
+    QList<QByteArray> m_sendQueue;
+    QTimer m_checker;
+
+    // Where the search for the next CR LF resumes: the bytes before it hold none, so every received byte
+    // is scanned about once however the device splits its output.
+    int m_nScanPos = 0;
+    // Counts resets. A listener of a signal emitted in the middle of the receive path may reset the
+    // channel; the receive path then stops instead of working on a buffer that is gone.
+    int m_nResetCount = 0;
+    int m_nReplyTimeoutMs = kReplyTimeoutMs;
+    QRandomGenerator m_random;
+};

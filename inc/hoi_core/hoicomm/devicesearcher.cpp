@@ -1,0 +1,175 @@
+#include "devicesearcher.h"
+
+#include "hoilogging.h"
+
+#include <QCoreApplication>
+#include <QNetworkInterface>
+#include <QPair>
+#include <QPointer>
+#include <QStringList>
+
+namespace {
+const char* const kProbeGroup = "225.1.0.0";
+constexpr quint16 kProbePort = 3333;
+constexpr quint16 kAnswerPort = 3334;
+constexpr int kProbeBytes = 8;
+constexpr int kStatusOffset = 8;
+constexpr int kStatusBytes = 32;
+constexpr int kHostNameOffset = kStatusOffset + kStatusBytes;
+constexpr int kHostNameBytes = 256;
+constexpr int kAnswerBytes = kHostNameOffset + kHostNameBytes;
+// Bounds on what anything sending to the answer port can cost: datagrams handled before the event loop
+// runs again, and host names remembered per search.
+constexpr int kMaxDatagramsPerCall = 64;
+constexpr int kMaxHostsPerSearch = 4096;
+
+// One probe sender for the whole program, bound in turn to each local address.
+QUdpSocket& ProbeSocket()
+{
+    static QPointer<QUdpSocket> s_pSocket;
+    if (!s_pSocket)
+        s_pSocket = new QUdpSocket(QCoreApplication::instance());
+    return *s_pSocket;
+}
+
+// Binding to the address makes the probe leave through that address's interface.
+void SendProbe(const QHostAddress& address)
+{
+    QUdpSocket& socket = ProbeSocket();
+    socket.close();
+    socket.bind(address, 0);
+    socket.writeDatagram(QByteArray(kProbeBytes, '\0'), QHostAddress(QLatin1String(kProbeGroup)), kProbePort);
+}
+
+QList<QList<QNetworkAddressEntry>> RunningInterfaceEntries()
+{
+    QList<QList<QNetworkAddressEntry>> entries;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (iface.flags().testFlag(QNetworkInterface::IsRunning))
+            entries << iface.addressEntries();
+    }
+    return entries;
+}
+
+QByteArray TextField(const QByteArray& datagram, int nOffset, int nMaxBytes)
+{
+    const QByteArray field = datagram.mid(nOffset, nMaxBytes);
+    const int nEnd = field.indexOf('\0');
+    return nEnd < 0 ? field : field.left(nEnd);
+}
+} // namespace
+
+QDeviceSearcher::QDeviceSearcher(int nRounds, QObject* pParent) : QObject(pParent), m_nRounds(nRounds)
+{
+    m_timer.setInterval(kRoundIntervalMs);
+    m_endTimer.setInterval(kEndDelayMs);
+    m_endTimer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QDeviceSearcher::slotDoSearch));
+    connect(&m_endTimer, &QTimer::timeout, this, &QDeviceSearcher::slotSearchDone);
+    connect(&m_udpSocket, &QUdpSocket::readyRead, this, &QDeviceSearcher::slotOnUdpReady);
+}
+
+void QDeviceSearcher::StartSearch()
+{
+    StopSearch();
+    m_nState = kStateSearching;
+    m_foundHosts.clear();
+    m_udpSocket.bind(QHostAddress::AnyIPv4, kAnswerPort,
+                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    slotDoSearch(true);
+}
+
+void QDeviceSearcher::StopSearch()
+{
+    m_timer.stop();
+    m_endTimer.stop();
+    m_udpSocket.close();
+    m_nState = kStateIdle;
+}
+
+void QDeviceSearcher::slotDoSearch(bool bFirstCall)
+{
+    if (bFirstCall)
+        m_nRound = 0;
+    if (m_nRound >= m_nRounds) {
+        slotSearchDone();
+        return;
+    }
+    QStringList addresses;
+    for (const QNetworkAddressEntry& entry : SelectProbeEntries(RunningInterfaceEntries())) {
+        addresses << entry.ip().toString();
+        SendProbe(entry.ip());
+    }
+    ++m_nRound;
+    if (m_nRound == 1) {
+        if (addresses.isEmpty())
+            m_endTimer.start();
+        else
+            m_timer.start();
+    }
+    emit OnStartBroadcast(m_nRounds, m_nRound, addresses.join(','));
+}
+
+void QDeviceSearcher::slotDoSearch()
+{
+    slotDoSearch(false);
+}
+
+void QDeviceSearcher::slotSearchDone()
+{
+    StopSearch();
+    emit OnStop();
+}
+
+void QDeviceSearcher::slotOnUdpReady()
+{
+    for (int n = 0; n < kMaxDatagramsPerCall; ++n) {
+        // A listener may have ended the search.
+        if (m_udpSocket.state() != QAbstractSocket::BoundState || !m_udpSocket.hasPendingDatagrams())
+            return;
+        QByteArray datagram(kAnswerBytes, Qt::Uninitialized);
+        QHostAddress sender;
+        const qint64 nRead = m_udpSocket.readDatagram(datagram.data(), datagram.size(), &sender);
+        if (nRead < 0)
+            return;
+        datagram.truncate(int(nRead));
+        ReportAnswer(datagram, sender);
+    }
+}
+
+void QDeviceSearcher::ReportAnswer(const QByteArray& datagram, const QHostAddress& sender)
+{
+    const T_SearchAnswer answer = ParseSearchAnswer(datagram);
+    // Latin-1 keeps different byte strings different.
+    const QString strHostName = QString::fromLatin1(answer.strHostName);
+    if (m_foundHosts.contains(strHostName) || m_foundHosts.size() >= kMaxHostsPerSearch)
+        return;
+    m_foundHosts.insert(strHostName);
+    qCDebug(lcHoiComm) << "Found device" << sender << answer.strHostName << answer.strStatus;
+    emit OnFoundDevice(QString(), sender.toString().toLatin1(), answer.strHostName, answer.strStatus);
+}
+
+T_SearchAnswer ParseSearchAnswer(const QByteArray& datagram)
+{
+    return {TextField(datagram, kStatusOffset, kStatusBytes),
+            TextField(datagram, kHostNameOffset, kHostNameBytes)};
+}
+
+QList<QNetworkAddressEntry> SelectProbeEntries(const QList<QList<QNetworkAddressEntry>>& entriesPerInterface)
+{
+    QList<QNetworkAddressEntry> selected;
+    QSet<QPair<int, quint32>> probed;
+    for (int nIface = 0; nIface < entriesPerInterface.size(); ++nIface) {
+        for (const QNetworkAddressEntry& entry : entriesPerInterface.at(nIface)) {
+            const QHostAddress ip = entry.ip();
+            if (ip.protocol() != QAbstractSocket::IPv4Protocol || ip == QHostAddress(QHostAddress::LocalHost))
+                continue;
+            const QPair<int, quint32> key(nIface, entry.broadcast().toIPv4Address());
+            if (probed.contains(key))
+                continue;
+            probed.insert(key);
+            selected << entry;
+        }
+    }
+    return selected;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAddressEntry>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUdpSocket>
+
+// Finds the devices of the local networks: a probe to a multicast group out of every local IPv4 network,
+// repeated for a number of rounds, and every device answers with its host name and status.
+class QDeviceSearcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRoundIntervalMs = 1000;
+    static constexpr int kEndDelayMs = 100;
+
+    QDeviceSearcher(int nRounds, QObject* pParent = nullptr);
+
+    void StartSearch();
+    // Ends a search without OnStop.
+    void StopSearch();
+    bool IsSearching() const { return m_nState == kStateSearching; }
+
+signals:
+    void OnStartBroadcast(int iTotal, int iCurrent, QString addr);
+    void OnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
+                       QByteArray strStatus);
+    void OnStop();
+
+public slots:
+    void slotDoSearch(bool bFirstCall);
+    void slotDoSearch();
+    void slotSearchDone();
+    void slotOnUdpReady();
+
+private:
+    enum
+    {
+        kStateIdle = 0,
+        kStateSearching = 1
+    };
+
+    void ReportAnswer(const QByteArray& datagram, const QHostAddress& sender);
+
+    QTimer m_timer;
+    int m_nRounds;
+    int m_nRound = 0;
+    int m_nState = kStateIdle;
+    QSet<QString> m_foundHosts;
+    QUdpSocket m_udpSocket;
+    // Ends a search that found no address to probe; stopped with the search, so that it cannot end a
+    // search started after it.
+    QTimer m_endTimer;
+};
+
+// What a device's answer says.
+struct T_SearchAnswer
+{
+    QByteArray strStatus;
+    QByteArray strHostName;
+};
+
+// Reads the status text (offset 8, up to 32 bytes) and the host name (offset 40, up to 256 bytes), each
+// ended by a zero byte or by the end of the datagram.
+T_SearchAnswer ParseSearchAnswer(const QByteArray& datagram);
+
+// The address entries a probe round uses, given the entries of each running interface in the system's
+// order: every IPv4 entry but the loopback address, one per interface and broadcast address.
+QList<QNetworkAddressEntry> SelectProbeEntries(const QList<QList<QNetworkAddressEntry>>& entriesPerInterface);

@@ -1,0 +1,109 @@
+#include "telnetcomm.h"
+
+#include "hoilogging.h"
+
+#include <QHostAddress>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+
+CTelnetComm::CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost,
+                         quint16 nPort, QObject* pParent, const CAppSettings& settings)
+    : CBaseComm(strPrefix, strIfIndex, pParent, settings), m_pSocket(new QTcpSocket), m_strHost(strHost),
+      m_nPort(nPort)
+{
+    connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
+    connect(m_pSocket, &QTcpSocket::readyRead, this, &CTelnetComm::slotOnReadData);
+    connect(m_pSocket, &QTcpSocket::disconnected, this, &CTelnetComm::slotOnDisconnected);
+    connect(m_pSocket, &QTcpSocket::errorOccurred, this, &CTelnetComm::slotOnError);
+}
+
+// The socket may be the sender of the signal that led to this destruction, hence the deferred deletion.
+CTelnetComm::~CTelnetComm()
+{
+    m_pSocket->disconnect(this);
+    CTelnetComm::Reset();
+    m_pSocket->deleteLater();
+}
+
+bool CTelnetComm::Connect()
+{
+    QHostAddress address;
+    if (IsConnected() || IsConnecting() || !address.setAddress(m_strHost))
+        return false;
+    // Only the session state: the socket is idle already.
+    CBaseComm::Reset();
+    m_pSocket->connectToHost(address, m_nPort, QIODevice::ReadWrite);
+    return IsConnecting();
+}
+
+bool CTelnetComm::Reset()
+{
+    AbortConnect();
+    return CBaseComm::Reset();
+}
+
+bool CTelnetComm::IsConnecting() const
+{
+    const QAbstractSocket::SocketState eState = m_pSocket->state();
+    return eState == QAbstractSocket::HostLookupState || eState == QAbstractSocket::ConnectingState;
+}
+
+// An abort the channel decides on is not a lost connection: whoever aborts reports the outcome.
+void CTelnetComm::AbortConnect()
+{
+    qCDebug(lcHoiComm) << "CTelnetComm::AbortConnect";
+    const QSignalBlocker blocker(m_pSocket);
+    m_pSocket->abort();
+}
+
+bool CTelnetComm::IsConnected() const
+{
+    return m_pSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool CTelnetComm::WriteData(const QByteArray& data, bool bAppendCrlf)
+{
+    if (!m_pSocket->isValid())
+        return false;
+    const QScopedValueRollback<bool> writing(m_bWriting, true);
+    const QByteArray bytes = bAppendCrlf ? data + "\r\n" : data;
+    if (m_pSocket->write(bytes) != bytes.size())
+        return false;
+    if (m_pSocket->bytesToWrite() > 0 && !m_pSocket->waitForBytesWritten(kWriteWaitMs))
+        return false;
+    StartTimeOutChecker(ReplyTimeoutMs());
+    return true;
+}
+
+void CTelnetComm::slotOnConnected()
+{
+    qCDebug(lcHoiComm) << "Connect succeed: " << m_pSocket->peerAddress() << m_pSocket->peerPort();
+    emit OnConnected();
+}
+
+void CTelnetComm::slotOnReadData()
+{
+    if (m_pSocket->bytesAvailable() > 0)
+        OnReceiveData(m_pSocket->readAll());
+}
+
+void CTelnetComm::slotOnDisconnected()
+{
+    qCDebug(lcHoiComm) << "Disconnected: " << m_pSocket->peerAddress() << m_pSocket->peerPort();
+    Reset();
+    emit OnDisconnected();
+    if (!m_bWriting)
+        ReportQueueLost();
+}
+
+void CTelnetComm::slotOnError(QAbstractSocket::SocketError err)
+{
+    qCDebug(lcHoiComm) << "CTelnetComm::slotOnError" << err << "SendQueueCount = " << SendQueueCount();
+    // An error on an open connection is followed by the disconnect, or fails the write waiting for it;
+    // either reports the queue once.
+    if (IsConnected())
+        return;
+    Reset();
+    ReportQueueLost();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "hoicomm/basecomm.h"
+
+#include <QAbstractSocket>
+
+class QTcpSocket;
+
+// The command channel over TCP to the device's telnet service.
+class CTelnetComm : public CBaseComm
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWriteWaitMs = 30000;
+
+    CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost, quint16 nPort,
+                QObject* pParent = nullptr, const CAppSettings& settings = CAppSettings());
+    ~CTelnetComm() override;
+
+    void SetHost(const QString& strHost) { m_strHost = strHost; }
+    void SetPort(quint16 nPort) { m_nPort = nPort; }
+
+    bool Connect() override;
+    bool Reset() override;
+    bool IsConnecting() const override;
+    void AbortConnect() override;
+    bool IsConnected() const override;
+
+protected:
+    bool WriteData(const QByteArray& data, bool bAppendCrlf) override;
+
+private slots:
+    void slotOnConnected();
+    void slotOnReadData();
+    void slotOnDisconnected();
+    void slotOnError(QAbstractSocket::SocketError err);
+
+private:
+    QTcpSocket* m_pSocket;
+    QString m_strHost;
+    quint16 m_nPort;
+    // A write waits for the socket and may see the connection break meanwhile; the failed write then
+    // reports the queue, so the socket's own signals must not report it a second time.
+    bool m_bWriting = false;
+};

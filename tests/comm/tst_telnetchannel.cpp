@@ -1,0 +1,660 @@
+// The telnet channel: transport, negotiation, receive path, login dialogue, command queue and its results.
+#include "commsession.h"
+
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+using HoiTest::kShortMs;
+
+QByteArray Hex(const char* szHex)
+{
+    return QByteArray::fromHex(szHex);
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+quint16 ClosedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// Collects every message the program writes while it lives.
+class CMessageCapture
+{
+public:
+    CMessageCapture() : m_previous(qInstallMessageHandler(&CMessageCapture::Handler)) { s_pCapture = this; }
+    ~CMessageCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_pCapture = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static void Handler(QtMsgType eType, const QMessageLogContext& context, const QString& strMsg)
+    {
+        s_pCapture->messages << strMsg;
+        s_pCapture->m_previous(eType, context, strMsg);
+    }
+    static CMessageCapture* s_pCapture;
+    QtMessageHandler m_previous;
+};
+CMessageCapture* CMessageCapture::s_pCapture = nullptr;
+
+// A transport whose writes the test decides and whose input the test hands in directly.
+class CFakeTransport : public CBaseComm
+{
+public:
+    CFakeTransport() : CBaseComm(QString(), "1", nullptr, CAppSettings(QString("/nonexistent/app.ini"))) {}
+
+    bool Connect() override { return true; }
+    bool IsConnecting() const override { return false; }
+    void AbortConnect() override {}
+    bool IsConnected() const override { return true; }
+    void Feed(const QByteArray& data) { OnReceiveData(data); }
+
+    bool m_bWriteSucceeds = true;
+    QByteArray m_written;
+
+protected:
+    bool WriteData(const QByteArray& data, bool bAppendCrlf) override
+    {
+        if (!m_bWriteSucceeds)
+            return false;
+        m_written += bAppendCrlf ? data + "\r\n" : data;
+        StartTimeOutChecker(ReplyTimeoutMs());
+        return true;
+    }
+};
+
+// Overlong tails are warned about; how many warnings a flood gives depends on how it is cut up.
+class CQuietWarnings
+{
+public:
+    CQuietWarnings() { QLoggingCategory::setFilterRules("hoi.comm.warning=false"); }
+    ~CQuietWarnings() { QLoggingCategory::setFilterRules(QString()); }
+};
+
+E_CommResult ResultAt(const QSignalSpy& spy, int nIndex)
+{
+    return spy.at(nIndex).at(0).value<E_CommResult>();
+}
+} // namespace
+
+class TestTelnetChannel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectRefusesAddress_data();
+    void connectRefusesAddress();
+    void connectRefusedWhileConnected();
+
+    void negotiation_data();
+    void negotiation();
+    void splitOfferIsNotAnswered();
+    void textBeforeOfferIsDiscarded();
+    void unknownOfferLeavesText();
+
+    void loginPrompt_data();
+    void loginPrompt();
+    void loginFromSettings_data();
+    void loginFromSettings();
+    void passwordNeverShown();
+    void ubuntuShellBecomesRoot();
+    void incorrectPasswordFailsQueue();
+
+    void tailLength_data();
+    void tailLength();
+    void zeroBytesRemoved();
+    void emptyLinesSkipped();
+    void lineEndSplitAcrossChunks();
+
+    void pushWhileReadySendsAtOnce();
+    void commandsQueuedBeforeConnect();
+    void nullCommand_data();
+    void nullCommand();
+    void sameCommandSentTwice();
+    void timeoutKeepsUnfinishedCommand();
+    void clearSendQueueInFlight();
+    void lostConnection_data();
+    void lostConnection();
+    void refusedConnection_data();
+    void refusedConnection();
+    void sendFailureKeepsQueue();
+    void rebootCompletesWithoutPrompt();
+    void idlePromptReportsAgain();
+
+    void hostileInput_data();
+    void hostileInput();
+};
+
+void TestTelnetChannel::connectRefusesAddress_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("empty") << "";
+    QTest::newRow("host name") << "localhost";
+    QTest::newRow("garbage") << "10.0.0.999";
+    QTest::newRow("shell characters") << "127.0.0.1; reboot";
+}
+
+void TestTelnetChannel::connectRefusesAddress()
+{
+    QFETCH(QString, host);
+    CCommSession session;
+    session.Comm().SetHost(host);
+    QVERIFY(!session.Comm().Connect());
+    QVERIFY(!session.Comm().IsConnecting());
+    QCOMPARE(session.results.count(), 0);
+}
+
+void TestTelnetChannel::connectRefusedWhileConnected()
+{
+    CCommSession session;
+    QVERIFY(session.Comm().Connect());
+    QVERIFY(session.Comm().IsConnecting());
+    QVERIFY(!session.Comm().Connect());
+    QTRY_VERIFY(session.Comm().IsConnected());
+    QVERIFY(!session.Comm().Connect());
+    QCOMPARE(session.connected.count(), 1);
+}
+
+void TestTelnetChannel::negotiation_data()
+{
+    QTest::addColumn<QByteArray>("offer");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("DO terminal type, speed, X display, new environment")
+        << Hex("fffd18fffd20fffd23fffd27") << Hex("fffc18fffc20fffc23fffc27");
+    QTest::newRow("WILL suppress go-ahead, DO echo, window size, WILL status, DO flow control")
+        << Hex("fffb03fffd01fffd1ffffb05fffd21") << Hex("fffd03fffd01fffc1ffffe05fffc21");
+    QTest::newRow("first row and old environment")
+        << Hex("fffd18fffd20fffd23fffd27fffd24") << Hex("fffc18fffc20fffc23fffc27fffc24");
+    QTest::newRow("second row and line mode")
+        << Hex("fffb03fffd01fffd22fffd1ffffb05fffd21") << Hex("fffd03fffd01fffc22fffc1ffffe05fffc21");
+    QTest::newRow("WILL echo") << Hex("fffb01") << QByteArray();
+    QTest::newRow("WILL echo, DO timing mark, DO binary")
+        << Hex("fffb01fffd06fffd00") << Hex("fffd01fffc06fffc00");
+}
+
+// Each offer is answered in one write, byte for byte (the last answer ends in a zero byte), and the buffer
+// is empty afterwards: the next text arrives alone.
+void TestTelnetChannel::negotiation()
+{
+    QFETCH(QByteArray, offer);
+    QFETCH(QByteArray, answer);
+    CCommSession session;
+    QVERIFY(session.Connect());
+    session.Peer().Send(offer);
+    if (!answer.isEmpty()) {
+        QVERIFY(session.Expect(answer));
+        QCOMPARE(session.sent.count(), 1);
+        QCOMPARE(session.sent.at(0).at(0).toByteArray(), answer);
+        QCOMPARE(session.sent.at(0).at(1).toBool(), true);
+    }
+    QVERIFY(session.Feed("login: "));
+    QVERIFY(session.Expect("root\r\n"));
+    QCOMPARE(session.received.count(), 1);
+    QCOMPARE(session.received.at(0).at(0).toByteArray(), QByteArray("login: "));
+}
+
+// Each half alone matches no offer and is dropped as a whole.
+void TestTelnetChannel::splitOfferIsNotAnswered()
+{
+    CFakeTransport comm;
+    comm.Feed(Hex("fffd18fffd20"));
+    comm.Feed(Hex("fffd23fffd27"));
+    QCOMPARE(comm.m_written, QByteArray());
+    comm.Feed("login: ");
+    QCOMPARE(comm.m_written, QByteArray("root\r\n"));
+}
+
+// An offer arriving after unterminated text starts the buffer afresh, so it is still recognised.
+void TestTelnetChannel::textBeforeOfferIsDiscarded()
+{
+    CCommSession session;
+    QVERIFY(session.Connect());
+    QVERIFY(session.Feed("Welcome"));
+    session.Peer().Send(Hex("fffd18fffd20fffd23fffd27"));
+    QVERIFY(session.Expect(Hex("fffc18fffc20fffc23fffc27")));
+}
+
+// An offer the console does not know is not answered; what follows its leading bytes is text.
+void TestTelnetChannel::unknownOfferLeavesText()
+{
+    CCommSession session;
+    QVERIFY(session.Connect());
+    QVERIFY(session.Feed(Hex("fffb99fffd18") + "box login: "));
+    QVERIFY(session.Expect("root\r\n"));
+    QCOMPARE(session.received.at(0).at(0).toByteArray(), QByteArray("box login: "));
+}
+
+void TestTelnetChannel::loginPrompt_data()
+{
+    QTest::addColumn<QByteArray>("prompt");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("without line end") << QByteArray("login: ") << true;
+    QTest::newRow("after the host name") << QByteArray("matrix-rx login: ") << true;
+    QTest::newRow("upper case") << QByteArray("LOGIN: ") << true;
+    QTest::newRow("complete line") << QByteArray("login: \r\n") << false;
+    QTest::newRow("without the space") << QByteArray("login:") << false;
+}
+
+void TestTelnetChannel::loginPrompt()
+{
+    QFETCH(QByteArray, prompt);
+    QFETCH(bool, answered);
+    CCommSession session;
+    QVERIFY(session.Connect());
+    QVERIFY(session.Feed(prompt));
+    if (answered)
+        QVERIFY(session.Expect("root\r\n"));
+    // Whatever an unanswered prompt would have caused arrives before the answer to this one.
+    QVERIFY(session.Feed("Password: "));
+    QVERIFY(session.Expect("\r\n"));
+}
+
+void TestTelnetChannel::loginFromSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("userLine");
+    QTest::addColumn<QByteArray>("passwordLine");
+    QTest::newRow("defaults") << QByteArray("appendver=true\n") << QByteArray("root\r\n")
+                              << QByteArray("\r\n");
+    QTest::newRow("user and password") << QByteArray("telnet_user=admin\ntelnet_password=Zx9-q\n")
+                                       << QByteArray("admin\r\n") << QByteArray("Zx9-q\r\n");
+    // The settings file is read as Latin-1; the device gets the text as UTF-8.
+    QTest::newRow("non-ASCII password") << QByteArray("telnet_password=gr\xFC\xDF\n")
+                                        << QByteArray("root\r\n") << QByteArray("gr\xC3\xBC\xC3\x9F\r\n");
+}
+
+void TestTelnetChannel::loginFromSettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, userLine);
+    QFETCH(QByteArray, passwordLine);
+    CCommSession session(QString(), "1", ini);
+    QVERIFY(session.Connect());
+    QVERIFY(session.LogIn(userLine.chopped(2), passwordLine));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+}
+
+// The password reaches the device, but neither the channel's signals nor any log line show it.
+void TestTelnetChannel::passwordNeverShown()
+{
+    const QByteArray password = "N0t-f0r-l0gs";
+    CMessageCapture capture;
+    CCommSession session(QString(), "1", "telnet_password=" + password + "\n");
+    QVERIFY(session.Connect());
+    session.Peer().Send("login: ");
+    QVERIFY(session.Expect("root\r\n"));
+    session.Peer().Send("Password: ");
+    QVERIFY(session.Expect(password + "\r\n"));
+    session.Peer().Send("\r\nubuntu@box:~$ ");
+    QVERIFY(session.Expect("sudo su\r\n"));
+    session.Peer().Send("sudo su\r\n[sudo] password for ubuntu: ");
+    QVERIFY(session.Expect(password + "\r\n"));
+    QCOMPARE(session.sent.count(), 4);
+    QCOMPARE(session.sent.at(1).at(0).toByteArray(), QByteArray("********"));
+    QCOMPARE(session.sent.at(3).at(0).toByteArray(), QByteArray("********"));
+    for (const QList<QVariant>& args : qAsConst(session.sent))
+        QVERIFY2(!args.at(0).toByteArray().contains(password), args.at(0).toByteArray());
+    QVERIFY(!capture.messages.isEmpty());
+    for (const QString& strMsg : qAsConst(capture.messages))
+        QVERIFY2(!strMsg.contains(password), qPrintable(strMsg));
+}
+
+// An unprivileged shell becomes root through sudo; the root prompt then starts the queue.
+void TestTelnetChannel::ubuntuShellBecomesRoot()
+{
+    CCommSession session;
+    QVERIFY(session.Comm().PushSendData("param g 1 scene", true));
+    QVERIFY(session.Connect());
+    session.Peer().Send("login: ");
+    QVERIFY(session.Expect("root\r\n"));
+    session.Peer().Send("Password: ");
+    QVERIFY(session.Expect("\r\n"));
+    session.Peer().Send("\r\nubuntu@box:~$ ");
+    QVERIFY(session.Expect("sudo su\r\n"));
+    session.Peer().Send("sudo su\r\n[sudo] password for ubuntu: ");
+    QVERIFY(session.Expect("\r\n"));
+    session.Peer().Send("\r\nroot@box:/home/ubuntu# ");
+    QVERIFY(session.Expect("param g 1 scene\r\n"));
+    QVERIFY(session.Feed("param g 1 scene\r\n3\r\nroot@box:/home/ubuntu# "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+}
+
+// A refused login fails the queue but keeps it and the connection: the device object decides.
+void TestTelnetChannel::incorrectPasswordFailsQueue()
+{
+    CCommSession session;
+    QVERIFY(session.Comm().PushSendData("param g 1 scene", true));
+    QVERIFY(session.Connect());
+    session.Peer().Send("login: ");
+    QVERIFY(session.Expect("root\r\n"));
+    QVERIFY(session.Feed("\r\nincorrect password"));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_FAILED);
+    QVERIFY(session.Comm().IsConnected());
+    QVERIFY(session.Feed("\r\n/ # "));
+    QVERIFY(session.Expect("param g 1 scene\r\n"));
+}
+
+void TestTelnetChannel::tailLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("1023 bytes") << 1023 << true;
+    QTest::newRow("1024 bytes") << 1024 << false;
+    QTest::newRow("4096 bytes") << 4096 << false;
+}
+
+// An unterminated tail is checked while it is shorter than 1024 bytes, and dropped whole from then on.
+void TestTelnetChannel::tailLength()
+{
+    QFETCH(int, length);
+    QFETCH(bool, kept);
+    CCommSession session;
+    QVERIFY(session.Connect());
+    const QByteArray tail = QByteArray(length - 7, 'a') + "login: ";
+    if (!kept)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QString("Recv line length(%1) too long. \n").arg(length)));
+    session.Peer().Send(tail);
+    QTRY_COMPARE(session.received.count() > 0 && session.received.last().at(0).toByteArray().size() == length,
+                 true);
+    if (kept)
+        QVERIFY(session.Expect("root\r\n"));
+    QVERIFY(session.Feed("\r\nPassword: "));
+    QVERIFY(session.Expect("\r\n"));
+    // A dropped tail is gone: the next chunk starts the buffer afresh.
+    const QByteArray lastBuffer = session.received.last().at(0).toByteArray();
+    QCOMPARE(lastBuffer, kept ? tail + "\r\nPassword: " : QByteArray("\r\nPassword: "));
+}
+
+void TestTelnetChannel::zeroBytesRemoved()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    const QByteArray zero(1, '\0');
+    QVERIFY(session.Feed("param g 1 na" + zero + "me\r\n4" + zero + "2\r\n/" + zero + " # "));
+    QCOMPARE(session.received.last().at(0).toByteArray(), QByteArray("/ # param g 1 name\r\n42\r\n/ # "));
+    QCOMPARE(session.params.count(), 1);
+    QCOMPARE(session.params.at(0).at(0).toByteArray(), QByteArray("name"));
+    QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("42"));
+}
+
+// An empty line is not a line: the value before it is still the previous line when the prompt comes.
+void TestTelnetChannel::emptyLinesSkipped()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    QVERIFY(session.Feed("param g 1 scene\r\n7\r\n\r\n\r\n/ # "));
+    QCOMPARE(session.params.count(), 1);
+    QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("7"));
+}
+
+void TestTelnetChannel::lineEndSplitAcrossChunks()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    QVERIFY(session.Feed("param g 1 sc"));
+    QVERIFY(session.Feed("ene\r"));
+    QVERIFY(session.Feed("\n12"));
+    QVERIFY(session.Feed("\r\n/ "));
+    QVERIFY(session.Feed("# "));
+    QCOMPARE(session.params.count(), 1);
+    QCOMPARE(session.params.at(0).at(0).toByteArray(), QByteArray("scene"));
+    QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("12"));
+}
+
+void TestTelnetChannel::pushWhileReadySendsAtOnce()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().PushSendData("e 1 link_on", true));
+    QVERIFY(session.Expect("e 1 link_on\r\n"));
+    QVERIFY(session.Comm().PushSendData("param save 1", true));
+    QVERIFY(session.Feed("e 1 link_on\r\n/ # "));
+    QVERIFY(session.Expect("param save 1\r\n"));
+    QCOMPARE(session.results.count(), 0);
+    QVERIFY(session.Feed("param save 1\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+}
+
+void TestTelnetChannel::commandsQueuedBeforeConnect()
+{
+    CCommSession session;
+    const QList<QByteArray> commands = {"param g 1 scene", "param g 1 name", "e 1 osd"};
+    for (const QByteArray& cmd : commands)
+        QVERIFY(session.Comm().PushSendData(cmd.constData(), true));
+    QVERIFY(session.ConnectAndLogIn());
+    for (const QByteArray& cmd : commands) {
+        QVERIFY(session.Expect(cmd + "\r\n"));
+        QCOMPARE(session.results.count(), 0);
+        QVERIFY(session.Feed(cmd + "\r\n/ # "));
+    }
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+}
+
+void TestTelnetChannel::nullCommand_data()
+{
+    QTest::addColumn<bool>("appendCrlf");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("with line end") << true << true;
+    QTest::newRow("without line end") << false << false;
+}
+
+void TestTelnetChannel::nullCommand()
+{
+    QFETCH(bool, appendCrlf);
+    QFETCH(bool, queued);
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    QCOMPARE(session.Comm().PushSendData(nullptr, appendCrlf), queued);
+    QVERIFY(session.Comm().PushSendData("sentinel", true));
+    QVERIFY(session.Expect(queued ? "\r\n" : "sentinel\r\n"));
+}
+
+void TestTelnetChannel::sameCommandSentTwice()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().PushSendData("e 1 next", true));
+    QVERIFY(session.Comm().PushSendData("e 1 next", true));
+    QVERIFY(session.Expect("e 1 next\r\n"));
+    QVERIFY(session.Feed("e 1 next\r\n/ # "));
+    QVERIFY(session.Expect("e 1 next\r\n"));
+    QVERIFY(session.Feed("e 1 next\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+}
+
+// No prompt in time: the connection is aborted, one E_CR_TIMEOUT is reported, and the unfinished command
+// is sent again after the next login.
+void TestTelnetChannel::timeoutKeepsUnfinishedCommand()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    session.Comm().SetReplyTimeout(300);
+    QVERIFY(session.Comm().PushSendData("param g 1 scene", true));
+    QVERIFY(session.Expect("param g 1 scene\r\n"));
+    QVERIFY(session.results.wait(HoiTest::kMediumMs));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_TIMEOUT);
+    QVERIFY(!session.Comm().IsConnected());
+    QVERIFY(session.Peer().WaitForDisconnected());
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(session.disconnected.count(), 0);
+    session.Comm().SetReplyTimeout(CBaseComm::kReplyTimeoutMs);
+    QVERIFY(session.ConnectAndLogIn());
+    QVERIFY(session.Expect("param g 1 scene\r\n"));
+}
+
+void TestTelnetChannel::clearSendQueueInFlight()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().PushSendData("e 1 first", true));
+    QVERIFY(session.Comm().PushSendData("e 1 second", true));
+    QVERIFY(session.Expect("e 1 first\r\n"));
+    session.Comm().ClearSendQueue();
+    QVERIFY(session.Feed("e 1 first\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+    QVERIFY(session.Comm().PushSendData("sentinel", true));
+    QVERIFY(session.Expect("sentinel\r\n"));
+}
+
+void TestTelnetChannel::lostConnection_data()
+{
+    QTest::addColumn<bool>("commandQueued");
+    QTest::newRow("command in flight") << true;
+    QTest::newRow("idle") << false;
+}
+
+void TestTelnetChannel::lostConnection()
+{
+    QFETCH(bool, commandQueued);
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    if (commandQueued) {
+        QVERIFY(session.Comm().PushSendData("param g 1 scene", true));
+        QVERIFY(session.Expect("param g 1 scene\r\n"));
+    }
+    session.Peer().Drop();
+    QVERIFY(session.disconnected.wait(kShortMs));
+    QCOMPARE(session.disconnected.count(), 1);
+    QCOMPARE(session.results.count(), commandQueued ? 1 : 0);
+    if (commandQueued)
+        QCOMPARE(ResultAt(session.results, 0), E_CR_FAILED);
+}
+
+void TestTelnetChannel::refusedConnection_data()
+{
+    QTest::addColumn<bool>("commandQueued");
+    QTest::newRow("commands waiting") << true;
+    QTest::newRow("nothing waiting") << false;
+}
+
+void TestTelnetChannel::refusedConnection()
+{
+    QFETCH(bool, commandQueued);
+    CCommSession session;
+    session.Comm().SetPort(ClosedPort());
+    if (commandQueued)
+        QVERIFY(session.Comm().PushSendData("param g 1 scene", true));
+    QVERIFY(session.Comm().Connect());
+    QTRY_VERIFY(!session.Comm().IsConnecting());
+    if (commandQueued) {
+        QTRY_COMPARE(session.results.count(), 1);
+        QCOMPARE(ResultAt(session.results, 0), E_CR_FAILED);
+    }
+    QCOMPARE(session.results.count(), commandQueued ? 1 : 0);
+    QCOMPARE(session.connected.count(), 0);
+}
+
+// A failed write resets the channel and fails the queue once; the command stays queued for the next
+// prompt.
+void TestTelnetChannel::sendFailureKeepsQueue()
+{
+    CFakeTransport comm;
+    QSignalSpy results(&comm, &CBaseComm::OnSendQueueReturn);
+    QSignalSpy sent(&comm, &CBaseComm::OnSendData);
+    comm.Feed("/ # ");
+    QCOMPARE(results.count(), 1);
+    results.clear();
+    comm.m_bWriteSucceeds = false;
+    QVERIFY(comm.PushSendData("param s 1 scene 5", true));
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(0).toByteArray(), QByteArray("param s 1 scene 5\r\n"));
+    QCOMPARE(sent.at(0).at(1).toBool(), false);
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(ResultAt(results, 0), E_CR_FAILED);
+    comm.m_bWriteSucceeds = true;
+    comm.Feed("/ # ");
+    QCOMPARE(comm.m_written, QByteArray("param s 1 scene 5\r\n"));
+}
+
+// A rebooting device prints no prompt: its next unterminated output completes the command, once.
+void TestTelnetChannel::rebootCompletesWithoutPrompt()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().PushSendData("reboot", true));
+    QVERIFY(session.Expect("reboot\r\n"));
+    QVERIFY(session.Feed("reboot\r\n"));
+    QCOMPARE(session.results.count(), 0);
+    QVERIFY(session.Feed("The system is going down NOW!"));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+    QVERIFY(session.Feed("\r\nSent SIGTERM to all processes"));
+    QCOMPARE(session.results.count(), 1);
+}
+
+void TestTelnetChannel::idlePromptReportsAgain()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    QCOMPARE(session.results.count(), 1);
+    QVERIFY(session.Feed("\r\n/ # "));
+    QCOMPARE(session.results.count(), 2);
+    QCOMPARE(ResultAt(session.results, 1), E_CR_SUCCEED);
+}
+
+void TestTelnetChannel::hostileInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QRandomGenerator random(4711);
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    for (char& ch : noise)
+        ch = char(random.bounded(256));
+    QTest::newRow("random bytes") << noise;
+    QTest::newRow("telnet commands only") << QByteArray(100000, '\xFF');
+    QTest::newRow("one huge line") << QByteArray(4 * 1024 * 1024, 'x') + "\r\n";
+    QTest::newRow("huge unterminated text") << QByteArray(4 * 1024 * 1024, 'x');
+    QTest::newRow("line ends only") << QByteArray("\r\n").repeated(500000);
+    QTest::newRow("carriage returns only") << QByteArray(500000, '\r');
+    QTest::newRow("prompts only") << QByteArray("/ # \r\n").repeated(100000);
+    QTest::newRow("zero bytes") << QByteArray(500000, '\0');
+    QTest::newRow("huge echo of a read") << "/ # param g 1 " + QByteArray(1024 * 1024, 'n') + "\r\n/ # ";
+    QTest::newRow("identity echo with a huge number")
+        << QByteArray("/ # param_GetID 99999999999999999999999\r\n-9223372036854775808\r\n/ # ");
+    QTest::newRow("EDID lines of separators")
+        << "00 ff ff ff | ff ff ff 00 |" + QByteArray(1024 * 1024, '|') + "\r\n";
+}
+
+// Whatever the device sends, the channel stays responsive and its buffer bounded: a login prompt is
+// answered right after it, and the next chunk finds little more than that prompt in the buffer.
+void TestTelnetChannel::hostileInput()
+{
+    QFETCH(QByteArray, input);
+    const CQuietWarnings quiet;
+    CCommSession session;
+    QVERIFY(session.Connect());
+    session.Peer().Send(input);
+    session.Peer().Send("\r\nlogin: ");
+    QByteArray answers;
+    QTRY_VERIFY_WITH_TIMEOUT((answers += session.Peer().TakeReceived()).endsWith("root\r\n"),
+                             HoiTest::kMediumMs);
+    QVERIFY(session.Feed("Password: "));
+    QVERIFY(session.Expect("\r\n"));
+    QCOMPARE(session.received.last().at(0).toByteArray(), QByteArray("login: Password: "));
+    QVERIFY(session.Comm().IsConnected());
+}
+
+QTEST_GUILESS_MAIN(TestTelnetChannel)
+#include "tst_telnetchannel.moc"
