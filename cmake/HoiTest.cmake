@@ -1,9 +1,17 @@
-# hoi_add_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>] [TIMEOUT <seconds>])
+# hoi_add_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>] [TIMEOUT <seconds>]
+#              [SANDBOX [SANDBOX_ARGS <arguments...>]])
 #
 # One test executable per component, registered with CTest. Every test gets its own HOME below the
 # build folder so that nothing ever reaches the real home folder, and widgets use the offscreen platform.
+#
+# SANDBOX: the test runs through scripts/sandbox, in a private network namespace of its own (tests that
+# send discovery probes or talk to simulated devices must). SANDBOX_ARGS go to the sandbox before the
+# test program, for example "--config <installation.json>" to start the simulator on that installation,
+# with "--no-sim" to only assign its addresses (the test then starts hoi-devsim itself). Such tests get
+# the label "sandbox" (select them with ctest -L sandbox, leave them out with -LE sandbox), depend on
+# hoi-devsim, and know the programs from the compile definitions HOI_DEVSIM_PATH and HOI_SANDBOX_PATH.
 function(hoi_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "SANDBOX" "TIMEOUT" "SOURCES;DEPENDS;LABELS;SANDBOX_ARGS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -11,11 +19,18 @@ function(hoi_add_test name)
     target_link_libraries(${name} PRIVATE Qt5::Test hoi_test_support ${T_DEPENDS})
     set(home ${CMAKE_BINARY_DIR}/testhome/${name})
     file(MAKE_DIRECTORY ${home})
-    add_test(NAME ${name} COMMAND ${name})
-    set(env "HOME=${home}" "QT_QPA_PLATFORM=offscreen")
-    if(HOI_SANITIZE)
-        list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    if(T_SANDBOX)
+        set(sandbox ${PROJECT_SOURCE_DIR}/scripts/sandbox)
+        add_test(NAME ${name} COMMAND ${sandbox} --devsim $<TARGET_FILE:hoi-devsim> ${T_SANDBOX_ARGS}
+                 -- $<TARGET_FILE:${name}>)
+        list(APPEND T_LABELS sandbox)
+        add_dependencies(${name} hoi-devsim)
+        target_compile_definitions(${name} PRIVATE HOI_DEVSIM_PATH="$<TARGET_FILE:hoi-devsim>"
+                                                   HOI_SANDBOX_PATH="${sandbox}")
+    else()
+        add_test(NAME ${name} COMMAND ${name})
     endif()
+    set(env "HOME=${home}" "QT_QPA_PLATFORM=offscreen")
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
     if(T_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
