@@ -1,4 +1,5 @@
 #include "hoidev/hoidevmgr.h"
+#include "hoiprod/hoiglobal.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "termsignalwatcher.h"
@@ -10,6 +11,7 @@
 int main(int argc, char* argv[])
 {
     CTermSignalWatcher::InstallHandlers();
+    RaiseOpenFileLimit();
     auto* pApp = new QApplication(argc, argv);
     CTermSignalWatcher watcher;
     auto* pDevMgr = new CHOIDevMgr;
@@ -25,6 +27,7 @@ int main(int argc, char* argv[])
     }
     pDevMgr->LoadHdcpList();
     pDevMgr->LoadProject();
+    pDevMgr->StartOnlineCheck();
 
     auto* pMainWindow = new MainWindow;
     pMainWindow->show();

@@ -53,6 +53,8 @@ protected:
     virtual bool WriteData(const QByteArray& data, bool bAppendCrlf) = 0;
 
 public:
+    int SendQueueCount() const { return m_sendQueue.size(); }
+
     // Test seams: a shorter reply time-out, and a fixed seed for the identity challenges.
     void SetReplyTimeout(int nMs) { m_nReplyTimeoutMs = nMs; }
     void SetChallengeSeed(quint32 nSeed) { m_random.seed(nSeed); }
@@ -77,7 +79,6 @@ protected:
     void StartTimeOutChecker(int nMs);
     void RestartChecker();
     int ReplyTimeoutMs() const { return m_nReplyTimeoutMs; }
-    int SendQueueCount() const { return m_sendQueue.size(); }
     // The connection is gone: commands still waiting have failed (they stay queued for the next login).
     void ReportQueueLost();
 

@@ -1,11 +1,24 @@
 #pragma once
 
+#include "hoicomm/commdefs.h"
+
+#include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <QVariant>
 
 class CHOIDevMgr;
+class CIrCodeDb;
+class CIrComm;
+class CTelnetComm;
+struct T_VolParam;
 
-// One TX (encoder) or RX (decoder) device as the console knows it.
+// One TX (encoder) or RX (decoder) device as the console knows it: what discovery, the device itself
+// or the project file last said about it, its command channel and infrared link (both made on first
+// use), and the connect-and-retry logic every operation goes through. Every operation ends in exactly
+// one OnCmdCompleted.
 class CHOIDev : public QObject
 {
     Q_OBJECT
@@ -42,25 +55,183 @@ public:
     enum ParityType { PAR_NONE = 'n', PAR_ODD = 'o', PAR_EVEN = 'e' };
     Q_ENUM(ParityType)
 
+    static constexpr quint16 kTelnetPort = 24;
+    static constexpr quint16 kIrPort = 10000;
+    static constexpr int kMaxConnectCount = 3;
+    static constexpr int kConnectRetryMs = 3000;
+
     CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi, CommType eCommType,
             QObject* pParent = nullptr);
+    ~CHOIDev() override;
+
+    // Test seam: the time one connect attempt may take (kConnectRetryMs unless set).
+    static void SetConnectRetryIntervalMs(int nMs);
+
+    // Display names: the alias, else the host name with the product's display name for its id.
+    QString GetName() const;
+    QString GetDisplayHostName() const;
+    // The interface number of a multi-interface encoder (the number after ":" in the host name), at least 1.
+    int GetIfIndex() const;
+    // The host name id, filled from the MAC address (without colons) when it was never set.
+    QString GetHostNameId();
 
     DevType GetType() const { return m_eType; }
+    void SetType(DevType eType) { m_eType = eType; }
     const QString& GetParamPrefix() const { return m_strParamPrefix; }
     bool IsOldApi() const { return m_bOldApi; }
     CommType GetCommType() const { return m_eCommType; }
 
+    const QString& GetAlias() const { return m_strName; }
+    void SetAlias(const QString& strName);
     const QString& GetHostName() const { return m_strHostName; }
     // With bUpdateId set and a "-" in the name, the host name id becomes the (at most 12) characters after it.
     void SetHostName(const QString& strHostName, bool bUpdateId);
-    const QString& GetHostNameIdField() const { return m_strHostNameId; }
+    void SetHostNameId(const QString& strId) { SetIfDiffers(m_strHostNameId, strId); }
+    const QString& GetIpAddr() const { return m_strIpAddr; }
+    void SetIpAddr(const QString& strIpAddr);
+    const QString& GetNetmask() const { return m_strNetmask; }
+    void SetNetmask(const QString& strNetmask);
+
+    const QString& GetIrDev() const { return m_strIrDev; }
+    void SetIrDev(const QString& str) { SetIfDiffers(m_strIrDev, str); }
+    const QString& GetScene() const { return m_strScene; }
+    void SetScene(const QString& str) { SetIfDiffers(m_strScene, str); }
+    const QString& GetEthAddr() const { return m_strEthAddr; }
+    void SetEthAddr(const QString& str) { SetIfDiffers(m_strEthAddr, str); }
+    const QString& GetSerial() const { return m_strSerial; }
+    void SetSerial(const QString& str) { SetIfDiffers(m_strSerial, str); }
+    const QString& GetStatus() const { return m_strStatus; }
+    void SetStatus(const QString& str) { SetIfDiffers(m_strStatus, str); }
+    IPMode GetIpMode() const { return m_eIpMode; }
+    void SetIpMode(IPMode eMode) { m_eIpMode = eMode; }
+    const QString& GetMulticastIp() const { return m_strMulticastIp; }
+    void SetMulticastIp(const QString& str) { SetIfDiffers(m_strMulticastIp, str); }
+    const QString& GetChSelect() const { return m_strChSelect; }
+    void SetChSelect(const QString& str) { SetIfDiffers(m_strChSelect, str); }
+    const QString& GetSourceInfo() const { return m_strSourceInfo; }
+    void SetSourceInfo(const QString& str) { SetIfDiffers(m_strSourceInfo, str); }
+    const QString& GetSinkInfo() const { return m_strSinkInfo; }
+    void SetSinkInfo(const QString& str) { SetIfDiffers(m_strSinkInfo, str); }
+    const QString& GetVi() const { return m_strVi; }
+    void SetVi(const QString& str) { SetIfDiffers(m_strVi, str); }
+    const QString& GetAi() const { return m_strAi; }
+    void SetAi(const QString& str) { SetIfDiffers(m_strAi, str); }
+    const QString& GetVo() const { return m_strVo; }
+    void SetVo(const QString& str) { SetIfDiffers(m_strVo, str); }
+    const QString& GetFvo() const { return m_strFvo; }
+    void SetFvo(const QString& str) { SetIfDiffers(m_strFvo, str); }
+    bool IsOnline() const { return m_bOnline; }
+    void SetOnline(bool bOnline) { m_bOnline = bOnline; }
+    bool IsVerified() const { return m_bVerified; }
+    void SetVerified(bool bVerified) { m_bVerified = bVerified; }
+    bool IsHdcpApplied() const { return m_bHdcpApplied; }
+    void SetHdcpApplied(bool bApplied) { m_bHdcpApplied = bApplied; }
+    const QMap<QString, QVariant>& GetParams() const { return m_mapParams; }
+    void SetParams(const QMap<QString, QVariant>& mapParams) { m_mapParams = mapParams; }
+    void SetParamValue(const QString& strName, const QVariant& value) { m_mapParams[strName] = value; }
+
+    CTelnetComm* GetComm() const { return m_pComm; }
+
+    // Begins an operation; false only when no connect attempt is possible.
+    bool ConnectToDev();
+    // Aborts a connected channel without any signal reaching anyone; queued commands stay.
+    bool CloseChannel();
+    bool OpenIrLink();
+
+    // Operations. Each only queues commands; the outcome follows in OnCmdCompleted.
+    bool SetOsd(bool bOn);
+    bool SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, int nDataBits, ParityType eParity,
+                       int nStopBits);
+    bool SendCec(bool bOn);
+    bool SendIrKey(CIrCodeDb* pDb, const QString& strCtrlId, const QString& strKeyValue);
+    bool SetParam(const QString& strName, const QString& strValue, bool bConnect);
+    bool SetParam(const QString& strName, int nValue, bool bConnect);
+    bool SetOption(const QString& strName, const QString& strValue, bool bConnect);
+    bool SendConfig(const QString& strText, bool bConnect);
+    bool SendEvent(const QString& strEvent);
+
+    // Audio and video settings, kept in the parameter map under their option keys.
+    bool GetVolParam(int nKind, int nIndex, T_VolParam* pOut) const;
+    bool SetVolParam(int nKind, int nIndex, const T_VolParam& value, bool bConnect);
+    bool SetVideoParam(int nOption, const QVariant& value, bool bConnect);
+    bool SetHdcp(bool bEnable, bool bConnect);
+    bool SetVideoInput(const QString& strInput, const QString& strPlaceholder, const QString& strProfile,
+                       bool bConnect);
+
+signals:
+    void OnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult);
+    void OnCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
+    void OnReadParam(CHOIDev* pDev, QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
+    void OnSendData(QByteArray strData, bool bSucceed);
+    void OnRecvData(QByteArray strData);
+    void OnProgressLog(QString strLog);
+    void OnNameChanged(CHOIDev* pDev);
+
+public slots:
+    bool ResetDefault();
+    bool ResetEdid();
+    bool Reboot();
+    bool UpdateFromDev();
+    bool ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QString strNewNetmask);
+
+private slots:
+    void slotConnectToDev();
+    void slotOnDevDisconnect();
+    void slotOnDevConnect();
+    void slotOnSendQueueReturn(E_CommResult eResult);
+    void slotOnIrSendQueueReturn(E_CommResult eResult);
+    void slotOnVertifyDevId(bool bSucceed, E_CommResult eResult);
+    void slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
 
 private:
+    static void SetIfDiffers(QString& strField, const QString& strValue);
+    // One connect attempt; true when the channel is connected.
+    bool OpenChannel();
+    void CreateChannel();
+    void ConnectAttempt();
+    // The channel is connected, or a connect attempt could be started.
+    bool EnsureConnected();
+    bool QueueRaw(const QByteArray& line);
+    void Log(const QString& strFormat);
+    void StoreReadValue(const QByteArray& name, const QByteArray& value);
+    void ClearFailedRead(const QByteArray& name);
+    void QueueReadBack();
+    void QueueAudioReads();
+    void QueueVideoReads();
+
     CHOIDevMgr* m_pDevMgr = nullptr;
     QString m_strParamPrefix;
     bool m_bOldApi = false;
     DevType m_eType = E_DT_UNKNOWN;
+    QString m_strName;
+    QString m_strIrDev;
+    QString m_strScene;
     CommType m_eCommType = E_CT_TELNET;
+    QString m_strEthAddr;
+    QString m_strSerial;
     QString m_strHostName;
     QString m_strHostNameId;
+    QString m_strStatus;
+    IPMode m_eIpMode = E_IM_AUTOIP;
+    QString m_strIpAddr;
+    QString m_strNetmask;
+    QString m_strMulticastIp;
+    QString m_strChSelect;
+    QString m_strSourceInfo;
+    QString m_strSinkInfo;
+    QString m_strVi;
+    QString m_strAi;
+    QString m_strVo;
+    QString m_strFvo;
+    int m_nMaxConnectCount = kMaxConnectCount;
+    int m_nConnectCount = 0;
+    QTimer m_retryTimer;
+    CTelnetComm* m_pComm = nullptr;
+    CIrComm* m_pIrComm = nullptr;
+    bool m_bOnline = false;
+    bool m_bVerified = false;
+    bool m_bHdcpApplied = false;
+    QMap<QString, QVariant> m_mapParams;
 };
+
+Q_DECLARE_METATYPE(CHOIDev*)

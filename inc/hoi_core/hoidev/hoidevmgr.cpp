@@ -1,11 +1,14 @@
 #include "hoidevmgr.h"
 
+#include "hoicomm/devicesearcher.h"
+#include "hoicomm/telnetcomm.h"
 #include "hoidev/xmlpathreader.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
 
+#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
+#include <QHostAddress>
 
 CHOIDevMgr* g_pDevMgr = nullptr;
 
@@ -83,15 +86,41 @@ T_ProdIdInfo* ReadProduct(const QXmlStreamAttributes& attrs)
 }
 } // namespace
 
-CHOIDevMgr::CHOIDevMgr(QObject* pParent) : QObject(pParent)
+CHOIDevMgr::CHOIDevMgr(QObject* pParent) : QObject(pParent), m_pSearcher(new QDeviceSearcher(kSearchRounds, this))
 {
     T_ProdIdInfo::RegisterMetaTypes();
+    qRegisterMetaType<CHOIDev*>("CHOIDev*");
+    qRegisterMetaType<E_CommResult>("E_CommResult");
+    qRegisterMetaType<E_ControlObject>("E_ControlObject");
+    qRegisterMetaType<E_DeviceNotify>("E_DeviceNotify");
+    qRegisterMetaType<E_ProgressNotify>("E_ProgressNotify");
+    connect(m_pSearcher, &QDeviceSearcher::OnFoundDevice, this, &CHOIDevMgr::slotOnFoundDevice);
+    connect(m_pSearcher, &QDeviceSearcher::OnStartBroadcast, this, &CHOIDevMgr::slotOnStartBroadcast);
+    connect(m_pSearcher, &QDeviceSearcher::OnStop, this, &CHOIDevMgr::slotOnSearchStop);
+    m_onlineTimer.setInterval(kOnlineCheckMs);
+    connect(&m_onlineTimer, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
 }
 
 CHOIDevMgr::~CHOIDevMgr()
 {
+    m_pSearcher->StopSearch();
     ClearAll();
+    // New devices still in the search map belong to the manager through it.
+    for (CHOIDev* pDev : m_mapSearch.keys())
+        delete pDev;
+    m_mapSearch.clear();
     ClearProducts();
+}
+
+void CHOIDevMgr::StartOnlineCheck()
+{
+    QTimer::singleShot(m_nFirstOnlineCheckMs, this, &CHOIDevMgr::slotOnCheckOnLine);
+}
+
+void CHOIDevMgr::SetOnlineCheckIntervalsMs(int nFirstMs, int nRepeatMs)
+{
+    m_nFirstOnlineCheckMs = nFirstMs;
+    m_onlineTimer.setInterval(nRepeatMs);
 }
 
 bool CHOIDevMgr::LoadProducts()
@@ -257,9 +286,37 @@ bool CHOIDevMgr::IsAudioSettingEnable(const CHOIDev* pDev) const
     return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.HasAudioPorts(); });
 }
 
+bool CHOIDevMgr::IsVideoWallSupport(const CHOIDev* pDev) const
+{
+    if (!pDev)
+        return AnyProduct([](const T_ProdIdInfo& info) { return !info.video_wall.isEmpty(); });
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = FindProductByHostName(pDev->GetHostName(), &eType);
+    return pInfo && eType == pDev->GetType() && !pInfo->video_wall.isEmpty();
+}
+
+const T_ProdIdInfo* CHOIDevMgr::GetDevProduct(const CHOIDev* pDev) const
+{
+    const T_ProdIdInfo* pInfo = pDev ? FindProductByHostName(pDev->GetHostName()) : nullptr;
+    return pInfo ? pInfo : &m_defaultProduct;
+}
+
+QString CHOIDevMgr::GetDisplayHostName(const QString& strHostName) const
+{
+    const T_ProdIdInfo* pInfo = FindProductByHostName(strHostName);
+    const int nDash = strHostName.indexOf('-');
+    if (!pInfo || nDash < 0)
+        return strHostName;
+    return pInfo->name + strHostName.mid(nDash);
+}
+
 void CHOIDevMgr::ClearAll()
 {
-    // The registry holds no devices, scenes or schedules yet.
+    while (!m_listDevs.isEmpty()) {
+        CHOIDev* pDev = m_listDevs.takeLast();
+        m_mapSearch.remove(pDev);
+        delete pDev;
+    }
 }
 
 bool CHOIDevMgr::LoadProject()
@@ -287,4 +344,343 @@ bool CHOIDevMgr::ImportDevInfoFile(const QString& strPath)
     }
     m_strLastImportPath = strPath;
     return true;
+}
+
+// ---- registry ----------------------------------------------------------------------------------
+
+bool CHOIDevMgr::HasUnknownTypeDev() const
+{
+    return std::any_of(m_listDevs.cbegin(), m_listDevs.cend(),
+                       [](const CHOIDev* pDev) { return pDev->GetType() == CHOIDev::E_DT_UNKNOWN; });
+}
+
+CHOIDev* CHOIDevMgr::FindDevByHostName(const QString& strHostName) const
+{
+    if (strHostName.isEmpty())
+        return nullptr;
+    for (CHOIDev* pDev : m_listDevs) {
+        if (pDev->GetHostName() == strHostName)
+            return pDev;
+    }
+    return nullptr;
+}
+
+CHOIDev* CHOIDevMgr::FindDevByIp(const QString& strIpAddr) const
+{
+    for (CHOIDev* pDev : m_listDevs) {
+        if (pDev->GetIpAddr() == strIpAddr)
+            return pDev;
+    }
+    return nullptr;
+}
+
+CHOIDev* CHOIDevMgr::FindDevByHostNameId(const QString& strId) const
+{
+    if (strId.isEmpty())
+        return nullptr;
+    for (CHOIDev* pDev : m_listDevs) {
+        if (pDev->GetHostNameId() == strId)
+            return pDev;
+    }
+    return nullptr;
+}
+
+CHOIDev* CHOIDevMgr::FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const
+{
+    for (CHOIDev* pDev : m_listDevs) {
+        if (pDev != pExclude && pDev->GetType() == CHOIDev::E_DT_TX && pDev->GetMulticastIp() == strIp)
+            return pDev;
+    }
+    return nullptr;
+}
+
+void CHOIDevMgr::ConnectDevSignals(CHOIDev* pDev)
+{
+    connect(pDev, &CHOIDev::OnRecvData, this, &CHOIDevMgr::slotOnDevRecvData);
+    connect(pDev, &CHOIDev::OnSendData, this, &CHOIDevMgr::slotOnDevSendData);
+    connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
+    connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged);
+    connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId);
+    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted);
+}
+
+bool CHOIDevMgr::RemoveDevice(CHOIDev* pDev)
+{
+    if (!m_listDevs.contains(pDev))
+        return false;
+    m_listDevs.removeAll(pDev);
+    m_mapSearch.remove(pDev);
+    emit OnDeviceNotify(pDev, E_DN_REMOVED);
+    DeleteDevice(pDev);
+    return true;
+}
+
+// Closes the device's channel without any signal and deletes it once pending events are delivered.
+void CHOIDevMgr::DeleteDevice(CHOIDev* pDev)
+{
+    pDev->CloseChannel();
+    pDev->deleteLater();
+}
+
+// ---- log -----------------------------------------------------------------------------------------
+
+void CHOIDevMgr::EmitProgressLog(QString strLog)
+{
+    const QString strLine =
+        QString("%1 - %2").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"), strLog);
+    qCDebug(lcHoiDev).noquote() << strLine;
+    emit OnProgressLog(strLine);
+}
+
+void CHOIDevMgr::slotOnDevSendData(QByteArray strData, bool bSucceed)
+{
+    const auto* pDev = qobject_cast<CHOIDev*>(sender());
+    EmitProgressLog(QString("Device('%1') send data %2 [%3]")
+                        .arg(pDev ? pDev->GetName() : QString(), bSucceed ? "succeed" : "failed",
+                             QString::fromUtf8(strData)));
+}
+
+void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
+{
+    const auto* pDev = qobject_cast<CHOIDev*>(sender());
+    QString strText = QString::fromUtf8(strData);
+    for (const T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
+        if (!pInfo->id.isEmpty())
+            strText.replace(pInfo->id + "-", pInfo->name + "-");
+    }
+    EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev ? pDev->GetName() : QString(), strText));
+}
+
+// ---- search --------------------------------------------------------------------------------------
+
+bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
+{
+    if (m_nSearchState != 0)
+        return false;
+    m_pSearcher->StopSearch();
+    m_bSilent = false;
+    m_bRestoreAfterSearch = bRestoreSceneAfterSearch;
+    m_nUpdatedCount = 0;
+    m_mapSearch.clear();
+    for (CHOIDev* pDev : qAsConst(m_listDevs))
+        pDev->SetScene(QString());
+    EmitProgressLog("Search start...");
+    m_nSearchState = 1;
+    emit OnSearchStart();
+    emit OnProgressNotify(E_PN_DEVICE, 0);
+    m_pSearcher->StartSearch();
+    return true;
+}
+
+void CHOIDevMgr::slotOnStartBroadcast(int nTotal, int iCurrent, QString addr)
+{
+    if (m_bSilent)
+        return;
+    EmitProgressLog(QString("[%1]Start multicast on %2").arg(iCurrent).arg(addr));
+    emit OnProgressNotify(E_PN_DEVICE, nTotal > 0 ? iCurrent * 50 / nTotal : 0);
+}
+
+void CHOIDevMgr::slotOnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
+                                   QByteArray strStatus)
+{
+    const QString strHost = QString::fromUtf8(strHostName);
+    const QString strIp = QString::fromUtf8(strIpAddr);
+    const QString strStat = QString::fromUtf8(strStatus);
+    if (!m_bSilent) {
+        EmitProgressLog(QString("[%1] found device: Hostname=%2, IP=%3, Status=%4")
+                            .arg(strBroadcastAddr, GetDisplayHostName(strHost), strIp, strStat));
+    }
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = FindProductByHostName(strHost, &eType);
+    if (!pInfo) {
+        if (!m_bSilent)
+            EmitProgressLog(QString("Unkown Device type, device host name is '%1'.").arg(strHost));
+        return;
+    }
+    const int nIfCount = (eType == CHOIDev::E_DT_TX && pInfo->tx_if_count >= 2) ? pInfo->tx_if_count : 1;
+    for (int i = 1; i <= nIfCount; ++i) {
+        const QString strName = nIfCount > 1 ? QString("%1:%2").arg(strHost).arg(i) : strHost;
+        CHOIDev* pDev = FindDevByHostName(strName);
+        if (!pDev)
+            pDev = FindDevByIp(strIp);
+        if (!pDev && m_bSilent) {
+            qCDebug(lcHoiDev) << "ignore new device:" << strIp;
+            return;
+        }
+        if (!pDev) {
+            pDev = new CHOIDev(this, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
+            ConnectDevSignals(pDev);
+        }
+        if (!m_mapSearch.contains(pDev))
+            m_mapSearch.insert(pDev, T_SceneRestoreInfo());
+        pDev->SetStatus(strStat);
+        pDev->SetIpAddr(strIp);
+        pDev->SetHostName(strName, true);
+    }
+}
+
+void CHOIDevMgr::slotOnSearchStop()
+{
+    UpdateOnlineFlags();
+    qCDebug(lcHoiDev) << "multicast found device count =" << m_mapSearch.size();
+    if (m_bSilent) {
+        ApplyHdcpSilently();
+        return;
+    }
+    if (m_mapSearch.isEmpty()) {
+        FinishSearch(0);
+        return;
+    }
+    StartUpdatePhase();
+}
+
+void CHOIDevMgr::UpdateOnlineFlags()
+{
+    for (CHOIDev* pDev : qAsConst(m_listDevs)) {
+        const bool bFound = m_mapSearch.contains(pDev);
+        if (bFound == pDev->IsOnline())
+            continue;
+        if (!bFound && pDev->GetComm())
+            pDev->GetComm()->AbortConnect();
+        pDev->SetOnline(bFound);
+        emit OnDeviceNotify(pDev, E_DN_ONLINE_CHANGED);
+    }
+}
+
+bool CHOIDevMgr::HdcpValue(const CHOIDev* pDev, bool* pEnable) const
+{
+    const auto it = m_mapHdcp.constFind(pDev->GetHostName().toUpper());
+    if (pDev->IsHdcpApplied() || it == m_mapHdcp.constEnd())
+        return false;
+    *pEnable = it.value();
+    return true;
+}
+
+void CHOIDevMgr::ApplyHdcpSilently()
+{
+    const QList<CHOIDev*> devs = m_mapSearch.keys();
+    for (CHOIDev* pDev : devs) {
+        bool bEnable = false;
+        if (HdcpValue(pDev, &bEnable) &&
+            pDev->SetVideoParam(T_ProdIdInfo::E_OPT_HDCP_ENABLE, bEnable, true))
+            pDev->SetHdcpApplied(true);
+    }
+}
+
+void CHOIDevMgr::StartUpdatePhase()
+{
+    m_nSearchState = 2;
+    const QList<CHOIDev*> devs = m_mapSearch.keys();
+    for (CHOIDev* pDev : devs) {
+        CTelnetComm* pComm = pDev->GetComm();
+        if (pComm && pComm->SendQueueCount() > 0) {
+            EmitProgressLog("Warning: device cmmmand queue is not empty when update.");
+            pComm->ClearSendQueue();
+        }
+        if (!pDev->UpdateFromDev()) {
+            m_mapSearch.remove(pDev);
+            if (!m_listDevs.contains(pDev))
+                DeleteDevice(pDev);
+            continue;
+        }
+        bool bEnable = false;
+        if (HdcpValue(pDev, &bEnable))
+            pDev->SetHdcp(bEnable, false);
+        pDev->SetOnline(true);
+        connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted, Qt::UniqueConnection);
+        connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
+    }
+    if (m_mapSearch.isEmpty())
+        FinishSearch(m_nUpdatedCount);
+}
+
+void CHOIDevMgr::StopUpdateSignals(CHOIDev* pDev)
+{
+    disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
+    disconnect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam);
+}
+
+void CHOIDevMgr::EmitUpdateProgress()
+{
+    if (!m_mapSearch.isEmpty())
+        emit OnProgressNotify(E_PN_DEVICE, m_nUpdatedCount * 50 / m_mapSearch.size() + 50);
+}
+
+void CHOIDevMgr::slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult)
+{
+    Q_UNUSED(eResult)
+    if (bSucceed) {
+        EmitProgressLog(QString("Device('%1') is verified.").arg(pDev->GetName()));
+        return;
+    }
+    EmitProgressLog(QString("Device('%1') fails to be verified.").arg(pDev->GetName()));
+    const bool bInSearch = m_mapSearch.remove(pDev) > 0;
+    StopUpdateSignals(pDev);
+    if (!RemoveDevice(pDev) && bInSearch)
+        DeleteDevice(pDev);
+    EmitUpdateProgress();
+    // The empty-map check also runs outside a search, so that whoever waits for a search hears its end.
+    if (m_nSearchState == 2 && m_mapSearch.size() == m_nUpdatedCount)
+        CompleteSearch();
+    else if (m_mapSearch.isEmpty())
+        FinishSearch(m_nUpdatedCount);
+}
+
+void CHOIDevMgr::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult)
+{
+    if (emCtrlObj != E_CO_COMMAND || !m_mapSearch.contains(pDev))
+        return;
+    if (!pDev->IsVerified()) {
+        slotOnVertifyDevId(pDev, false, eResult);
+        return;
+    }
+    ++m_nUpdatedCount;
+    if (!m_listDevs.contains(pDev)) {
+        m_listDevs.append(pDev);
+        emit OnDeviceNotify(pDev, E_DN_ADDED);
+    }
+    EmitProgressLog(QString(eResult == E_CR_SUCCEED ? "Device('%1') is updated." : "Device('%1') fails to be updated.")
+                        .arg(pDev->GetName()));
+    EmitUpdateProgress();
+    StopUpdateSignals(pDev);
+    if (m_nUpdatedCount == m_mapSearch.size())
+        CompleteSearch();
+}
+
+void CHOIDevMgr::slotOnDevReadParam(CHOIDev* pDev, QByteArray strParamName, QByteArray strParamValue,
+                                    E_CommResult eResult)
+{
+    if (eResult != E_CR_SUCCEED)
+        return;
+    const auto it = m_mapSearch.find(pDev);
+    if (it != m_mapSearch.end())
+        it->Store(strParamName, strParamValue);
+}
+
+void CHOIDevMgr::CompleteSearch()
+{
+    m_nSearchState = 0;
+    EmitProgressLog("All devices are updated.");
+    m_mapSearch.clear();
+    FinishSearch(m_nUpdatedCount);
+}
+
+void CHOIDevMgr::FinishSearch(int nDevFound)
+{
+    m_nSearchState = 0;
+    EmitProgressLog("The search is complete.");
+    emit OnProgressNotify(E_PN_IDLE, 100);
+    emit OnSearchStop(nDevFound, m_bRestoreAfterSearch);
+}
+
+void CHOIDevMgr::slotOnCheckOnLine()
+{
+    if (!m_onlineTimer.isActive())
+        m_onlineTimer.start();
+    if (m_nSearchState != 0)
+        return;
+    m_bSilent = true;
+    m_nUpdatedCount = 0;
+    m_mapSearch.clear();
+    m_pSearcher->StartSearch();
 }

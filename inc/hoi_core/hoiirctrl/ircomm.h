@@ -24,6 +24,9 @@ public:
 
     bool Connect();
     bool IsConnected() const;
+    bool IsConnecting() const;
+    // The device's address may change between batches; the link is pointed at it before connecting.
+    void SetHost(const QString& strHost) { m_strHost = strHost; }
     bool Close();
     bool PushFrame(const QByteArray& frame);
 
@@ -48,7 +51,6 @@ private slots:
     void slotOnError(QAbstractSocket::SocketError err);
 
 private:
-    bool IsConnecting() const;
     bool DoSendData(const QByteArray& frame);
     void CancelConnectTimeout();
 

@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 const char* const kDataFolderName = "DUDUdidaVU";
 const char* const kOldDataFolderName = "RIROzezoDA";
@@ -74,4 +78,15 @@ bool ParseBool(const QString& strText, bool bDefault)
         strText.compare("no", Qt::CaseInsensitive) == 0 || strText.compare("n", Qt::CaseInsensitive) == 0)
         return false;
     return bDefault;
+}
+
+void RaiseOpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
 }

@@ -15,5 +15,9 @@ QString GetIrCodeDbFilePath();
 // The pattern every user-given name (device alias, scene, video wall) must match.
 QRegExp GetNameRegExp();
 
+// The program keeps one connection per device; raises the soft limit of open files as far as the
+// hard limit allows.
+void RaiseOpenFileLimit();
+
 // Text to boolean as every reader of the program's XML files understands it; the text is compared whole.
 bool ParseBool(const QString& strText, bool bDefault);

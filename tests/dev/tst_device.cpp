@@ -1,0 +1,252 @@
+// The device object's own rules: display names, interface index, host name id and what every value
+// read from the device turns into.
+#include "hoicomm/telnetcomm.h"
+#include "hoidev/hoidevmgr.h"
+#include "hoiprod/volparam.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+class TestDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void displayNames_data();
+    void displayNames();
+    void interfaceIndex_data();
+    void interfaceIndex();
+    void hostNameId();
+    void addressSetters();
+    void readValues_data();
+    void readValues();
+    void failedReads();
+    void aliasChangeSignalled();
+    void volParamStore();
+    void refusedArguments();
+
+private:
+    CHOIDev* MakeDev(CHOIDev::DevType eType, const QString& strHostName);
+    // The device's channel, made by a connect attempt to a local port nothing listens on.
+    CBaseComm* Channel(CHOIDev* pDev);
+
+    QTemporaryDir m_dir;
+    CHOIDevMgr m_mgr;
+    QList<CHOIDev*> m_devs;
+};
+
+void TestDevice::initTestCase()
+{
+    QVERIFY(m_mgr.LoadProducts(HoiTest::WriteTempFile(
+        m_dir, "config.xml",
+        "<hoiprod><product id=\"ZTX\" name=\"Zed TX\" type=\"tx\" tx_if_count=\"4\" vol_mic_count=\"2\"/>"
+        "<product id=\"ZRX\" name=\"Zed RX\" type=\"rx\" old_api=\"true\"/></hoiprod>")));
+}
+
+CHOIDev* TestDevice::MakeDev(CHOIDev::DevType eType, const QString& strHostName)
+{
+    auto* pDev = new CHOIDev(&m_mgr, eType, QString(), false, CHOIDev::E_CT_TELNET, this);
+    pDev->SetHostName(strHostName, true);
+    return pDev;
+}
+
+CBaseComm* TestDevice::Channel(CHOIDev* pDev)
+{
+    pDev->SetIpAddr("127.0.0.1");
+    pDev->ConnectToDev();
+    return pDev->GetComm();
+}
+
+void TestDevice::displayNames_data()
+{
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("displayHostName");
+    QTest::newRow("product name for its id") << "ZTX-3a5c" << "" << "Zed TX-3a5c" << "Zed TX-3a5c";
+    QTest::newRow("alias wins") << "ZTX-3a5c" << "Stage left" << "Stage left" << "Zed TX-3a5c";
+    QTest::newRow("alias equal to host name") << "ZTX-3a5c" << "ZTX-3a5c" << "Zed TX-3a5c" << "Zed TX-3a5c";
+    QTest::newRow("interface suffix kept") << "ZTX-3a5c:2" << "" << "Zed TX-3a5c:2" << "Zed TX-3a5c:2";
+    QTest::newRow("no product") << "QQQ-1" << "" << "QQQ-1" << "QQQ-1";
+    QTest::newRow("no hyphen") << "ZTX" << "" << "ZTX" << "ZTX";
+}
+
+void TestDevice::displayNames()
+{
+    QFETCH(QString, hostName);
+    QFETCH(QString, alias);
+    QFETCH(QString, name);
+    QFETCH(QString, displayHostName);
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_TX, hostName);
+    pDev->SetAlias(alias);
+    QCOMPARE(pDev->GetName(), name);
+    QCOMPARE(pDev->GetDisplayHostName(), displayHostName);
+}
+
+void TestDevice::interfaceIndex_data()
+{
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<int>("index");
+    QTest::newRow("second interface") << "ZTX-abc:2" << 2;
+    QTest::newRow("no interface") << "ZTX-abc" << 1;
+    QTest::newRow("interface 0") << "ZTX-abc:0" << 1;
+    QTest::newRow("not a number") << "ZTX-abc:x" << 1;
+    QTest::newRow("colon first") << ":3" << 1;
+}
+
+void TestDevice::interfaceIndex()
+{
+    QFETCH(QString, hostName);
+    QFETCH(int, index);
+    QCOMPARE(MakeDev(CHOIDev::E_DT_TX, hostName)->GetIfIndex(), index);
+}
+
+void TestDevice::hostNameId()
+{
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-0123456789abcdef");
+    QCOMPARE(pDev->GetHostNameId(), QString("0123456789ab"));
+
+    // Never set: the MAC address without colons, kept afterwards.
+    auto* pBare = new CHOIDev(&m_mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET, this);
+    pBare->SetHostName("ZRX", true);
+    pBare->SetEthAddr("02:00:0a:4d:01:07");
+    QCOMPARE(pBare->GetHostNameId(), QString("02000a4d0107"));
+    pBare->SetEthAddr("02:00:0a:4d:01:08");
+    QCOMPARE(pBare->GetHostNameId(), QString("02000a4d0107"));
+}
+
+void TestDevice::addressSetters()
+{
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-1");
+    pDev->SetIpAddr("10.77.1.2");
+    pDev->SetIpAddr("not an address");
+    QCOMPARE(pDev->GetIpAddr(), QString("10.77.1.2"));
+    pDev->SetNetmask("255.255.0.0");
+    pDev->SetNetmask("");
+    QCOMPARE(pDev->GetNetmask(), QString("255.255.0.0"));
+}
+
+void TestDevice::readValues_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("alias decoded") << QByteArray("name") << QByteArray("Hall%3Breboot%20%24%28x%29") << "alias"
+                                   << "Hall;reboot $(x)";
+    QTest::newRow("scene decoded") << QByteArray("scene") << QByteArray("Main%20Hall") << "scene" << "Main Hall";
+    QTest::newRow("ip mode dhcp") << QByteArray("ip_mode") << QByteArray("dhcp") << "ip_mode" << "1";
+    QTest::newRow("ip mode unknown") << QByteArray("ip_mode") << QByteArray("bootp") << "ip_mode" << "0";
+    QTest::newRow("ipaddr unchecked") << QByteArray("ipaddr") << QByteArray("none") << "ipaddr" << "none";
+    QTest::newRow("ethaddr") << QByteArray("ethaddr") << QByteArray("02:00:0a:4d:01:07") << "ethaddr"
+                             << "02:00:0a:4d:01:07";
+    QTest::newRow("hostname keeps id") << QByteArray("hostname") << QByteArray("ZRX-other") << "hostname_id"
+                                       << "1234";
+    QTest::newRow("multicast") << QByteArray("multicast_ip") << QByteArray("225.0.100.7") << "multicast_ip"
+                               << "225.0.100.7";
+    QTest::newRow("vi") << QByteArray("vi") << QByteArray("1 0a1b2c3d4e5f:hdmi1 ") << "vi"
+                        << "1 0a1b2c3d4e5f:hdmi1 ";
+    QTest::newRow("sinkinfo") << QByteArray("sinkinfo") << QByteArray("ZRV") << "sinkinfo" << "ZRV";
+    QTest::newRow("other into the map") << QByteArray("s_row") << QByteArray(" 3 ") << "param:s_row" << "3";
+    QTest::newRow("volume into the map") << QByteArray("--mic=1") << QByteArray("12 y - n") << "param:--mic=1"
+                                         << "12 y - n";
+    QTest::newRow("empty value not stored") << QByteArray("s_col") << QByteArray("  ") << "param:s_col" << "";
+}
+
+void TestDevice::readValues()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-1234");
+    QSignalSpy readSpy(pDev, &CHOIDev::OnReadParam);
+    emit Channel(pDev)->OnReadParam(name, value, E_CR_SUCCEED);
+    QCOMPARE(readSpy.count(), 1);
+
+    const QMap<QString, QString> fields{{"alias", pDev->GetAlias()},
+                                        {"scene", pDev->GetScene()},
+                                        {"ip_mode", QString::number(pDev->GetIpMode())},
+                                        {"ipaddr", pDev->GetIpAddr()},
+                                        {"ethaddr", pDev->GetEthAddr()},
+                                        {"hostname_id", pDev->GetHostNameId()},
+                                        {"multicast_ip", pDev->GetMulticastIp()},
+                                        {"vi", pDev->GetVi()},
+                                        {"sinkinfo", pDev->GetSinkInfo()}};
+    if (field.startsWith("param:"))
+        QCOMPARE(T_ProdIdInfo::OptionValue2Text(pDev->GetParams().value(field.mid(6))), expected);
+    else
+        QCOMPARE(fields.value(field), expected);
+}
+
+void TestDevice::failedReads()
+{
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-1234");
+    pDev->SetAlias("Lobby");
+    pDev->SetScene("Main");
+    pDev->SetSinkInfo("ZRV");
+    pDev->SetEthAddr("02:00:00:00:00:01");
+    CBaseComm* pComm = Channel(pDev);
+    for (const QByteArray& name : {QByteArray("name"), QByteArray("scene"), QByteArray("sinkinfo"),
+                                   QByteArray("ethaddr")})
+        emit pComm->OnReadParam(name, QByteArray(), E_CR_FAILED);
+    QVERIFY(pDev->GetAlias().isEmpty());
+    QVERIFY(pDev->GetScene().isEmpty());
+    QVERIFY(pDev->GetSinkInfo().isEmpty());
+    QCOMPARE(pDev->GetEthAddr(), QString("02:00:00:00:00:01"));
+}
+
+void TestDevice::aliasChangeSignalled()
+{
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-1234");
+    QSignalSpy nameSpy(pDev, &CHOIDev::OnNameChanged);
+    CBaseComm* pComm = Channel(pDev);
+    emit pComm->OnReadParam("name", "Lobby", E_CR_SUCCEED);
+    emit pComm->OnReadParam("name", "Lobby", E_CR_SUCCEED);
+    QCOMPARE(nameSpy.count(), 1);
+    emit pComm->OnReadParam("name", QByteArray(), E_CR_FAILED);
+    QCOMPARE(nameSpy.count(), 2);
+}
+
+void TestDevice::volParamStore()
+{
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_TX, "ZTX-1234");
+    T_VolParam param;
+    QVERIFY(!pDev->GetVolParam(3, 0, &param));
+    QCOMPARE(param.nMask, 0);
+
+    emit Channel(pDev)->OnReadParam("--mic=1", "6 y 4 n", E_CR_SUCCEED);
+    QVERIFY(pDev->GetVolParam(3, 0, &param));
+    QCOMPARE(param.ToText(), QString("6 y 4 n"));
+
+    // A write of gain and mute keeps what was known of level and phantom power.
+    T_VolParam change;
+    change.nMask = T_VolParam::E_VM_GAIN | T_VolParam::E_VM_MUTE;
+    change.nGain = 12;
+    change.bMute = true;
+    QVERIFY(pDev->SetVolParam(3, 0, change, false));
+    QVERIFY(pDev->GetVolParam(3, 0, &param));
+    QCOMPARE(param.ToText(), QString("12 y 4 y"));
+}
+
+void TestDevice::refusedArguments()
+{
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_TX, "ZTX-1234");
+    Channel(pDev);
+    T_VolParam empty;
+    QVERIFY(!pDev->SetVolParam(3, 0, empty, false));
+    T_VolParam gain;
+    gain.nMask = T_VolParam::E_VM_GAIN;
+    QVERIFY(!pDev->SetVolParam(4, 0, gain, false));
+    QVERIFY(!pDev->SetVideoParam(0, true, false));
+    QVERIFY(!pDev->SetVideoParam(15, true, false));
+    QVERIFY(!pDev->SetVideoParam(3, QVariant(), false));
+    // Addresses are typed into the shell as they are, so only dotted IPv4 text is taken.
+    QVERIFY(!pDev->ApplyToDev(CHOIDev::E_IM_STATIC, "10.0.0.1;reboot", "255.255.255.0"));
+    QVERIFY(!pDev->ApplyToDev(CHOIDev::E_IM_STATIC, "10.0.0.1", "$(reboot)"));
+    QVERIFY(!pDev->ApplyToDev(CHOIDev::IPMode(7), "10.0.0.1", ""));
+}
+
+QTEST_GUILESS_MAIN(TestDevice)
+#include "tst_device.moc"
