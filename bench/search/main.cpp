@@ -49,9 +49,8 @@ int main(int argc, char* argv[])
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        nWorstStallMs = qMax(nWorstStallMs, tick.restart() - 5);
-    });
+    QObject::connect(&probe, &QTimer::timeout,
+                     [&] { nWorstStallMs = qMax(nWorstStallMs, tick.restart() - 5); });
 
     int nFound = 0;
     QObject::connect(&devMgr, &CHOIDevMgr::OnSearchStop, [&](int nDevFound, bool) {

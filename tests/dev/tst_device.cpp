@@ -64,12 +64,30 @@ void TestDevice::displayNames_data()
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("displayHostName");
-    QTest::newRow("product name for its id") << "ZTX-3a5c" << "" << "Zed TX-3a5c" << "Zed TX-3a5c";
-    QTest::newRow("alias wins") << "ZTX-3a5c" << "Stage left" << "Stage left" << "Zed TX-3a5c";
-    QTest::newRow("alias equal to host name") << "ZTX-3a5c" << "ZTX-3a5c" << "Zed TX-3a5c" << "Zed TX-3a5c";
-    QTest::newRow("interface suffix kept") << "ZTX-3a5c:2" << "" << "Zed TX-3a5c:2" << "Zed TX-3a5c:2";
-    QTest::newRow("no product") << "QQQ-1" << "" << "QQQ-1" << "QQQ-1";
-    QTest::newRow("no hyphen") << "ZTX" << "" << "ZTX" << "ZTX";
+    QTest::newRow("product name for its id") << "ZTX-3a5c"
+                                             << ""
+                                             << "Zed TX-3a5c"
+                                             << "Zed TX-3a5c";
+    QTest::newRow("alias wins") << "ZTX-3a5c"
+                                << "Stage left"
+                                << "Stage left"
+                                << "Zed TX-3a5c";
+    QTest::newRow("alias equal to host name") << "ZTX-3a5c"
+                                              << "ZTX-3a5c"
+                                              << "Zed TX-3a5c"
+                                              << "Zed TX-3a5c";
+    QTest::newRow("interface suffix kept") << "ZTX-3a5c:2"
+                                           << ""
+                                           << "Zed TX-3a5c:2"
+                                           << "Zed TX-3a5c:2";
+    QTest::newRow("no product") << "QQQ-1"
+                                << ""
+                                << "QQQ-1"
+                                << "QQQ-1";
+    QTest::newRow("no hyphen") << "ZTX"
+                               << ""
+                               << "ZTX"
+                               << "ZTX";
 }
 
 void TestDevice::displayNames()
@@ -133,12 +151,17 @@ void TestDevice::readValues_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("alias decoded") << QByteArray("name") << QByteArray("Hall%3Breboot%20%24%28x%29") << "alias"
+    QTest::newRow("alias decoded") << QByteArray("name") << QByteArray("Hall%3Breboot%20%24%28x%29")
+                                   << "alias"
                                    << "Hall;reboot $(x)";
-    QTest::newRow("scene decoded") << QByteArray("scene") << QByteArray("Main%20Hall") << "scene" << "Main Hall";
-    QTest::newRow("ip mode dhcp") << QByteArray("ip_mode") << QByteArray("dhcp") << "ip_mode" << "1";
-    QTest::newRow("ip mode unknown") << QByteArray("ip_mode") << QByteArray("bootp") << "ip_mode" << "0";
-    QTest::newRow("ipaddr unchecked") << QByteArray("ipaddr") << QByteArray("none") << "ipaddr" << "none";
+    QTest::newRow("scene decoded") << QByteArray("scene") << QByteArray("Main%20Hall") << "scene"
+                                   << "Main Hall";
+    QTest::newRow("ip mode dhcp") << QByteArray("ip_mode") << QByteArray("dhcp") << "ip_mode"
+                                  << "1";
+    QTest::newRow("ip mode unknown") << QByteArray("ip_mode") << QByteArray("bootp") << "ip_mode"
+                                     << "0";
+    QTest::newRow("ipaddr unchecked") << QByteArray("ipaddr") << QByteArray("none") << "ipaddr"
+                                      << "none";
     QTest::newRow("ethaddr") << QByteArray("ethaddr") << QByteArray("02:00:0a:4d:01:07") << "ethaddr"
                              << "02:00:0a:4d:01:07";
     QTest::newRow("hostname keeps id") << QByteArray("hostname") << QByteArray("ZRX-other") << "hostname_id"
@@ -147,11 +170,14 @@ void TestDevice::readValues_data()
                                << "225.0.100.7";
     QTest::newRow("vi") << QByteArray("vi") << QByteArray("1 0a1b2c3d4e5f:hdmi1 ") << "vi"
                         << "1 0a1b2c3d4e5f:hdmi1 ";
-    QTest::newRow("sinkinfo") << QByteArray("sinkinfo") << QByteArray("ZRV") << "sinkinfo" << "ZRV";
-    QTest::newRow("other into the map") << QByteArray("s_row") << QByteArray(" 3 ") << "param:s_row" << "3";
+    QTest::newRow("sinkinfo") << QByteArray("sinkinfo") << QByteArray("ZRV") << "sinkinfo"
+                              << "ZRV";
+    QTest::newRow("other into the map") << QByteArray("s_row") << QByteArray(" 3 ") << "param:s_row"
+                                        << "3";
     QTest::newRow("volume into the map") << QByteArray("--mic=1") << QByteArray("12 y - n") << "param:--mic=1"
                                          << "12 y - n";
-    QTest::newRow("empty value not stored") << QByteArray("s_col") << QByteArray("  ") << "param:s_col" << "";
+    QTest::newRow("empty value not stored") << QByteArray("s_col") << QByteArray("  ") << "param:s_col"
+                                            << "";
 }
 
 void TestDevice::readValues()
@@ -188,8 +214,8 @@ void TestDevice::failedReads()
     pDev->SetSinkInfo("ZRV");
     pDev->SetEthAddr("02:00:00:00:00:01");
     CBaseComm* pComm = Channel(pDev);
-    for (const QByteArray& name : {QByteArray("name"), QByteArray("scene"), QByteArray("sinkinfo"),
-                                   QByteArray("ethaddr")})
+    for (const QByteArray& name :
+         {QByteArray("name"), QByteArray("scene"), QByteArray("sinkinfo"), QByteArray("ethaddr")})
         emit pComm->OnReadParam(name, QByteArray(), E_CR_FAILED);
     QVERIFY(pDev->GetAlias().isEmpty());
     QVERIFY(pDev->GetScene().isEmpty());

@@ -62,8 +62,13 @@ void CCliRunner::slotOnSearchStop(int nDevFound, bool bRestoreSceneAfterSearch)
 void CCliRunner::PrintRegistry()
 {
     const QString strFormat = "%1  %2  %3  %4  %5  %6  %7";
-    m_out << strFormat.arg("ALIAS", -24).arg("TYPE", -4).arg("HOST NAME", -24).arg("IP ADDRESS", -15)
-                 .arg("MAC ADDRESS", -17).arg("ONLINE", -6).arg("VERIFIED")
+    m_out << strFormat.arg("ALIAS", -24)
+                 .arg("TYPE", -4)
+                 .arg("HOST NAME", -24)
+                 .arg("IP ADDRESS", -15)
+                 .arg("MAC ADDRESS", -17)
+                 .arg("ONLINE", -6)
+                 .arg("VERIFIED")
           << Qt::endl;
     for (int i = 0; i < m_pDevMgr->DevCount(); ++i) {
         const CHOIDev* pDev = m_pDevMgr->DevAt(i);

@@ -18,18 +18,19 @@ const int kHostNameIdMaxLen = 12;
 const int kReadRaw = 0;   // parameter read mode "r"
 const int kReadValue = 1; // parameter read mode "g"
 int g_nConnectRetryMs = CHOIDev::kConnectRetryMs;
+int g_nChannelReplyTimeoutMs = 0;
 
 const char* const kEdidResetCmd =
     "cat /sys/devices/platform/display/default_edid_hdmi > /sys/devices/platform/videoip/eeprom_content";
 
 // Parameters of every read-back, read after name, the identity challenge and ethaddr.
-const char* const kCommonParams[] = {"ip_mode", "netmask", "multicast_ip", "ch_select",
+const char* const kCommonParams[] = {"ip_mode", "netmask",     "multicast_ip", "ch_select",
                                      "scene",   "s_row_count", "s_col_count"};
-const char* const kRxWallParams[] = {"s_vw_name", "vw_h_shift", "vw_v_shift", "vw_h_scale", "vw_v_scale",
-                                     "vw_delay_kick"};
-const char* const kTxWallParams[] = {"en_video_wall",  "s_vw_name",      "s_vw_mode",      "s_vw_pos_row",
-                                     "s_vw_pos_col",   "s_vw_row_count", "s_vw_col_count", "s_vw_row",
-                                     "vw_moninfo_ha",  "vw_moninfo_ht",  "vw_moninfo_va",  "vw_moninfo_vt",
+const char* const kRxWallParams[] = {"s_vw_name",  "vw_h_shift", "vw_v_shift",
+                                     "vw_h_scale", "vw_v_scale", "vw_delay_kick"};
+const char* const kTxWallParams[] = {"en_video_wall", "s_vw_name",      "s_vw_mode",      "s_vw_pos_row",
+                                     "s_vw_pos_col",  "s_vw_row_count", "s_vw_col_count", "s_vw_row",
+                                     "vw_moninfo_ha", "vw_moninfo_ht",  "vw_moninfo_va",  "vw_moninfo_vt",
                                      "vw_v_shift"};
 
 QString IpModeText(CHOIDev::IPMode eMode)
@@ -84,8 +85,8 @@ QString FlagText(bool bOn)
 
 CHOIDev::CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi,
                  CommType eCommType, QObject* pParent)
-    : QObject(pParent), m_pDevMgr(pDevMgr), m_strParamPrefix(strParamPrefix), m_bOldApi(bOldApi), m_eType(eType),
-      m_eCommType(eCommType)
+    : QObject(pParent), m_pDevMgr(pDevMgr), m_strParamPrefix(strParamPrefix), m_bOldApi(bOldApi),
+      m_eType(eType), m_eCommType(eCommType)
 {
     connect(&m_retryTimer, &QTimer::timeout, this, &CHOIDev::slotConnectToDev);
 }
@@ -100,6 +101,11 @@ CHOIDev::~CHOIDev()
 void CHOIDev::SetConnectRetryIntervalMs(int nMs)
 {
     g_nConnectRetryMs = nMs;
+}
+
+void CHOIDev::SetChannelReplyTimeoutMs(int nMs)
+{
+    g_nChannelReplyTimeoutMs = nMs;
 }
 
 void CHOIDev::SetIfDiffers(QString& strField, const QString& strValue)
@@ -189,6 +195,8 @@ void CHOIDev::CreateChannel()
 {
     const QString strIfIndex = m_bOldApi ? QString() : QString::number(GetIfIndex());
     m_pComm = new CTelnetComm(m_strParamPrefix, strIfIndex, m_strIpAddr, kTelnetPort, this);
+    if (g_nChannelReplyTimeoutMs > 0)
+        m_pComm->SetReplyTimeout(g_nChannelReplyTimeoutMs);
     connect(m_pComm, &CBaseComm::OnSendQueueReturn, this, &CHOIDev::slotOnSendQueueReturn);
     connect(m_pComm, &CBaseComm::OnVertifyDevId, this, &CHOIDev::slotOnVertifyDevId);
     connect(m_pComm, &CBaseComm::OnReadParam, this, &CHOIDev::slotOnReadParam);
@@ -279,7 +287,8 @@ void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
 {
     m_bVerified = bSucceed;
     if (!bSucceed) {
-        qCDebug(lcHoiDev) << "CHOIDev::slotOnVertifyDevId" << "failed, stop retry timer.";
+        qCDebug(lcHoiDev) << "CHOIDev::slotOnVertifyDevId"
+                          << "failed, stop retry timer.";
         m_retryTimer.stop();
         m_nConnectCount = m_nMaxConnectCount;
     }
@@ -468,8 +477,8 @@ bool CHOIDev::SetOsd(bool bOn)
     return ConnectToDev() && m_pComm->SetOsd(bOn);
 }
 
-bool CHOIDev::SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, int nDataBits, ParityType eParity,
-                            int nStopBits)
+bool CHOIDev::SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, int nDataBits,
+                            ParityType eParity, int nStopBits)
 {
     const QString strLine = QString("soip2 -f /dev/ttyS0 -b %1-%2%3%4%5 -s \"%6\"")
                                 .arg(nBaudRate)
@@ -621,7 +630,8 @@ bool CHOIDev::SetVideoParam(int nOption, const QVariant& value, bool bConnect)
         strText = QString("%1=%2").arg(strName, T_ProdIdInfo::FPSModeType2Name(value.value<E_FPSMode>()));
         break;
     case T_ProdIdInfo::E_OPT_TRANSPORT_TYPE:
-        strText = QString("%1=%2").arg(strName, T_ProdIdInfo::TrasportType2Name(value.value<E_TrasportType>()));
+        strText =
+            QString("%1=%2").arg(strName, T_ProdIdInfo::TrasportType2Name(value.value<E_TrasportType>()));
         break;
     case 14:
         strText = strName;

@@ -24,13 +24,28 @@ class CHOIDev : public QObject
     Q_OBJECT
 
 public:
-    enum DevType { E_DT_UNKNOWN = 0, E_DT_TX = 1, E_DT_RX = 2, E_DT_ALL = 3 };
+    enum DevType
+    {
+        E_DT_UNKNOWN = 0,
+        E_DT_TX = 1,
+        E_DT_RX = 2,
+        E_DT_ALL = 3
+    };
     Q_ENUM(DevType)
-    enum CommType { E_CT_TELNET = 0 };
+    enum CommType
+    {
+        E_CT_TELNET = 0
+    };
     Q_ENUM(CommType)
-    enum IPMode { E_IM_AUTOIP = 0, E_IM_DHCP = 1, E_IM_STATIC = 2 };
+    enum IPMode
+    {
+        E_IM_AUTOIP = 0,
+        E_IM_DHCP = 1,
+        E_IM_STATIC = 2
+    };
     Q_ENUM(IPMode)
-    enum BaudRateType {
+    enum BaudRateType
+    {
         BAUD50 = 50,
         BAUD75 = 75,
         BAUD110 = 110,
@@ -52,7 +67,12 @@ public:
     };
     Q_ENUM(BaudRateType)
     // The value is the character code of the letter the serial command uses.
-    enum ParityType { PAR_NONE = 'n', PAR_ODD = 'o', PAR_EVEN = 'e' };
+    enum ParityType
+    {
+        PAR_NONE = 'n',
+        PAR_ODD = 'o',
+        PAR_EVEN = 'e'
+    };
     Q_ENUM(ParityType)
 
     static constexpr quint16 kTelnetPort = 24;
@@ -60,12 +80,14 @@ public:
     static constexpr int kMaxConnectCount = 3;
     static constexpr int kConnectRetryMs = 3000;
 
-    CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi, CommType eCommType,
-            QObject* pParent = nullptr);
+    CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi,
+            CommType eCommType, QObject* pParent = nullptr);
     ~CHOIDev() override;
 
-    // Test seam: the time one connect attempt may take (kConnectRetryMs unless set).
+    // Test seams: the time one connect attempt may take (kConnectRetryMs unless set), and the reply
+    // time-out of the channels made from now on (0: the channel's own).
     static void SetConnectRetryIntervalMs(int nMs);
+    static void SetChannelReplyTimeoutMs(int nMs);
 
     // Display names: the alias, else the host name with the product's display name for its id.
     QString GetName() const;
@@ -84,7 +106,8 @@ public:
     const QString& GetAlias() const { return m_strName; }
     void SetAlias(const QString& strName);
     const QString& GetHostName() const { return m_strHostName; }
-    // With bUpdateId set and a "-" in the name, the host name id becomes the (at most 12) characters after it.
+    // With bUpdateId set and a "-" in the name, the host name id becomes the (at most 12) characters after
+    // it.
     void SetHostName(const QString& strHostName, bool bUpdateId);
     void SetHostNameId(const QString& strId) { SetIfDiffers(m_strHostNameId, strId); }
     const QString& GetIpAddr() const { return m_strIpAddr; }

@@ -3,14 +3,16 @@
 #include <QMetaType>
 
 // What happened to a device in the manager's registry.
-enum E_DeviceNotify {
+enum E_DeviceNotify
+{
     E_DN_ADDED = 1,
     E_DN_REMOVED = 2,
     E_DN_ONLINE_CHANGED = 3,
 };
 
 // Status of one scene.
-enum E_SceneStatus {
+enum E_SceneStatus
+{
     E_SS_EDIT = 0,
     E_SS_UPDATED = 1,
     E_SS_APPLIED = 2,
@@ -18,7 +20,8 @@ enum E_SceneStatus {
 };
 
 // Kind of a progress report; every value but E_PN_IDLE means an operation is running.
-enum E_ProgressNotify {
+enum E_ProgressNotify
+{
     E_PN_IDLE = 0,
     E_PN_DEVICE = 1,
     E_PN_SCENE = 3,

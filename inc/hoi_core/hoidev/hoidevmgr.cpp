@@ -86,7 +86,8 @@ T_ProdIdInfo* ReadProduct(const QXmlStreamAttributes& attrs)
 }
 } // namespace
 
-CHOIDevMgr::CHOIDevMgr(QObject* pParent) : QObject(pParent), m_pSearcher(new QDeviceSearcher(kSearchRounds, this))
+CHOIDevMgr::CHOIDevMgr(QObject* pParent)
+    : QObject(pParent), m_pSearcher(new QDeviceSearcher(kSearchRounds, this))
 {
     T_ProdIdInfo::RegisterMetaTypes();
     qRegisterMetaType<CHOIDev*>("CHOIDev*");
@@ -561,8 +562,7 @@ void CHOIDevMgr::ApplyHdcpSilently()
     const QList<CHOIDev*> devs = m_mapSearch.keys();
     for (CHOIDev* pDev : devs) {
         bool bEnable = false;
-        if (HdcpValue(pDev, &bEnable) &&
-            pDev->SetVideoParam(T_ProdIdInfo::E_OPT_HDCP_ENABLE, bEnable, true))
+        if (HdcpValue(pDev, &bEnable) && pDev->SetVideoParam(T_ProdIdInfo::E_OPT_HDCP_ENABLE, bEnable, true))
             pDev->SetHdcpApplied(true);
     }
 }
@@ -587,7 +587,8 @@ void CHOIDevMgr::StartUpdatePhase()
         if (HdcpValue(pDev, &bEnable))
             pDev->SetHdcp(bEnable, false);
         pDev->SetOnline(true);
-        connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted, Qt::UniqueConnection);
+        connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted,
+                Qt::UniqueConnection);
         connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
     }
     if (m_mapSearch.isEmpty())
@@ -639,8 +640,9 @@ void CHOIDevMgr::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj,
         m_listDevs.append(pDev);
         emit OnDeviceNotify(pDev, E_DN_ADDED);
     }
-    EmitProgressLog(QString(eResult == E_CR_SUCCEED ? "Device('%1') is updated." : "Device('%1') fails to be updated.")
-                        .arg(pDev->GetName()));
+    EmitProgressLog(
+        QString(eResult == E_CR_SUCCEED ? "Device('%1') is updated." : "Device('%1') fails to be updated.")
+            .arg(pDev->GetName()));
     EmitUpdateProgress();
     StopUpdateSignals(pDev);
     if (m_nUpdatedCount == m_mapSearch.size())

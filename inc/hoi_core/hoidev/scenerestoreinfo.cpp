@@ -32,14 +32,20 @@ bool T_SceneRestoreInfo::Store(const QByteArray& name, const QByteArray& value)
                                             {"s_col", &T_SceneRestoreInfo::nCol},
                                             {"s_row_count", &T_SceneRestoreInfo::nRowCount},
                                             {"s_col_count", &T_SceneRestoreInfo::nColCount}};
-    static const IntField kIntFields[] = {
-        {"s_vw_mode", &T_SceneRestoreInfo::nVwMode},          {"s_vw_pos_row", &T_SceneRestoreInfo::nVwRow},
-        {"s_vw_pos_col", &T_SceneRestoreInfo::nVwCol},        {"s_vw_row_count", &T_SceneRestoreInfo::nVwRowCount},
-        {"s_vw_col_count", &T_SceneRestoreInfo::nVwColCount}, {"vw_moninfo_ht", &T_SceneRestoreInfo::nVwOw},
-        {"vw_moninfo_vt", &T_SceneRestoreInfo::nVwOh},        {"vw_moninfo_ha", &T_SceneRestoreInfo::nVwVw},
-        {"vw_moninfo_va", &T_SceneRestoreInfo::nVwVh},        {"vw_h_shift", &T_SceneRestoreInfo::nHShift},
-        {"vw_v_shift", &T_SceneRestoreInfo::nVShift},         {"vw_h_scale", &T_SceneRestoreInfo::nHScale},
-        {"vw_v_scale", &T_SceneRestoreInfo::nVScale},         {"vw_delay_kick", &T_SceneRestoreInfo::nDelayKick}};
+    static const IntField kIntFields[] = {{"s_vw_mode", &T_SceneRestoreInfo::nVwMode},
+                                          {"s_vw_pos_row", &T_SceneRestoreInfo::nVwRow},
+                                          {"s_vw_pos_col", &T_SceneRestoreInfo::nVwCol},
+                                          {"s_vw_row_count", &T_SceneRestoreInfo::nVwRowCount},
+                                          {"s_vw_col_count", &T_SceneRestoreInfo::nVwColCount},
+                                          {"vw_moninfo_ht", &T_SceneRestoreInfo::nVwOw},
+                                          {"vw_moninfo_vt", &T_SceneRestoreInfo::nVwOh},
+                                          {"vw_moninfo_ha", &T_SceneRestoreInfo::nVwVw},
+                                          {"vw_moninfo_va", &T_SceneRestoreInfo::nVwVh},
+                                          {"vw_h_shift", &T_SceneRestoreInfo::nHShift},
+                                          {"vw_v_shift", &T_SceneRestoreInfo::nVShift},
+                                          {"vw_h_scale", &T_SceneRestoreInfo::nHScale},
+                                          {"vw_v_scale", &T_SceneRestoreInfo::nVScale},
+                                          {"vw_delay_kick", &T_SceneRestoreInfo::nDelayKick}};
 
     for (const ByteField& field : kByteFields) {
         if (name == field.szName) {

@@ -1,0 +1,469 @@
+// The device manager and the device operations against the simulated installation, inside the sandbox:
+// searches, merging, identity failures, time-outs, the online check, HDCP, retries, and the exact command
+// lines every operation types into a device's shell. Expected lines are written out here by hand.
+#include "hoicomm/devicesearcher.h"
+#include "hoicomm/telnetcomm.h"
+#include "hoidev/hoidevmgr.h"
+#include "hoiirctrl/ircodedb.h"
+#include "hoiirctrl/irframe.h"
+#include "hoiprod/volparam.h"
+#include "simfixture.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace HoiTest;
+
+namespace {
+const QString kQuad = "ZTX400-0b0000000001";     // four interfaces, prefix ast_
+const QString kClassic = "ZRX150-0b0000000002";  // older API (no interface index), no video walls
+const QString kAudioTx = "ZTX110-0b0000000003";  // prefix ast_, audio ports, no video settings or walls
+const QString kHdcpRx = "ZRX200-0a1c01";         // named in the shipped HDCP list
+const QString kAlien = "ZTX100-0b0000000005";    // answers discovery with a host name of no model
+const QString kImpostor = "ZRX300-0b0000000006"; // gives a wrong identity answer
+const QString kSlow = "ZRX500-0b0000000007";     // stops prompting after the fifth command
+const QString kPlain = "ZRX200-0b0000000008";
+const QString kSpare = "ZRX200-0b0000000009"; // offline unless a case brings it up
+
+constexpr int kRetryMs = 500;
+constexpr int kReplyTimeoutMs = 1500;
+constexpr int kSearchMs = 30000;
+
+QStringList Texts(const QList<QJsonObject>& entries, const QString& strKey = "text")
+{
+    QStringList texts;
+    for (const QJsonObject& e : entries)
+        texts << e.value(strKey).toString();
+    return texts;
+}
+
+// The read-back of a device: name, identity, MAC address, the seven common parameters; the rest is
+// given by the caller.
+QStringList ReadBackHead(const QString& strParam)
+{
+    QStringList lines{strParam + " name", "<identity>", QString(strParam).replace(" g ", " r ") + " ethaddr"};
+    for (const char* szName :
+         {"ip_mode", "netmask", "multicast_ip", "ch_select", "scene", "s_row_count", "s_col_count"})
+        lines << strParam + " " + szName;
+    return lines;
+}
+} // namespace
+
+class TestDevMgr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void userSearchOfMixedInstallation();
+    void readBackCommandLines_data();
+    void readBackCommandLines();
+    void knownDevicesFoundAgain();
+    void onlineCheckIsSilent();
+    void hdcpWrittenOnce();
+    void retriesThenConnectTimeout();
+    void queueFailsOnceThenSucceeds();
+    void operationCommandLines();
+    void infraredKeys();
+
+private:
+    // Starts the simulator on the installation, without the devices named in drop and with the given
+    // devices' fields replaced.
+    void StartSim(const QStringList& drop = {}, const QMap<QString, QJsonObject>& changes = {});
+    bool Search(bool bRestore = false);
+    CHOIDev* Dev(const QString& strHostName) const { return m_pMgr->FindDevByHostName(strHostName); }
+    QStringList Commands(const QString& strHost);
+    bool WaitCompleted(CHOIDev* pDev, QList<E_CommResult>* pResults, int nTimeoutMs = kSearchMs);
+    QJsonObject Control(const QJsonObject& request) { return m_pSim->Control(request); }
+
+    QJsonObject m_installation;
+    std::unique_ptr<CSimProcess> m_pSim;
+    std::unique_ptr<CHOIDevMgr> m_pMgr;
+    QStringList m_log;
+    QTemporaryDir m_dir;
+};
+
+void TestDevMgr::initTestCase()
+{
+    QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
+    QFile file(HOI_DEVMGR_TEST_CONFIG);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_installation = QJsonDocument::fromJson(file.readAll()).object();
+    QVERIFY(!m_installation.isEmpty());
+    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
+    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
+}
+
+void TestDevMgr::init()
+{
+    m_log.clear();
+    m_pMgr = std::make_unique<CHOIDevMgr>();
+    QVERIFY(m_pMgr->LoadProducts());
+    QVERIFY(m_pMgr->LoadHdcpList());
+    connect(m_pMgr.get(), &CHOIDevMgr::OnProgressLog, this, [this](const QString& strLine) {
+        m_log << strLine.section(" - ", 1); // without the time stamp
+    });
+}
+
+void TestDevMgr::cleanup()
+{
+    m_pMgr.reset();
+    if (m_pSim)
+        m_pSim->Stop();
+    m_pSim.reset();
+}
+
+void TestDevMgr::StartSim(const QStringList& drop, const QMap<QString, QJsonObject>& changes)
+{
+    QJsonArray devices;
+    for (const QJsonValue& v : m_installation.value("devices").toArray()) {
+        QJsonObject dev = v.toObject();
+        const QString strHost = dev.value("host_name").toString();
+        if (drop.contains(strHost))
+            continue;
+        const QJsonObject change = changes.value(strHost);
+        for (auto it = change.begin(); it != change.end(); ++it)
+            dev.insert(it.key(), it.value());
+        if (strHost == kSpare && !change.contains("faults"))
+            dev.insert("faults", QJsonObject{{"offline", true}});
+        devices.append(dev);
+    }
+    QJsonObject installation = m_installation;
+    installation.insert("devices", devices);
+    const QString strPath =
+        WriteTempFile(m_dir, QString("installation-%1.json").arg(QTest::currentTestFunction()),
+                      QJsonDocument(installation).toJson());
+    m_pSim = std::make_unique<CSimProcess>();
+    QString strError;
+    QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), strPath, {}, &strError), qPrintable(strError));
+}
+
+bool TestDevMgr::Search(bool bRestore)
+{
+    QSignalSpy stopSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
+    return m_pMgr->StartSearch(bRestore) && stopSpy.wait(kSearchMs);
+}
+
+QStringList TestDevMgr::Commands(const QString& strHost)
+{
+    m_pSim->Journal().Refresh();
+    QStringList lines = Texts(m_pSim->Journal().Select(strHost, "command"));
+    static const QRegularExpression reIdentity("^(\\w*)param_GetID \\d+$");
+    for (QString& strLine : lines) {
+        if (reIdentity.match(strLine).hasMatch())
+            strLine = "<identity>";
+    }
+    return lines;
+}
+
+bool TestDevMgr::WaitCompleted(CHOIDev* pDev, QList<E_CommResult>* pResults, int nTimeoutMs)
+{
+    QSignalSpy spy(pDev, &CHOIDev::OnCmdCompleted);
+    if (!spy.wait(nTimeoutMs))
+        return false;
+    for (const QList<QVariant>& args : qAsConst(spy)) {
+        if (args.at(1).value<E_ControlObject>() == E_CO_COMMAND)
+            pResults->append(args.at(2).value<E_CommResult>());
+    }
+    return true;
+}
+
+void TestDevMgr::userSearchOfMixedInstallation()
+{
+    StartSim();
+    QSignalSpy progressSpy(m_pMgr.get(), &CHOIDevMgr::OnProgressNotify);
+    QSignalSpy notifySpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    QSignalSpy stopSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
+    QVERIFY(m_pMgr->StartSearch(false));
+    QVERIFY(!m_pMgr->StartSearch(false));
+    QVERIFY(stopSpy.wait(kSearchMs));
+
+    // Four devices for the four-interface encoder, then the classic RX, the audio TX, the HDCP RX, the
+    // slow RX and the plain RX; the alien and the impostor are not listed.
+    QCOMPARE(stopSpy.count(), 1);
+    QCOMPARE(stopSpy.at(0).at(0).toInt(), 9);
+    QCOMPARE(stopSpy.at(0).at(1).toBool(), false);
+    QCOMPARE(m_pMgr->DevCount(), 9);
+    for (int i = 1; i <= 4; ++i) {
+        const CHOIDev* pDev = Dev(QString("%1:%2").arg(kQuad).arg(i));
+        QVERIFY2(pDev, qPrintable(QString::number(i)));
+        QCOMPARE(pDev->GetIfIndex(), i);
+        QCOMPARE(pDev->GetIpAddr(), QString("10.77.2.1"));
+    }
+    QVERIFY(!Dev(kImpostor));
+    QVERIFY(!Dev(kAlien));
+    QVERIFY(m_log.contains("Unkown Device type, device host name is 'QQX999-0b0000000005'."));
+    QVERIFY(m_log.contains("Device('Zorvik RX-300 Multiview-0b0000000006') fails to be verified."));
+    QVERIFY(m_log.contains("Device('Zorvik RX-500 Wall-0b0000000007') fails to be updated."));
+    QVERIFY(m_log.contains("Device('Lobby') is updated."));
+    QVERIFY(Dev(kSlow)->IsOnline());
+    QCOMPARE(m_log.first(), QString("Search start..."));
+    QCOMPARE(m_log.last(), QString("The search is complete."));
+    QVERIFY(m_log.contains("All devices are updated."));
+
+    // Values the simulator holds arrive in the registry.
+    const CHOIDev* pClassic = Dev(kClassic);
+    QCOMPARE(pClassic->GetAlias(), QString("Lobby"));
+    QCOMPARE(pClassic->GetIpMode(), CHOIDev::E_IM_STATIC);
+    QCOMPARE(pClassic->GetEthAddr(), QString("02:0b:00:00:00:02"));
+    QVERIFY(pClassic->IsVerified());
+    QCOMPARE(Dev(kHdcpRx)->GetSinkInfo(), QString("ZRV"));
+
+    // Every listed device was announced once.
+    QSet<CHOIDev*> added;
+    for (const QList<QVariant>& args : qAsConst(notifySpy)) {
+        if (args.at(1).value<E_DeviceNotify>() == E_DN_ADDED)
+            added.insert(args.at(0).value<CHOIDev*>());
+    }
+    QCOMPARE(added.size(), 9);
+
+    // Progress: 0, the three broadcasts, the update from 50 on, then idle at 100.
+    QList<int> progress;
+    for (const QList<QVariant>& args : qAsConst(progressSpy))
+        progress << args.at(1).toInt();
+    QCOMPARE(progress.mid(0, 4), (QList<int>{0, 16, 33, 50}));
+    QCOMPARE(progressSpy.last().at(0).value<E_ProgressNotify>(), E_PN_IDLE);
+    QCOMPARE(progress.last(), 100);
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+}
+
+void TestDevMgr::readBackCommandLines_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("lines");
+    // The older API leaves the interface index out: two spaces in a row.
+    QStringList classic = ReadBackHead("param g ");
+    classic << "get vi"
+            << "get fvo"
+            << "param g  s_row"
+            << "param g  s_col"
+            << "cat /sys/devices/platform/display/monitor_info";
+    QTest::newRow("RX without video walls") << kClassic << classic;
+    QStringList audio = ReadBackHead("ast_param g 1");
+    for (const char* szKey :
+         {"--line-in=1", "--line-in=2", "--line-in=3", "--line-in=4", "--line-out=1", "--mic=0", "--mic=1"})
+        audio << QString("ast_config --show %1").arg(szKey);
+    audio << "cat /sys/devices/platform/display/monitor_info";
+    QTest::newRow("TX with audio ports") << kAudioTx << audio;
+}
+
+void TestDevMgr::readBackCommandLines()
+{
+    QFETCH(QString, host);
+    QFETCH(QStringList, lines);
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    QCOMPARE(Commands(host), lines);
+}
+
+void TestDevMgr::knownDevicesFoundAgain()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    CHOIDev* pPlain = Dev(kPlain);
+    CHOIDev* pClassic = Dev(kClassic);
+    QVERIFY(pPlain && pClassic);
+    const int nCount = m_pMgr->DevCount();
+
+    // The plain RX moves to the spare address; the classic RX keeps its address under a new host name.
+    m_pSim->Stop();
+    StartSim({kSlow, kImpostor, kSpare}, {{kPlain, QJsonObject{{"address", "10.77.2.9"}}},
+                                          {kClassic, QJsonObject{{"host_name", "ZRX150-0b00000000f2"}}}});
+    QSignalSpy notifySpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    QVERIFY(Search());
+    QCOMPARE(m_pMgr->DevCount(), nCount);
+    QCOMPARE(Dev(kPlain), pPlain);
+    QCOMPARE(pPlain->GetIpAddr(), QString("10.77.2.9"));
+    QCOMPARE(Dev("ZRX150-0b00000000f2"), pClassic);
+    QCOMPARE(pClassic->GetHostNameId(), QString("0b00000000f2"));
+    for (const QList<QVariant>& args : qAsConst(notifySpy))
+        QVERIFY(args.at(1).value<E_DeviceNotify>() != E_DN_ADDED);
+}
+
+void TestDevMgr::onlineCheckIsSilent()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    CHOIDev* pPlain = Dev(kPlain);
+    QVERIFY(pPlain->IsOnline());
+    const int nCount = m_pMgr->DevCount();
+
+    QVERIFY(Control({{"cmd", "faults"}, {"host", kPlain}, {"set", QJsonObject{{"offline", true}}}})
+                .value("ok")
+                .toBool());
+    QVERIFY(Control({{"cmd", "faults"}, {"host", kSpare}, {"clear", true}}).value("ok").toBool());
+    m_log.clear();
+    QSignalSpy notifySpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    QSignalSpy broadcastSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStop);
+    m_pMgr->SetOnlineCheckIntervalsMs(10, 4000);
+    m_pMgr->StartOnlineCheck();
+    QVERIFY(notifySpy.wait(kMediumMs));
+    QCOMPARE(notifySpy.count(), 1);
+    QCOMPARE(notifySpy.at(0).at(0).value<CHOIDev*>(), pPlain);
+    QCOMPARE(notifySpy.at(0).at(1).value<E_DeviceNotify>(), E_DN_ONLINE_CHANGED);
+    QVERIFY(!pPlain->IsOnline());
+    QTRY_VERIFY_WITH_TIMEOUT(broadcastSpy.count() >= 2, kMediumMs);
+
+    // The spare device answered but was not added, and nothing was logged but the lost connection.
+    QCOMPARE(m_pMgr->DevCount(), nCount);
+    QVERIFY(!Dev(kSpare));
+    for (const QString& strLine : qAsConst(m_log))
+        QVERIFY2(strLine.endsWith("disconnected."), qPrintable(strLine));
+    QVERIFY(!m_pMgr->IsSearching());
+}
+
+void TestDevMgr::hdcpWrittenOnce()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    QVERIFY(Dev(kHdcpRx)->IsHdcpApplied());
+    QVERIFY(Search());
+    QCOMPARE(Commands(kHdcpRx).count("config --hdcp-enable=y"), 1);
+    // Devices not in the list get no HDCP setting.
+    QCOMPARE(Commands(kPlain).filter("config --hdcp-enable=").size(), 0);
+}
+
+void TestDevMgr::retriesThenConnectTimeout()
+{
+    // An address in the console's network that nobody answers: every connect attempt hangs.
+    CHOIDev dev(m_pMgr.get(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    dev.SetHostName("ZRX200-0b00000000ff", true);
+    dev.SetIpAddr("10.77.3.99");
+    QStringList log;
+    connect(&dev, &CHOIDev::OnProgressLog, this, [&log](const QString& strLine) { log << strLine; });
+    QSignalSpy completedSpy(&dev, &CHOIDev::OnCmdCompleted);
+    QVERIFY(dev.UpdateFromDev());
+    QVERIFY(completedSpy.wait(kMediumMs));
+    QVERIFY(!completedSpy.wait(2 * kRetryMs));
+    QCOMPARE(completedSpy.count(), 1);
+    QCOMPARE(completedSpy.at(0).at(2).value<E_CommResult>(), E_CR_CONNECT_TIMEOUT);
+    const QString strName = "Zorvik RX-200-0b00000000ff";
+    QCOMPARE(log, (QStringList{QString("[1]Device('%1') connecting...").arg(strName),
+                               QString("Device('%1') operation time out.").arg(strName),
+                               QString("[2]Device('%1') connecting...").arg(strName),
+                               QString("Device('%1') operation time out.").arg(strName),
+                               QString("[3]Device('%1') connecting...").arg(strName),
+                               QString("Device('%1') operation time out.").arg(strName)}));
+    QCOMPARE(dev.GetComm()->SendQueueCount(), 0);
+}
+
+void TestDevMgr::queueFailsOnceThenSucceeds()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    CHOIDev* pDev = Dev(kPlain);
+    pDev->CloseChannel();
+    QVERIFY(Control({{"cmd", "faults"}, {"host", kPlain}, {"set", QJsonObject{{"close_after", 3}}}})
+                .value("ok")
+                .toBool());
+    QVERIFY(pDev->ConnectToDev());
+    for (const char* szEvent : {"e_a", "e_b", "e_c", "e_d"})
+        QVERIFY(pDev->SendEvent(szEvent));
+    QList<E_CommResult> results;
+    QVERIFY(WaitCompleted(pDev, &results));
+    QCOMPARE(results, QList<E_CommResult>{E_CR_SUCCEED});
+
+    m_pSim->Journal().Refresh();
+    QStringList events = Texts(m_pSim->Journal().Select(kPlain, "event"), "event");
+    events.erase(std::unique(events.begin(), events.end()), events.end());
+    QCOMPARE(events, (QStringList{"e_a", "e_b", "e_c", "e_d"}));
+}
+
+void TestDevMgr::operationCommandLines()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    CHOIDev* pClassic = Dev(kClassic);
+    CHOIDev* pAudio = Dev(kAudioTx);
+    const int nClassicBefore = Commands(kClassic).size();
+    const int nAudioBefore = Commands(kAudioTx).size();
+
+    QVERIFY(pClassic->SendSerialMsg("PWR ON", false, CHOIDev::BAUD115200, 7, CHOIDev::PAR_EVEN, 2));
+    QVERIFY(
+        pClassic->SendSerialMsg("x\"; reboot; echo \"$(id) `id` \\", true, 9600, 8, CHOIDev::PAR_NONE, 1));
+    QVERIFY(pClassic->SendCec(true));
+    QVERIFY(pClassic->SendCec(false));
+    QVERIFY(pClassic->SetOsd(true));
+    QVERIFY(pClassic->ResetEdid());
+    QVERIFY(pClassic->SetVideoInput("hdmi1", "-", "-", true));
+    QVERIFY(pClassic->SetParam("scene", "Hall;reboot $(x)", true));
+    pClassic->SetAlias("Hall 2");
+    QVERIFY(pClassic->ApplyToDev(CHOIDev::E_IM_STATIC, "10.77.2.2", "255.255.0.0"));
+    QList<E_CommResult> results;
+    QVERIFY(WaitCompleted(pClassic, &results));
+    QCOMPARE(results, QList<E_CommResult>{E_CR_SUCCEED});
+
+    QCOMPARE(Commands(kClassic).mid(nClassicBefore),
+             (QStringList{
+                 "soip2 -f /dev/ttyS0 -b 115200-7e2 -s \"PWR ON\"",
+                 "soip2 -f /dev/ttyS0 -b 9600-8n1 -r -s \"x\\\"; reboot; echo \\\"\\$(id) \\`id\\` \\\\\"",
+                 // The CEC lines end in a line feed of their own, which the shell takes as
+                 // the end of the line: the CR LF after it is an empty line.
+                 "e e_cec_one_touch_play", "", "e e_cec_system_standby", "", "osd_on.sh  462929",
+                 "cat /sys/devices/platform/display/default_edid_hdmi > "
+                 "/sys/devices/platform/videoip/eeprom_content",
+                 "set -vi hdmi1:-:-", "param s  scene Hall%3Breboot%20%24%28x%29", "param s  name Hall%202",
+                 "param s  ip_mode static", "param s  ipaddr 10.77.2.2", "param s  netmask 255.255.0.0",
+                 "param save "}));
+    // The hostile texts arrived as text: the device did not reboot.
+    m_pSim->Journal().Refresh();
+    QVERIFY(m_pSim->Journal().Select(kClassic, "reboot").isEmpty());
+
+    T_VolParam volume;
+    volume.nMask = T_VolParam::E_VM_GAIN | T_VolParam::E_VM_MUTE;
+    volume.nGain = 12;
+    QVERIFY(pAudio->SetVolParam(1, 0, volume, true));
+    QVERIFY(pAudio->SetVideoParam(13, false, false));
+    QVERIFY(pAudio->SetVideoParam(14, true, false));
+    QVERIFY(pAudio->SetVideoInput("hdmi1", "-", "-", false));
+    results.clear();
+    QVERIFY(WaitCompleted(pAudio, &results));
+    QCOMPARE(results, QList<E_CommResult>{E_CR_SUCCEED});
+    QCOMPARE(Commands(kAudioTx).mid(nAudioBefore),
+             (QStringList{"ast_config --line-in=1 --gain=12 --mute=n", "ast_config --suppressor-fix=n",
+                          "ast_config --suppressor-reset", "ast_set -vi 1 0b0000000003:hdmi1:-:-"}));
+
+    // Reset to defaults ends in a reboot: the device drops the connection.
+    const int nBeforeReset = Commands(kClassic).size();
+    QVERIFY(pClassic->ResetDefault());
+    results.clear();
+    QVERIFY(WaitCompleted(pClassic, &results));
+    QCOMPARE(Commands(kClassic).mid(nBeforeReset).mid(0, 2), (QStringList{"reset_to_default.sh", "reboot"}));
+}
+
+void TestDevMgr::infraredKeys()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    CHOIDev* pDev = Dev(kPlain);
+    CIrCodeDb db;
+    QByteArray power;
+    QByteArray mute;
+    QVERIFY(BuildIrFrame(db, "Velmora_TV_LX40", "Power", power));
+    QVERIFY(BuildIrFrame(db, "Velmora_TV_LX40", "Mute", mute));
+    QSignalSpy completedSpy(pDev, &CHOIDev::OnCmdCompleted);
+    QVERIFY(pDev->SendIrKey(&db, "Velmora_TV_LX40", "Power"));
+    QVERIFY(pDev->SendIrKey(&db, "Velmora_TV_LX40", "Mute"));
+    QVERIFY(!pDev->SendIrKey(&db, "Velmora_TV_LX40", "NoSuchKey"));
+    QVERIFY(completedSpy.wait(kMediumMs));
+    QCOMPARE(completedSpy.at(0).at(1).value<E_ControlObject>(), E_CO_IR);
+    QCOMPARE(completedSpy.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+    QVERIFY(m_pSim->Journal().WaitFor(kPlain, "ir_frame", kMediumMs, [&](const QJsonObject& e) {
+        return e.value("hex").toString() == QString::fromLatin1(mute.toHex());
+    }));
+    const QList<QJsonObject> frames = m_pSim->Journal().Select(kPlain, "ir_frame");
+    QCOMPARE(Texts(frames, "hex"),
+             (QStringList{QString::fromLatin1(power.toHex()), QString::fromLatin1(mute.toHex())}));
+    for (const QJsonObject& frame : frames)
+        QVERIFY(frame.value("valid").toBool());
+}
+
+QTEST_GUILESS_MAIN(TestDevMgr)
+#include "tst_devmgr.moc"
