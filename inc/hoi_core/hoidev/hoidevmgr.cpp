@@ -397,8 +397,11 @@ CHOIDev* CHOIDevMgr::FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude
 
 void CHOIDevMgr::ConnectDevSignals(CHOIDev* pDev)
 {
-    connect(pDev, &CHOIDev::OnRecvData, this, &CHOIDevMgr::slotOnDevRecvData);
-    connect(pDev, &CHOIDev::OnSendData, this, &CHOIDevMgr::slotOnDevSendData);
+    // The device travels with its data: looking the sender up costs time in proportion to the number of
+    // devices, for every line of every device.
+    connect(pDev, &CHOIDev::OnRecvData, this, [this, pDev](QByteArray strData) { slotOnDevRecvData(pDev, strData); });
+    connect(pDev, &CHOIDev::OnSendData, this,
+            [this, pDev](QByteArray strData, bool bSucceed) { slotOnDevSendData(pDev, strData, bSucceed); });
     connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
     connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged);
     connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId);
@@ -427,29 +430,31 @@ void CHOIDevMgr::DeleteDevice(CHOIDev* pDev)
 
 void CHOIDevMgr::EmitProgressLog(QString strLog)
 {
-    const QString strLine =
-        QString("%1 - %2").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"), strLog);
+    // A busy search logs thousands of lines a second; the stamp only changes once a second.
+    const qint64 nSecs = QDateTime::currentSecsSinceEpoch();
+    if (nSecs != m_nStampSecs) {
+        m_nStampSecs = nSecs;
+        m_strStamp = QDateTime::fromSecsSinceEpoch(nSecs).toString("yyyy-MM-dd hh:mm:ss");
+    }
+    const QString strLine = QString("%1 - %2").arg(m_strStamp, strLog);
     qCDebug(lcHoiDev).noquote() << strLine;
     emit OnProgressLog(strLine);
 }
 
-void CHOIDevMgr::slotOnDevSendData(QByteArray strData, bool bSucceed)
+void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed)
 {
-    const auto* pDev = qobject_cast<CHOIDev*>(sender());
     EmitProgressLog(QString("Device('%1') send data %2 [%3]")
-                        .arg(pDev ? pDev->GetName() : QString(), bSucceed ? "succeed" : "failed",
-                             QString::fromUtf8(strData)));
+                        .arg(pDev->GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(strData)));
 }
 
-void CHOIDevMgr::slotOnDevRecvData(QByteArray strData)
+void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 {
-    const auto* pDev = qobject_cast<CHOIDev*>(sender());
     QString strText = QString::fromUtf8(strData);
     for (const T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
         if (!pInfo->id.isEmpty())
             strText.replace(pInfo->id + "-", pInfo->name + "-");
     }
-    EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev ? pDev->GetName() : QString(), strText));
+    EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
 }
 
 // ---- search --------------------------------------------------------------------------------------

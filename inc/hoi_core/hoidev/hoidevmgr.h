@@ -98,8 +98,8 @@ public slots:
     void EmitProgressLog(QString strLog);
 
 private slots:
-    void slotOnDevSendData(QByteArray strData, bool bSucceed);
-    void slotOnDevRecvData(QByteArray strData);
+    void slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed);
+    void slotOnDevRecvData(CHOIDev* pDev, QByteArray strData);
     void slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
     void slotOnStartBroadcast(int nTotal, int iCurrent, QString addr);
     void slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult);
@@ -143,6 +143,8 @@ private:
     QTimer m_onlineTimer;
     int m_nFirstOnlineCheckMs = kFirstOnlineCheckMs;
     T_ProdIdInfo m_defaultProduct;
+    qint64 m_nStampSecs = -1;
+    QString m_strStamp;
 };
 
 // The one manager of the running program; set right after it is constructed.
