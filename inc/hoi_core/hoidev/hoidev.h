@@ -51,6 +51,8 @@ public:
     CommType GetCommType() const { return m_eCommType; }
 
     const QString& GetHostName() const { return m_strHostName; }
+    // The name messages show; only the host name as long as devices carry no alias.
+    QString GetName() const { return m_strHostName; }
     // With bUpdateId set and a "-" in the name, the host name id becomes the (at most 12) characters after it.
     void SetHostName(const QString& strHostName, bool bUpdateId);
     const QString& GetHostNameIdField() const { return m_strHostNameId; }
