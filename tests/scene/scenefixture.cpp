@@ -8,7 +8,7 @@
 namespace {
 const char* const kCatalogue =
     "<hoiprod>"
-    "<product id=\"TA\" name=\"TA\" type=\"tx\" video_wall=\"RA|RB\" vw_multi_tx=\"true\"/>"
+    "<product id=\"TA\" name=\"TA\" type=\"tx\" video_wall=\"RA|RB|RN\" vw_multi_tx=\"true\"/>"
     "<product id=\"TB\" name=\"TB\" type=\"tx\" video_wall=\"RA\"/>"
     "<product id=\"TN\" name=\"TN\" type=\"tx\"/>"
     "<product id=\"RA\" name=\"RA\" type=\"rx\" tx=\"TA|TB|TN\" video_wall=\"TA|TB\""
@@ -16,7 +16,7 @@ const char* const kCatalogue =
     "<product id=\"RB\" name=\"RB\" type=\"rx\" tx=\"TA|TB\" video_wall=\"TA\""
     " osd_enable=\"false\"/>"
     "<product id=\"RN\" name=\"RN\" type=\"rx\" tx=\"TA\"/>"
-    "<product id=\"RM\" name=\"RM\" type=\"rx\" tx=\"TA\" rx_monitor=\"true\"/>"
+    "<product id=\"RM\" name=\"RM\" type=\"rx\" tx=\"TA\" rx_monitor=\"true\" video_wall=\"TB\"/>"
     "</hoiprod>";
 
 const QString kRowSep = " / ";

@@ -14,13 +14,14 @@ struct T_SceneCell;
 // text.
 //
 // Catalogue (product names equal their ids, so a device's display name is its host name):
-//   TA  TX  video wall with RA and RB, multi host
-//   TB  TX  video wall with RA
+//   TA  TX  video wall list RA, RB, RN; multi host
+//   TB  TX  video wall list RA
 //   TN  TX  no video wall
-//   RA  RX  links TA, TB, TN; video wall with TA and TB; multichannel; multi host
-//   RB  RX  links TA, TB; video wall with TA; no OSD
+//   RA  RX  links TA, TB, TN; video wall list TA, TB; multichannel; multi host
+//   RB  RX  links TA, TB; video wall list TA; no OSD
 //   RN  RX  links TA; no video wall
-//   RM  RX  links TA; multichannel
+//   RM  RX  links TA; video wall list TB; multichannel
+// A pair makes a video wall only when each lists the other: TA with RA or RB, TB with RA.
 // Host names without an entry (XX-1) give devices of unknown type.
 //
 // Grid text: rows separated by " / ", cells by single spaces. A cell is "." when empty, else its TX list

@@ -327,11 +327,11 @@ bool CHOIDevMgr::IsOsdEnable(const CHOIDev* pDev) const
     return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.osd_enable; });
 }
 
-// The entries of two different devices, one TX and one RX, sorted into TX and RX; false for any other pair.
+// The entries of a TX and an RX, sorted into TX and RX; false for any other pair.
 bool CHOIDevMgr::GetTxRxEntries(const CHOIDev* pDevA, const CHOIDev* pDevB, T_ProdIdInfo*& pTxInfo,
                                 T_ProdIdInfo*& pRxInfo) const
 {
-    if (!pDevA || !pDevB || pDevA == pDevB)
+    if (!pDevA || !pDevB)
         return false;
     if (pDevA->GetType() == CHOIDev::E_DT_RX)
         std::swap(pDevA, pDevB);
