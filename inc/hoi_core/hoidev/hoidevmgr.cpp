@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -465,9 +466,11 @@ void CHOIDevMgr::CheckSchedule(T_Schedule& schedule)
     }
     schedule.bExecuted = true;
     EmitProgressLog(tr("Scene('%1') execute by schedule...").arg(pScene->GetName()));
+    const QPointer<CHOIScene> pAlive(pScene);
     emit OnScheduleExec(pScene);
     // The apply reports its outcome itself, through the scene's log lines and status.
-    pScene->Apply(2);
+    if (pAlive)
+        pScene->Apply(2);
 }
 
 void CHOIDevMgr::EmitProgressLog(QString strLog)
