@@ -54,6 +54,16 @@ public:
                                                                              : -1;
     }
 
+    // Adds a daily schedule at "h:m:s" for the scene, by default the run's own.
+    int AddDaily(const QString& strExec, CHOIScene* pScene = nullptr)
+    {
+        T_Schedule schedule;
+        schedule.nType = E_SCHT_DAILY;
+        schedule.execTime = ToTime(strExec);
+        schedule.pScene = pScene ? pScene : m_pScene;
+        return m_fx.Mgr().AddSchedule(schedule);
+    }
+
     // The log lines so far without their time stamp, and forgets them.
     QStringList TakeLog()
     {
@@ -351,11 +361,7 @@ void TestSchedule::checker()
 void TestSchedule::startsSceneAndLogs()
 {
     CScheduleRun run;
-    T_Schedule schedule;
-    schedule.nType = E_SCHT_DAILY;
-    schedule.execTime = ToTime("8:0:0");
-    schedule.pScene = run.Scene();
-    run.Mgr().AddSchedule(schedule);
+    run.AddDaily("8:0:0");
     QCOMPARE(run.Tick("2024-03-05 08:00:05"), 1);
     QCOMPARE(run.ExecSpy().first().first().value<CHOIScene*>(), run.Scene());
     QCOMPARE(run.TakeLog(), QStringList{"Scene('Lobby') execute by schedule..."});
@@ -365,13 +371,9 @@ void TestSchedule::startsSceneAndLogs()
 void TestSchedule::busySceneIsRetriedWithinTheWindow()
 {
     CScheduleRun run;
-    T_Schedule schedule;
-    schedule.nType = E_SCHT_DAILY;
-    schedule.execTime = ToTime("8:0:0");
-    schedule.pScene = run.Scene();
-    run.Mgr().AddSchedule(schedule);
+    run.AddDaily("8:0:0");
     // A second schedule of the same scene and time waits like the first.
-    run.Mgr().AddSchedule(schedule);
+    run.AddDaily("8:0:0");
     CHOIDev* pRx = run.Fx().Dev("RA-1");
     run.Scene()->AddPendingDev(pRx);
 
@@ -394,11 +396,7 @@ void TestSchedule::busySceneIsRetriedWithinTheWindow()
 void TestSchedule::busyThroughTheWholeWindowLosesTheRun()
 {
     CScheduleRun run;
-    T_Schedule schedule;
-    schedule.nType = E_SCHT_DAILY;
-    schedule.execTime = ToTime("8:0:0");
-    schedule.pScene = run.Scene();
-    run.Mgr().AddSchedule(schedule);
+    run.AddDaily("8:0:0");
     CHOIDev* pRx = run.Fx().Dev("RA-1");
     run.Scene()->AddPendingDev(pRx);
     QCOMPARE(run.Tick("2024-03-05 08:00:59"), 0);
@@ -412,25 +410,19 @@ void TestSchedule::sceneOutsideTheListIsLeftAlone()
 {
     CScheduleRun run;
     CHOIScene loose(&run.Mgr(), "Loose");
-    T_Schedule schedule;
-    schedule.nType = E_SCHT_DAILY;
-    schedule.pScene = &loose;
-    run.Mgr().AddSchedule(schedule);
+    run.AddDaily("0:0:0", &loose);
     QCOMPARE(run.Tick("2024-03-05 00:00:00"), 0);
     QVERIFY(run.TakeLog().isEmpty());
     QVERIFY(!run.Mgr().GetSchedules().first()->bExecuted);
+    // The loose scene goes before the manager; no schedule may point to it then.
     run.Mgr().ClearSchedules();
 }
 
 void TestSchedule::listenerMayDeleteScenesDuringTheCheck()
 {
     CScheduleRun run;
-    T_Schedule schedule;
-    schedule.nType = E_SCHT_DAILY;
-    schedule.pScene = run.Scene();
-    run.Mgr().AddSchedule(schedule);
-    schedule.pScene = run.Mgr().AddScene("Hall");
-    run.Mgr().AddSchedule(schedule);
+    run.AddDaily("0:0:0");
+    run.AddDaily("0:0:0", run.Mgr().AddScene("Hall"));
     QObject::connect(&run.Mgr(), &CHOIDevMgr::OnScheduleExec, &run.Mgr(), [&run] {
         while (run.Mgr().SceneCount() > 0)
             run.Mgr().RemoveSceneAt(0);
@@ -459,13 +451,8 @@ void TestSchedule::timerRunsTheCheck()
 void TestSchedule::clearSchedules()
 {
     CScheduleRun run;
-    T_Schedule schedule;
-    schedule.nType = E_SCHT_DAILY;
-    schedule.pScene = run.Scene();
-    for (int i = 0; i < 3; ++i) {
-        schedule.execTime.nHour = quint8(i);
-        run.Mgr().AddSchedule(schedule);
-    }
+    for (const char* szExec : {"0:0:0", "1:0:0", "2:0:0"})
+        run.AddDaily(szExec);
     run.Mgr().RemoveScheduleAt(1);
     run.Mgr().RemoveScheduleAt(5);
     QCOMPARE(run.Mgr().GetSchedules().size(), 2);

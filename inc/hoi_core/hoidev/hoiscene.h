@@ -40,7 +40,7 @@ public:
     void SetAutoApply(bool bAutoApply) { m_bAutoApply = bAutoApply; }
 
     // Grid. SetSize keeps what lies in the overlap of the old and the new grid, clips the walls to the new
-    // grid and drops walls left with a single cell; sizes run from 0 to 255.
+    // grid and drops walls left with a single cell; sizes outside 0 to 255 are ignored.
     int GetRowCount() const { return m_nRowCount; }
     int GetColCount() const { return m_nColCount; }
     void SetSize(int nRows, int nCols);
@@ -84,13 +84,14 @@ public:
     // Makes pTx the source of the wall, or of grid row nRow for a multi-host wall.
     bool SetVideoWallTx(CHOIVideoWall* pWall, int nRow, CHOIDev* pTx, QString& strError);
     bool CanCombine(int nRow, int nCol, int nRows, int nCols) const;
-    // Makes a new wall as a copy of wallTemplate (position, size, mode, monitor sizes, OSD, name) and gives
-    // each of its rows the source the rows hold.
+    // Makes a new wall as a copy of wallTemplate (position, size, mode, monitor sizes, OSD, name). Its cells
+    // get the first TX found in the wall's first row (single host) or in their own row (multi host), or none.
     bool CombineCells(const CHOIVideoWall& wallTemplate);
     bool SetVideoWallMode(CHOIVideoWall* pWall, CHOIVideoWall::E_VideoWallMode eMode);
 
     // Applying. A scene is busy while an operation waits for devices to finish their command queues.
     bool IsBusy() const { return !m_setPendingDevs.isEmpty(); }
+    // Registers a device whose command queue the running operation waits for.
     void AddPendingDev(CHOIDev* pDev);
     // Full apply, started by hand (nMode 1) or by a schedule (2); true when commands were queued for at
     // least one device.
