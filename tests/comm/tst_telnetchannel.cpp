@@ -288,6 +288,8 @@ void TestTelnetChannel::loginFromSettings()
 void TestTelnetChannel::passwordNeverShown()
 {
     const QByteArray password = "N0t-f0r-l0gs";
+    // The channel's traces are off by default; switched on here so that they are checked too.
+    QLoggingCategory::setFilterRules("hoi.comm.debug=true");
     CMessageCapture capture;
     CCommSession session(QString(), "1", "telnet_password=" + password + "\n");
     QVERIFY(session.Connect());
@@ -305,6 +307,7 @@ void TestTelnetChannel::passwordNeverShown()
     for (const QList<QVariant>& args : qAsConst(session.sent))
         QVERIFY2(!args.at(0).toByteArray().contains(password), args.at(0).toByteArray());
     QVERIFY(!capture.messages.isEmpty());
+    QLoggingCategory::setFilterRules(QString());
     for (const QString& strMsg : qAsConst(capture.messages))
         QVERIFY2(!strMsg.contains(password), qPrintable(strMsg));
 }

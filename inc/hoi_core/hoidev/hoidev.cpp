@@ -381,7 +381,7 @@ void CHOIDev::QueueReadBack()
     m_pComm->ReadParam("ethaddr", kReadRaw);
     for (const char* szName : kCommonParams)
         m_pComm->ReadParam(szName, kReadValue);
-    const bool bVideoWall = m_pDevMgr && m_pDevMgr->IsVideoWallSupport(this);
+    const bool bVideoWall = m_pDevMgr && m_pDevMgr->IsVideoWallEnable(this);
     if (m_eType == E_DT_RX) {
         m_pComm->GetOption("vi");
         m_pComm->GetOption("fvo");

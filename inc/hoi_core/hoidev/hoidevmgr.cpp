@@ -2,17 +2,21 @@
 
 #include "hoicomm/devicesearcher.h"
 #include "hoicomm/telnetcomm.h"
+#include "hoidev/hoiscene.h"
 #include "hoidev/xmlpathreader.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QHostAddress>
+#include <QPointer>
+
+#include <algorithm>
 
 CHOIDevMgr* g_pDevMgr = nullptr;
 
 namespace {
+const int kScheduleCheckMs = 1000;
 const char* const kTypeTx = "tx";
 const char* const kTypeRx = "rx";
 
@@ -100,6 +104,10 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
     connect(m_pSearcher, &QDeviceSearcher::OnStop, this, &CHOIDevMgr::slotOnSearchStop);
     m_onlineTimer.setInterval(kOnlineCheckMs);
     connect(&m_onlineTimer, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
+    // Signals carry scenes that the header only declares.
+    qRegisterMetaType<CHOIScene*>("CHOIScene*");
+    connect(&m_timerSchedule, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckSchedule);
+    m_timerSchedule.start(kScheduleCheckMs);
 }
 
 CHOIDevMgr::~CHOIDevMgr()
@@ -287,15 +295,6 @@ bool CHOIDevMgr::IsAudioSettingEnable(const CHOIDev* pDev) const
     return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.HasAudioPorts(); });
 }
 
-bool CHOIDevMgr::IsVideoWallSupport(const CHOIDev* pDev) const
-{
-    if (!pDev)
-        return AnyProduct([](const T_ProdIdInfo& info) { return !info.video_wall.isEmpty(); });
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = FindProductByHostName(pDev->GetHostName(), &eType);
-    return pInfo && eType == pDev->GetType() && !pInfo->video_wall.isEmpty();
-}
-
 const T_ProdIdInfo* CHOIDevMgr::GetDevProduct(const CHOIDev* pDev) const
 {
     const T_ProdIdInfo* pInfo = pDev ? FindProductByHostName(pDev->GetHostName()) : nullptr;
@@ -313,11 +312,14 @@ QString CHOIDevMgr::GetDisplayHostName(const QString& strHostName) const
 
 void CHOIDevMgr::ClearAll()
 {
+    // Schedules first, as they point to scenes; devices go before the scenes that show them.
+    ClearSchedules();
     while (!m_listDevs.isEmpty()) {
         CHOIDev* pDev = m_listDevs.takeLast();
         m_mapSearch.remove(pDev);
         delete pDev;
     }
+    ClearScenes();
 }
 
 bool CHOIDevMgr::LoadProject()
@@ -414,6 +416,7 @@ bool CHOIDevMgr::RemoveDevice(CHOIDev* pDev)
         return false;
     m_listDevs.removeAll(pDev);
     m_mapSearch.remove(pDev);
+    RemoveDevFromScenes(pDev);
     emit OnDeviceNotify(pDev, E_DN_REMOVED);
     DeleteDevice(pDev);
     return true;
@@ -691,3 +694,176 @@ void CHOIDevMgr::slotOnCheckOnLine()
     m_mapSearch.clear();
     m_pSearcher->StartSearch();
 }
+// Scenes, their capability questions and schedules.
+
+T_ProdIdInfo* CHOIDevMgr::EntryOf(const CHOIDev* pDev) const
+{
+    return FindProductByHostName(pDev->GetHostName());
+}
+
+bool CHOIDevMgr::IsVideoWallEnable(const CHOIDev* pDev) const
+{
+    if (!pDev)
+        return AnyProduct([](const T_ProdIdInfo& info) { return !info.video_wall.isEmpty(); });
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = FindProductByHostName(pDev->GetHostName(), &eType);
+    return pInfo && eType == pDev->GetType() && !pInfo->video_wall.isEmpty();
+}
+
+bool CHOIDevMgr::IsMultiHostEnable(const CHOIDev* pDev) const
+{
+    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.vw_multi_tx; });
+}
+
+bool CHOIDevMgr::IsOsdEnable(const CHOIDev* pDev) const
+{
+    if (pDev && pDev->GetType() != CHOIDev::E_DT_RX)
+        return false;
+    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.osd_enable; });
+}
+
+// The entries of a TX and an RX, sorted into TX and RX; false for any other pair.
+bool CHOIDevMgr::GetTxRxEntries(const CHOIDev* pDevA, const CHOIDev* pDevB, T_ProdIdInfo*& pTxInfo,
+                                T_ProdIdInfo*& pRxInfo) const
+{
+    if (!pDevA || !pDevB)
+        return false;
+    if (pDevA->GetType() == CHOIDev::E_DT_RX)
+        std::swap(pDevA, pDevB);
+    if (pDevA->GetType() != CHOIDev::E_DT_TX || pDevB->GetType() != CHOIDev::E_DT_RX)
+        return false;
+    pTxInfo = EntryOf(pDevA);
+    pRxInfo = EntryOf(pDevB);
+    return pTxInfo && pRxInfo;
+}
+
+bool CHOIDevMgr::CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const
+{
+    T_ProdIdInfo* pTxInfo = nullptr;
+    T_ProdIdInfo* pRxInfo = nullptr;
+    return GetTxRxEntries(pDevA, pDevB, pTxInfo, pRxInfo) && pRxInfo->setTxProducts.contains(pTxInfo);
+}
+
+bool CHOIDevMgr::CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const
+{
+    T_ProdIdInfo* pTxInfo = nullptr;
+    T_ProdIdInfo* pRxInfo = nullptr;
+    return GetTxRxEntries(pDevA, pDevB, pTxInfo, pRxInfo) &&
+           pTxInfo->setVideoWallProducts.contains(pRxInfo) && pRxInfo->setVideoWallProducts.contains(pTxInfo);
+}
+
+bool CHOIDevMgr::IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const
+{
+    if (listTx.isEmpty() || !pRx)
+        return false;
+    const T_ProdIdInfo* pRxInfo = EntryOf(pRx);
+    if (!pRxInfo || !pRxInfo->rx_monitor)
+        return false;
+    return std::all_of(listTx.cbegin(), listTx.cend(), [this, pRxInfo](const CHOIDev* pTx) {
+        T_ProdIdInfo* pTxInfo = EntryOf(pTx);
+        return pTxInfo && pRxInfo->setTxProducts.contains(pTxInfo);
+    });
+}
+
+CHOIScene* CHOIDevMgr::AddScene(const QString& strName)
+{
+    if (strName.isEmpty() || FindScene(strName))
+        return nullptr;
+    auto* pScene = new CHOIScene(this, strName);
+    connect(pScene, &CHOIScene::OnStatusChange, this, &CHOIDevMgr::OnSceneStatusChange);
+    connect(pScene, &CHOIScene::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
+    connect(pScene, &CHOIScene::OnProgressNotify, this, &CHOIDevMgr::OnProgressNotify);
+    connect(pScene, &QObject::destroyed, this, &CHOIDevMgr::slotOnSceneDestroy);
+    m_listScenes.append(pScene);
+    return pScene;
+}
+
+CHOIScene* CHOIDevMgr::FindScene(const QString& strName) const
+{
+    const auto it =
+        std::find_if(m_listScenes.cbegin(), m_listScenes.cend(),
+                     [&strName](const CHOIScene* pScene) { return pScene->GetName() == strName; });
+    return it == m_listScenes.cend() ? nullptr : *it;
+}
+
+void CHOIDevMgr::RemoveSceneAt(int nIndex)
+{
+    if (nIndex >= 0 && nIndex < m_listScenes.size())
+        delete m_listScenes.takeAt(nIndex);
+}
+
+void CHOIDevMgr::ClearScenes()
+{
+    while (!m_listScenes.isEmpty())
+        delete m_listScenes.takeLast();
+}
+
+int CHOIDevMgr::RemoveDevFromScenes(CHOIDev* pDev)
+{
+    return int(std::count_if(m_listScenes.cbegin(), m_listScenes.cend(),
+                             [pDev](CHOIScene* pScene) { return pScene->RemoveDev(pDev) > 0; }));
+}
+
+void CHOIDevMgr::slotOnSceneDestroy(QObject* pObject)
+{
+    for (int i = m_listSchedules.size() - 1; i >= 0; --i) {
+        if (m_listSchedules.at(i)->pScene == pObject)
+            RemoveScheduleAt(i);
+    }
+}
+
+int CHOIDevMgr::AddSchedule(const T_Schedule& schedule)
+{
+    if (schedule.nType < E_SCHT_YEARLY || schedule.nType > E_SCHT_ONCE || !schedule.pScene)
+        return -1;
+    m_listSchedules.append(new T_Schedule(schedule));
+    return m_listSchedules.size() - 1;
+}
+
+void CHOIDevMgr::RemoveScheduleAt(int nIndex)
+{
+    if (nIndex >= 0 && nIndex < m_listSchedules.size())
+        delete m_listSchedules.takeAt(nIndex);
+}
+
+void CHOIDevMgr::ClearSchedules()
+{
+    while (!m_listSchedules.isEmpty())
+        RemoveScheduleAt(m_listSchedules.size() - 1);
+}
+
+void CHOIDevMgr::slotOnCheckSchedule()
+{
+    const QList<T_Schedule*> listSchedules = m_listSchedules;
+    for (T_Schedule* pSchedule : listSchedules) {
+        // Whoever hears of a started scene may delete schedules before the walk reaches them.
+        if (m_listSchedules.contains(pSchedule))
+            CheckSchedule(*pSchedule);
+    }
+}
+
+void CHOIDevMgr::CheckSchedule(T_Schedule& schedule)
+{
+    if (!schedule.activited || !schedule.pScene)
+        return;
+    if (!schedule.IsDue(m_fnScheduleClock())) {
+        schedule.bExecuted = false;
+        return;
+    }
+    CHOIScene* pScene = schedule.pScene;
+    if (schedule.bExecuted || IndexOfScene(pScene) < 0)
+        return;
+    if (pScene->IsBusy()) {
+        // Left unmarked, so that the next tick of the same window tries again.
+        EmitProgressLog(tr("Scene('%1') is applying, failed to execute by schedule.").arg(pScene->GetName()));
+        return;
+    }
+    schedule.bExecuted = true;
+    EmitProgressLog(tr("Scene('%1') execute by schedule...").arg(pScene->GetName()));
+    const QPointer<CHOIScene> pAlive(pScene);
+    emit OnScheduleExec(pScene);
+    // The apply reports its outcome itself, through the scene's log lines and status.
+    if (pAlive)
+        pScene->Apply(2);
+}
+

@@ -4,13 +4,19 @@
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/scenerestoreinfo.h"
+#include "hoidev/schedule.h"
 #include "hoiprod/prodidinfo.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
+
+class CHOIScene;
 
 class QDeviceSearcher;
 
@@ -64,7 +70,6 @@ public:
     bool IsVwAdvanceEnable(const CHOIDev* pDev) const;
     bool IsVideoSettingEnable(const CHOIDev* pDev) const;
     bool IsAudioSettingEnable(const CHOIDev* pDev) const;
-    bool IsVideoWallSupport(const CHOIDev* pDev) const;
 
     // Devices.
     bool StartSearch(bool bRestoreSceneAfterSearch);
@@ -145,6 +150,60 @@ private:
     T_ProdIdInfo m_defaultProduct;
     qint64 m_nStampSecs = -1;
     QString m_strStamp;
+
+    // Scenes, the capability questions their editing rules ask, and the schedules that apply them.
+public:
+    // Video wall questions: with null, whether any device of the installation could do it.
+    bool IsVideoWallEnable(const CHOIDev* pDev) const;
+    bool IsMultiHostEnable(const CHOIDev* pDev) const;
+    bool IsOsdEnable(const CHOIDev* pDev) const;
+    // Pair questions take a TX and an RX in either order.
+    bool CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const;
+    bool CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const;
+    // Whether the RX can show all of the TX devices at once.
+    bool IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const;
+
+    // Scene list, in creation order. Scene names are unique and never empty.
+    CHOIScene* AddScene(const QString& strName);
+    CHOIScene* FindScene(const QString& strName) const;
+    int SceneCount() const { return m_listScenes.size(); }
+    CHOIScene* SceneAt(int nIndex) const { return m_listScenes.value(nIndex); }
+    int IndexOfScene(CHOIScene* pScene) const { return m_listScenes.indexOf(pScene); }
+    // Deleting a scene deletes its schedules.
+    void RemoveSceneAt(int nIndex);
+    // Returns the number of scenes that held the device.
+    int RemoveDevFromScenes(CHOIDev* pDev);
+
+    // Schedules, in the order they were added; the manager owns the records. AddSchedule stores a copy and
+    // returns its index, or -1 for a record without a scene or with an unknown type.
+    int AddSchedule(const T_Schedule& schedule);
+    const QList<T_Schedule*>& GetSchedules() const { return m_listSchedules; }
+    void RemoveScheduleAt(int nIndex);
+    void ClearSchedules();
+    // Where the schedule check reads the local date and time, and how often it runs.
+    void SetScheduleClock(std::function<QDateTime()> fnNow) { m_fnScheduleClock = std::move(fnNow); }
+    void SetScheduleInterval(int nMs) { m_timerSchedule.setInterval(nMs); }
+
+signals:
+    void OnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatus);
+    // A schedule is about to apply the scene.
+    void OnScheduleExec(CHOIScene* pScene);
+
+private slots:
+    void slotOnSceneDestroy(QObject* pObject);
+    void slotOnCheckSchedule();
+
+private:
+    T_ProdIdInfo* EntryOf(const CHOIDev* pDev) const;
+    bool GetTxRxEntries(const CHOIDev* pDevA, const CHOIDev* pDevB, T_ProdIdInfo*& pTxInfo,
+                        T_ProdIdInfo*& pRxInfo) const;
+    void ClearScenes();
+    void CheckSchedule(T_Schedule& schedule);
+
+    QList<CHOIScene*> m_listScenes;
+    QList<T_Schedule*> m_listSchedules;
+    QTimer m_timerSchedule;
+    std::function<QDateTime()> m_fnScheduleClock = &QDateTime::currentDateTime;
 };
 
 // The one manager of the running program; set right after it is constructed.

@@ -1,0 +1,468 @@
+#include "hoiscene.h"
+
+#include "hoidev/hoidev.h"
+#include "hoidev/hoidevmgr.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+const int kMaxGridSize = 255;
+const int kMaxTxPerCell = 16;
+
+const char* const kNoVideoWall =
+    QT_TRANSLATE_NOOP("CHOIScene", "Device('%1') does not support video wall function.");
+const char* const kNoMultiHost =
+    QT_TRANSLATE_NOOP("CHOIScene", "Device ('%1') does not support video wall with multi host mode.");
+const char* const kNoVideoWallWith =
+    QT_TRANSLATE_NOOP("CHOIScene", "Device ('%1') can't make video wall with '%2'.");
+const char* const kNoMultiChannel =
+    QT_TRANSLATE_NOOP("CHOIScene", "Device('%1') does not support mulchannel video.");
+const char* const kNoLinkWith = QT_TRANSLATE_NOOP("CHOIScene", "Device ('%1') can't make link with '%2'.");
+
+bool Refuse(QString& strError, const char* szText, const CHOIDev* pDev)
+{
+    strError = CHOIScene::tr(szText).arg(pDev->GetName());
+    return false;
+}
+
+bool Refuse(QString& strError, const char* szText, const CHOIDev* pDev, const CHOIDev* pOther)
+{
+    strError = CHOIScene::tr(szText).arg(pDev->GetName(), pOther->GetName());
+    return false;
+}
+
+bool IsGridSize(int nSize)
+{
+    return nSize >= 0 && nSize <= kMaxGridSize;
+}
+
+bool CellHolds(const T_SceneCell& cell, CHOIDev* pDev)
+{
+    switch (pDev->GetType()) {
+    case CHOIDev::E_DT_TX:
+        return cell.listTx.contains(pDev);
+    case CHOIDev::E_DT_RX:
+        return cell.pRx == pDev;
+    default:
+        return false;
+    }
+}
+
+// The number of the cell's places (TX list, RX) that lost the device.
+int RemoveFromCell(T_SceneCell& cell, CHOIDev* pDev)
+{
+    int nCount = cell.listTx.removeAll(pDev) > 0 ? 1 : 0;
+    if (cell.pRx == pDev) {
+        cell.pRx = nullptr;
+        ++nCount;
+    }
+    return nCount;
+}
+
+// A further source for a multichannel cell.
+bool AddChannel(T_SceneCell& cell, CHOIDev* pTx)
+{
+    if (cell.listTx.contains(pTx))
+        return true;
+    if (cell.listTx.size() >= kMaxTxPerCell)
+        return false;
+    cell.listTx.append(pTx);
+    return true;
+}
+} // namespace
+
+CHOIScene::CHOIScene(CHOIDevMgr* pDevMgr, const QString& strName) : m_pDevMgr(pDevMgr), m_strName(strName) {}
+
+CHOIScene::~CHOIScene()
+{
+    // The manager deletes its devices before its scenes, so a dying scene never looks at its devices.
+    DeleteAllVideoWalls();
+}
+
+bool CHOIScene::IsInGrid(int nRow, int nCol) const
+{
+    return nRow >= 0 && nRow < m_nRowCount && nCol >= 0 && nCol < m_nColCount;
+}
+
+bool CHOIScene::IsRectInGrid(int nRow, int nCol, int nRows, int nCols) const
+{
+    // Compared by subtraction: sizes from files can be anything an int holds.
+    return IsInGrid(nRow, nCol) && nRows >= 1 && nCols >= 1 && nRows <= m_nRowCount - nRow &&
+           nCols <= m_nColCount - nCol;
+}
+
+QVector<int> CHOIScene::CellIndices(int nRow, int nCol, int nRows, int nCols) const
+{
+    QVector<int> vecIndices;
+    vecIndices.reserve(nRows * nCols);
+    for (int r = nRow; r < nRow + nRows; ++r) {
+        for (int c = nCol; c < nCol + nCols; ++c)
+            vecIndices.append(CellIndex(r, c));
+    }
+    return vecIndices;
+}
+
+QVector<int> CHOIScene::WallCells(const CHOIVideoWall& wall) const
+{
+    return CellIndices(wall.m_nRow, wall.m_nCol, wall.m_nRowCount, wall.m_nColCount);
+}
+
+void CHOIScene::SetSize(int nRows, int nCols)
+{
+    if ((nRows == m_nRowCount && nCols == m_nColCount) || !IsGridSize(nRows) || !IsGridSize(nCols))
+        return;
+    if (nRows == 0 || nCols == 0) {
+        DeleteAllVideoWalls();
+        m_nRowCount = m_nColCount = 0;
+        m_vecCells.clear();
+        return;
+    }
+    const QVector<T_SceneCell> vecOldCells = std::exchange(m_vecCells, {});
+    QList<CHOIVideoWall*> listOldWalls = std::exchange(m_listVideoWalls, {});
+    m_vecCells.reserve(nRows * nCols);
+    for (int r = 0; r < nRows; ++r) {
+        for (int c = 0; c < nCols; ++c) {
+            if (r >= m_nRowCount || c >= m_nColCount) {
+                m_vecCells.append(T_SceneCell());
+                continue;
+            }
+            T_SceneCell cell = vecOldCells.at(CellIndex(r, c));
+            // Row-major, the first cell met of a wall is its top-left one.
+            if (cell.pVideoWall && !m_listVideoWalls.contains(cell.pVideoWall))
+                KeepClippedWall(cell, r, c, nRows, nCols, listOldWalls);
+            m_vecCells.append(cell);
+        }
+    }
+    m_nRowCount = nRows;
+    m_nColCount = nCols;
+    // What is left lay wholly outside the new grid.
+    qDeleteAll(listOldWalls);
+}
+
+void CHOIScene::KeepClippedWall(T_SceneCell& cell, int nRow, int nCol, int nRows, int nCols,
+                                QList<CHOIVideoWall*>& listOldWalls)
+{
+    CHOIVideoWall* pWall = cell.pVideoWall;
+    listOldWalls.removeOne(pWall);
+    pWall->m_nRowCount = qMin(pWall->m_nRowCount, nRows - nRow);
+    pWall->m_nColCount = qMin(pWall->m_nColCount, nCols - nCol);
+    if (pWall->m_nRowCount > 1 || pWall->m_nColCount > 1) {
+        m_listVideoWalls.append(pWall);
+        return;
+    }
+    delete pWall;
+    cell.pVideoWall = nullptr;
+}
+
+bool CHOIScene::FindDevPos(CHOIDev* pDev, int& nRow, int& nCol) const
+{
+    if (!pDev || !IsInGrid(nRow, nCol))
+        return false;
+    for (int i = CellIndex(nRow, nCol); i < m_vecCells.size(); ++i) {
+        if (CellHolds(m_vecCells.at(i), pDev)) {
+            nRow = i / m_nColCount;
+            nCol = i % m_nColCount;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CHOIScene::ContainsDev(CHOIDev* pDev) const
+{
+    int nRow = 0;
+    int nCol = 0;
+    return FindDevPos(pDev, nRow, nCol);
+}
+
+CHOIVideoWall* CHOIScene::FindVideoWallOfDev(CHOIDev* pDev) const
+{
+    if (!pDev)
+        return nullptr;
+    const auto it =
+        std::find_if(m_listVideoWalls.cbegin(), m_listVideoWalls.cend(),
+                     [this, pDev](const CHOIVideoWall* pWall) { return WallHolds(*pWall, pDev); });
+    return it == m_listVideoWalls.cend() ? nullptr : *it;
+}
+
+bool CHOIScene::WallHolds(const CHOIVideoWall& wall, CHOIDev* pDev) const
+{
+    if (pDev->GetType() != CHOIDev::E_DT_TX) {
+        const QVector<int> vecCells = WallCells(wall);
+        return std::any_of(vecCells.cbegin(), vecCells.cend(),
+                           [this, pDev](int i) { return m_vecCells.at(i).pRx == pDev; });
+    }
+    // A source sits in the first column: of the first row only when one TX feeds the whole wall.
+    const QVector<int> vecSources =
+        CellIndices(wall.m_nRow, wall.m_nCol, wall.IsMultiHost() ? wall.m_nRowCount : 1, 1);
+    return std::any_of(vecSources.cbegin(), vecSources.cend(),
+                       [this, pDev](int i) { return m_vecCells.at(i).listTx.contains(pDev); });
+}
+
+int CHOIScene::RemoveDev(CHOIDev* pDev)
+{
+    if (!pDev)
+        return 0;
+    int nCount = 0;
+    for (T_SceneCell& cell : m_vecCells)
+        nCount += RemoveFromCell(cell, pDev);
+    ForgetDev(pDev);
+    return nCount;
+}
+
+bool CHOIScene::RemoveDevFromCell(int nRow, int nCol, CHOIDev* pDev)
+{
+    RemoveFromCell(GetCell(nRow, nCol), pDev);
+    ForgetDev(pDev);
+    return true;
+}
+
+void CHOIScene::ForgetDev(CHOIDev* pDev)
+{
+    m_setPendingDevs.remove(pDev);
+    m_mapDevSetups.remove(pDev);
+}
+
+void CHOIScene::RemoveAll()
+{
+    DeleteAllVideoWalls();
+    std::fill(m_vecCells.begin(), m_vecCells.end(), T_SceneCell());
+}
+
+void CHOIScene::DeleteAllVideoWalls()
+{
+    qDeleteAll(m_listVideoWalls);
+    m_listVideoWalls.clear();
+}
+
+bool CHOIScene::AddVideoWall(CHOIVideoWall* pWall)
+{
+    if (!RemoveVideoWallsIn(pWall->m_nRow, pWall->m_nCol, pWall->m_nRowCount, pWall->m_nColCount)) {
+        delete pWall;
+        return false;
+    }
+    for (int i : WallCells(*pWall))
+        m_vecCells[i].pVideoWall = pWall;
+    m_listVideoWalls.append(pWall);
+    return true;
+}
+
+void CHOIScene::RemoveVideoWall(CHOIVideoWall* pWall)
+{
+    if (!m_listVideoWalls.removeOne(pWall))
+        return;
+    for (int i : WallCells(*pWall))
+        m_vecCells[i].pVideoWall = nullptr;
+    delete pWall;
+}
+
+bool CHOIScene::RemoveVideoWallsIn(int nRow, int nCol, int nRows, int nCols)
+{
+    if (!IsRectInGrid(nRow, nCol, nRows, nCols))
+        return false;
+    QList<CHOIVideoWall*> listWalls;
+    for (int i : CellIndices(nRow, nCol, nRows, nCols)) {
+        CHOIVideoWall* pWall = m_vecCells.at(i).pVideoWall;
+        if (pWall && !listWalls.contains(pWall))
+            listWalls.append(pWall);
+    }
+    for (CHOIVideoWall* pWall : qAsConst(listWalls))
+        RemoveVideoWall(pWall);
+    return true;
+}
+
+bool CHOIScene::SetCellDev(int nRow, int nCol, CHOIDev* pDev, QString& strError)
+{
+    strError.clear();
+    if (!pDev || !IsInGrid(nRow, nCol))
+        return false;
+    T_SceneCell& cell = GetCell(nRow, nCol);
+    if (cell.pVideoWall && !m_pDevMgr->IsVideoWallEnable(pDev))
+        return Refuse(strError, kNoVideoWall, pDev);
+    switch (pDev->GetType()) {
+    case CHOIDev::E_DT_RX:
+        return SetCellRx(cell, pDev, strError);
+    case CHOIDev::E_DT_TX:
+        return SetCellTx(cell, pDev, strError);
+    default:
+        return false;
+    }
+}
+
+bool CHOIScene::SetCellRx(T_SceneCell& cell, CHOIDev* pRx, QString& strError)
+{
+    const CHOIDevMgr& mgr = *m_pDevMgr;
+    if (cell.pVideoWall) {
+        if (cell.pVideoWall->IsMultiHost() && !mgr.IsMultiHostEnable(pRx))
+            return Refuse(strError, kNoMultiHost, pRx);
+        if (!cell.listTx.isEmpty() && !mgr.CanMakeVideoWall(cell.listTx.first(), pRx))
+            return Refuse(strError, kNoVideoWallWith, pRx, cell.listTx.first());
+    } else if (cell.listTx.size() > 1) {
+        if (!mgr.IsMultiChannelEnable(cell.listTx, pRx))
+            return Refuse(strError, kNoMultiChannel, pRx);
+    } else if (cell.listTx.size() == 1 && !mgr.CanLink(cell.listTx.first(), pRx)) {
+        return Refuse(strError, kNoLinkWith, pRx, cell.listTx.first());
+    }
+    cell.pRx = pRx;
+    return true;
+}
+
+bool CHOIScene::SetCellTx(T_SceneCell& cell, CHOIDev* pTx, QString& strError)
+{
+    const CHOIDevMgr& mgr = *m_pDevMgr;
+    if (cell.pVideoWall) {
+        if (cell.pRx && !mgr.CanMakeVideoWall(pTx, cell.pRx))
+            return Refuse(strError, kNoVideoWallWith, pTx, cell.pRx);
+        if (cell.pVideoWall->IsMultiHost() && !mgr.IsMultiHostEnable(pTx))
+            return Refuse(strError, kNoMultiHost, pTx);
+    } else if (cell.pRx) {
+        if (!cell.listTx.isEmpty() && mgr.IsMultiChannelEnable(cell.listTx + QList<CHOIDev*>{pTx}, cell.pRx))
+            return AddChannel(cell, pTx);
+        // Without multichannel the new TX replaces the old one, if it can link.
+        if (!mgr.CanLink(pTx, cell.pRx))
+            return Refuse(strError, kNoLinkWith, pTx, cell.pRx);
+    }
+    cell.listTx = {pTx};
+    return true;
+}
+
+bool CHOIScene::SwapCellRx(int nRow1, int nCol1, int nRow2, int nCol2, QString& strError)
+{
+    strError.clear();
+    if (!IsInGrid(nRow1, nCol1) || !IsInGrid(nRow2, nCol2))
+        return false;
+    T_SceneCell& cellA = GetCell(nRow1, nCol1);
+    T_SceneCell& cellB = GetCell(nRow2, nCol2);
+    if (!CheckRxFor(cellA, cellB.pRx, strError) || !CheckRxFor(cellB, cellA.pRx, strError))
+        return false;
+    std::swap(cellA.pRx, cellB.pRx);
+    return true;
+}
+
+// Whether pRx could take over as the RX of the cell, as it is now.
+bool CHOIScene::CheckRxFor(const T_SceneCell& cell, CHOIDev* pRx, QString& strError) const
+{
+    const CHOIDevMgr& mgr = *m_pDevMgr;
+    if (!pRx)
+        return true;
+    if (cell.listTx.isEmpty()) {
+        if (cell.pVideoWall && !mgr.IsVideoWallEnable(pRx))
+            return Refuse(strError, kNoVideoWall, pRx);
+        return true;
+    }
+    CHOIDev* pTx = cell.listTx.first();
+    if (cell.pVideoWall) {
+        if (!mgr.CanMakeVideoWall(pTx, pRx))
+            return Refuse(strError, kNoVideoWallWith, pTx, pRx);
+        return true;
+    }
+    if (cell.listTx.size() > 1 && !mgr.IsMultiChannelEnable(cell.listTx, pRx))
+        return Refuse(strError, kNoMultiChannel, pRx);
+    if (!mgr.CanLink(pTx, pRx))
+        return Refuse(strError, kNoLinkWith, pTx, pRx);
+    return true;
+}
+
+bool CHOIScene::SetVideoWallTx(CHOIVideoWall* pWall, int nRow, CHOIDev* pTx, QString& strError)
+{
+    strError.clear();
+    if (!pTx || !m_listVideoWalls.contains(pWall) || !pWall->Contains(nRow, pWall->m_nCol))
+        return false;
+    const CHOIDevMgr& mgr = *m_pDevMgr;
+    if (!mgr.IsVideoWallEnable(pTx))
+        return Refuse(strError, kNoVideoWall, pTx);
+    if (pWall->IsMultiHost() && !mgr.IsMultiHostEnable(pTx))
+        return Refuse(strError, kNoMultiHost, pTx);
+    const QVector<int> vecCells =
+        pWall->IsMultiHost() ? CellIndices(nRow, pWall->m_nCol, 1, pWall->m_nColCount) : WallCells(*pWall);
+    for (int i : vecCells) {
+        CHOIDev* pRx = m_vecCells.at(i).pRx;
+        if (pRx && !mgr.CanMakeVideoWall(pTx, pRx))
+            return Refuse(strError, kNoVideoWallWith, pTx, pRx);
+    }
+    for (int i : vecCells)
+        m_vecCells[i].listTx = {pTx};
+    return true;
+}
+
+bool CHOIScene::CanCombine(int nRow, int nCol, int nRows, int nCols) const
+{
+    if (!IsRectInGrid(nRow, nCol, nRows, nCols) || (nRows == 1 && nCols == 1))
+        return false;
+    const QVector<int> vecCells = CellIndices(nRow, nCol, nRows, nCols);
+    return std::all_of(vecCells.cbegin(), vecCells.cend(),
+                       [this](int i) { return CanJoinWall(m_vecCells.at(i)); });
+}
+
+bool CHOIScene::CanJoinWall(const T_SceneCell& cell) const
+{
+    if (cell.pVideoWall || cell.listTx.size() > 1)
+        return false;
+    if (!cell.listTx.isEmpty() && !m_pDevMgr->IsVideoWallEnable(cell.listTx.first()))
+        return false;
+    return !cell.pRx || m_pDevMgr->IsVideoWallEnable(cell.pRx);
+}
+
+CHOIDev* CHOIScene::FirstTxOfRow(int nRow, int nCol, int nCols) const
+{
+    for (int i : CellIndices(nRow, nCol, 1, nCols)) {
+        if (!m_vecCells.at(i).listTx.isEmpty())
+            return m_vecCells.at(i).listTx.first();
+    }
+    return nullptr;
+}
+
+bool CHOIScene::CombineCells(const CHOIVideoWall& wallTemplate)
+{
+    if (!CanCombine(wallTemplate.m_nRow, wallTemplate.m_nCol, wallTemplate.m_nRowCount,
+                    wallTemplate.m_nColCount))
+        return false;
+    // One source per row of a multi-host wall; a single-host wall takes the first row's.
+    const int nSourceRows = wallTemplate.IsMultiHost() ? wallTemplate.m_nRowCount : 1;
+    QVector<CHOIDev*> vecSources;
+    for (int r = 0; r < nSourceRows; ++r) {
+        CHOIDev* pSource =
+            FirstTxOfRow(wallTemplate.m_nRow + r, wallTemplate.m_nCol, wallTemplate.m_nColCount);
+        if (pSource && FindVideoWallOfDev(pSource))
+            return false;
+        vecSources.append(pSource);
+    }
+    auto* pWall = new CHOIVideoWall(wallTemplate);
+    for (int r = 0; r < pWall->m_nRowCount; ++r) {
+        CHOIDev* pSource = vecSources.at(pWall->IsMultiHost() ? r : 0);
+        for (int i : CellIndices(pWall->m_nRow + r, pWall->m_nCol, 1, pWall->m_nColCount)) {
+            m_vecCells[i].pVideoWall = pWall;
+            m_vecCells[i].listTx = pSource ? QList<CHOIDev*>{pSource} : QList<CHOIDev*>();
+        }
+    }
+    m_listVideoWalls.append(pWall);
+    return true;
+}
+
+bool CHOIScene::SetVideoWallMode(CHOIVideoWall* pWall, CHOIVideoWall::E_VideoWallMode eMode)
+{
+    if (!m_listVideoWalls.contains(pWall) || pWall->m_nMode == eMode)
+        return false;
+    const QList<CHOIDev*> listTopLeft = GetCell(pWall->m_nRow, pWall->m_nCol).listTx;
+    for (int r = 0; r < pWall->m_nRowCount; ++r) {
+        const bool bKeepsSource = eMode == CHOIVideoWall::E_VWM_SINGLE_HOST || r == 0;
+        for (int i : CellIndices(pWall->m_nRow + r, pWall->m_nCol, 1, pWall->m_nColCount))
+            m_vecCells[i].listTx = bKeepsSource ? listTopLeft : QList<CHOIDev*>();
+    }
+    pWall->m_nMode = eMode;
+    return true;
+}
+
+void CHOIScene::AddPendingDev(CHOIDev* pDev)
+{
+    m_setPendingDevs.insert(pDev);
+}
+
+bool CHOIScene::Apply(int nMode)
+{
+    // Queuing the link, channel and wall commands needs the devices' command set, which the console does
+    // not have yet; until it does nothing can be queued and no apply starts.
+    Q_UNUSED(nMode)
+    return false;
+}
