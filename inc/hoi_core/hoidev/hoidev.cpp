@@ -123,7 +123,12 @@ QString CHOIDev::GetName() const
 
 QString CHOIDev::GetDisplayHostName() const
 {
-    return m_pDevMgr ? m_pDevMgr->GetDisplayHostName(m_strHostName) : m_strHostName;
+    // Every log line names the device; the catalogue look-up is redone only when the host name changed.
+    if (m_strDisplayHostNameOf != m_strHostName || m_strDisplayHostName.isEmpty()) {
+        m_strDisplayHostNameOf = m_strHostName;
+        m_strDisplayHostName = m_pDevMgr ? m_pDevMgr->GetDisplayHostName(m_strHostName) : m_strHostName;
+    }
+    return m_strDisplayHostName;
 }
 
 int CHOIDev::GetIfIndex() const

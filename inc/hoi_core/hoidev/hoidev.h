@@ -255,6 +255,8 @@ private:
     bool m_bVerified = false;
     bool m_bHdcpApplied = false;
     QMap<QString, QVariant> m_mapParams;
+    mutable QString m_strDisplayHostName;
+    mutable QString m_strDisplayHostNameOf;
 };
 
 Q_DECLARE_METATYPE(CHOIDev*)

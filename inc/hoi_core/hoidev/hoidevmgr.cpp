@@ -170,6 +170,11 @@ bool CHOIDevMgr::LoadProducts(const QString& strFile)
 
 void CHOIDevMgr::ResolvePartners()
 {
+    m_listDisplayNames.clear();
+    for (const T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
+        if (!pInfo->id.isEmpty())
+            m_listDisplayNames.append(qMakePair(pInfo->id + "-", pInfo->name + "-"));
+    }
     for (T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
         for (const QString& strId : pInfo->tx.split('|', Qt::SkipEmptyParts)) {
             if (T_ProdIdInfo* pPartner = FindProductById(strId))
@@ -216,7 +221,8 @@ bool CHOIDevMgr::LoadHdcpList(const QString& strFile)
 
 T_ProdIdInfo* CHOIDevMgr::FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType) const
 {
-    const QString strModel = strHostName.section('-', 0, 0);
+    const int nDash = strHostName.indexOf('-');
+    const QStringRef strModel = nDash < 0 ? QStringRef(&strHostName) : strHostName.leftRef(nDash);
     for (T_ProdIdInfo* pInfo : m_listProducts) {
         if (pInfo->id.isEmpty() || pInfo->id != strModel || !IsUsableType(pInfo->type))
             continue;
@@ -453,10 +459,8 @@ void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucc
 void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 {
     QString strText = QString::fromUtf8(strData);
-    for (const T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
-        if (!pInfo->id.isEmpty())
-            strText.replace(pInfo->id + "-", pInfo->name + "-");
-    }
+    for (const QPair<QString, QString>& names : qAsConst(m_listDisplayNames))
+        strText.replace(names.first, names.second);
     EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
 }
 

@@ -135,6 +135,8 @@ private:
     QMap<CHOIDev*, T_SceneRestoreInfo> m_mapSearch;
     QMap<QString, bool> m_mapHdcp;
     QList<T_ProdIdInfo*> m_listProducts;
+    // Each product's "id-" and "name-", for showing received text with product names.
+    QList<QPair<QString, QString>> m_listDisplayNames;
     bool m_bIrEnable = true;
     bool m_bRs232Enable = true;
     bool m_bCecEnable = true;
