@@ -44,6 +44,7 @@ private slots:
     void identityAnswer();
     void monitorInfo_data();
     void monitorInfo();
+    void answersJudgedWhenComplete();
 };
 
 void TestReplyParser::commandBytes_data()
@@ -373,6 +374,27 @@ void TestReplyParser::monitorInfo()
     QCOMPARE(session.params.at(0).at(0).toByteArray(), QByteArray("sinkinfo"));
     QCOMPARE(session.params.at(0).at(1).toByteArray(), manufacturer);
     QCOMPARE(session.params.at(0).at(2).value<E_CommResult>(), result);
+}
+
+// A device may print its answers in pieces: the identity answer and the dump line are judged once each,
+// when their line is complete.
+void TestReplyParser::answersJudgedWhenComplete()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    const QByteArray answer = Number(TransformDevId(4321));
+    QVERIFY(session.Feed("param_GetID 4321\r\n" + answer.left(2)));
+    QVERIFY(session.Feed(answer.mid(2)));
+    QVERIFY(session.Feed("\r\n/ # "));
+    QCOMPARE(session.verdicts.count(), 1);
+    QCOMPARE(session.verdicts.at(0).at(0).toBool(), true);
+
+    QVERIFY(
+        session.Feed("cat /sys/devices/platform/display/monitor_info\r\n00 ff ff ff | ff ff ff 00 | 10 a"));
+    QVERIFY(session.Feed("c 40 a0 | 4c 4c 45 30 |"));
+    QVERIFY(session.Feed("\r\n/ # "));
+    QCOMPARE(session.params.count(), 1);
+    QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("DEL"));
 }
 
 QTEST_GUILESS_MAIN(TestReplyParser)

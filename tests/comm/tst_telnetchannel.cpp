@@ -112,6 +112,7 @@ private slots:
     void tailLength_data();
     void tailLength();
     void zeroBytesRemoved();
+    void zeroOnlyChunkAddsNothing();
     void emptyLinesSkipped();
     void lineEndSplitAcrossChunks();
 
@@ -391,6 +392,27 @@ void TestTelnetChannel::zeroBytesRemoved()
     QCOMPARE(session.params.count(), 1);
     QCOMPARE(session.params.at(0).at(0).toByteArray(), QByteArray("name"));
     QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("42"));
+}
+
+// The prompt that completed one command stays in the buffer; a chunk of zero bytes after it must not
+// complete the next command as well.
+void TestTelnetChannel::zeroOnlyChunkAddsNothing()
+{
+    CFakeTransport comm;
+    QSignalSpy results(&comm, &CBaseComm::OnSendQueueReturn);
+    QSignalSpy received(&comm, &CBaseComm::OnRecvData);
+    QVERIFY(comm.PushSendData("e 1 first", true));
+    QVERIFY(comm.PushSendData("e 1 second", true));
+    comm.Feed("/ # ");
+    comm.Feed("e 1 first\r\n/ # ");
+    QCOMPARE(comm.m_written, QByteArray("e 1 first\r\ne 1 second\r\n"));
+    const int nReceived = received.count();
+    comm.Feed(QByteArray(3, '\0'));
+    QCOMPARE(received.count(), nReceived);
+    QCOMPARE(results.count(), 0);
+    comm.Feed("e 1 second\r\n/ # ");
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(ResultAt(results, 0), E_CR_SUCCEED);
 }
 
 // An empty line is not a line: the value before it is still the previous line when the prompt comes.

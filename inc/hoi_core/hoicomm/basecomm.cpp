@@ -274,6 +274,10 @@ void CBaseComm::OnReceiveData(const QByteArray& data)
             return;
     }
     RemoveNewZeros(nNewFrom);
+    // A chunk of nothing but zero bytes leaves the buffer as it was; handling its tail again would
+    // complete the command in flight with the prompt that completed the previous one.
+    if (m_recvBuffer.size() == nNewFrom)
+        return;
     qCDebug(lcHoiComm, "<<<< OnReceiveData: %s", data.left(kMaxTailBytes).constData());
     const int nSession = m_nResetCount;
     emit OnRecvData(m_recvBuffer);
@@ -381,7 +385,7 @@ void CBaseComm::HandleTail(const QByteArray& tail)
         return;
     }
     const int nSession = m_nResetCount;
-    DueReceiveLine(tail);
+    CheckReads(tail);
     if (bPrompt && nSession == m_nResetCount)
         CompleteCommand();
 }
@@ -476,10 +480,15 @@ void CBaseComm::slotOnSendFailed()
 
 void CBaseComm::DueReceiveLine(const QByteArray& line)
 {
-    if (CheckIdAnswer(line) || CheckMonitorInfo(line) || CheckIsParamOrReadyRead(line) ||
-        CheckIsOptionOrReadyRead(line))
-        return;
-    CheckIsConfigOrReadyRead(line);
+    if (!CheckIdAnswer(line) && !CheckMonitorInfo(line))
+        CheckReads(line);
+}
+
+// The unterminated tail goes through the reads only: it may be the first part of an identity answer or
+// of a dump line, which are judged once, when they are complete.
+bool CBaseComm::CheckReads(const QByteArray& line)
+{
+    return CheckIsParamOrReadyRead(line) || CheckIsOptionOrReadyRead(line) || CheckIsConfigOrReadyRead(line);
 }
 
 // The line after the echo of the identity challenge is the device's answer to it.

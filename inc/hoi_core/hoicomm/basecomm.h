@@ -83,6 +83,7 @@ protected:
     void ReportQueueLost();
 
     void DueReceiveLine(const QByteArray& line);
+    bool CheckReads(const QByteArray& line);
     bool CheckIsParamOrReadyRead(QByteArray line);
     bool CheckIsOptionOrReadyRead(QByteArray line);
     bool CheckIsConfigOrReadyRead(QByteArray line);

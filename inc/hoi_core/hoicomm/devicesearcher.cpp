@@ -18,10 +18,8 @@ constexpr int kStatusBytes = 32;
 constexpr int kHostNameOffset = kStatusOffset + kStatusBytes;
 constexpr int kHostNameBytes = 256;
 constexpr int kAnswerBytes = kHostNameOffset + kHostNameBytes;
-// Bounds on what anything sending to the answer port can cost: datagrams handled before the event loop
-// runs again, and host names remembered per search.
+// Datagrams handled before the event loop runs again, so that a flood cannot hold up the rounds.
 constexpr int kMaxDatagramsPerCall = 64;
-constexpr int kMaxHostsPerSearch = 4096;
 
 // One probe sender for the whole program, bound in turn to each local address.
 QUdpSocket& ProbeSocket()

@@ -18,6 +18,8 @@ class QDeviceSearcher : public QObject
 public:
     static constexpr int kRoundIntervalMs = 1000;
     static constexpr int kEndDelayMs = 100;
+    // Anything may send to the answer port; a search remembers at most this many host names.
+    static constexpr int kMaxHostsPerSearch = 4096;
 
     QDeviceSearcher(int nRounds, QObject* pParent = nullptr);
 
