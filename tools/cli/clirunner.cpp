@@ -62,9 +62,9 @@ void CCliRunner::slotOnSearchStop(int nDevFound, bool bRestoreSceneAfterSearch)
 void CCliRunner::PrintRegistry()
 {
     const QString strFormat = "%1  %2  %3  %4  %5  %6  %7";
-    m_out << strFormat.arg("ALIAS", -24)
+    m_out << strFormat.arg("ALIAS", -32)
                  .arg("TYPE", -4)
-                 .arg("HOST NAME", -24)
+                 .arg("HOST NAME", -28)
                  .arg("IP ADDRESS", -15)
                  .arg("MAC ADDRESS", -17)
                  .arg("ONLINE", -6)
@@ -72,9 +72,9 @@ void CCliRunner::PrintRegistry()
           << Qt::endl;
     for (int i = 0; i < m_pDevMgr->DevCount(); ++i) {
         const CHOIDev* pDev = m_pDevMgr->DevAt(i);
-        m_out << strFormat.arg(pDev->GetName(), -24)
+        m_out << strFormat.arg(pDev->GetName(), -32)
                      .arg(TypeText(pDev->GetType()), -4)
-                     .arg(pDev->GetHostName(), -24)
+                     .arg(pDev->GetHostName(), -28)
                      .arg(pDev->GetIpAddr(), -15)
                      .arg(pDev->GetEthAddr(), -17)
                      .arg(YesNo(pDev->IsOnline()), -6)
