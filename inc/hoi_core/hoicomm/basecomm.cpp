@@ -279,7 +279,7 @@ void CBaseComm::OnReceiveData(const QByteArray& data)
     if (m_recvBuffer.size() == nNewFrom)
         return;
     qCDebug(lcHoiComm, "<<<< OnReceiveData: %s", data.left(kMaxTailBytes).constData());
-    const int nSession = m_nResetCount;
+    const quint32 nSession = m_nResetCount;
     emit OnRecvData(m_recvBuffer);
     if (nSession != m_nResetCount || !CutLines() || m_recvBuffer.isEmpty())
         return;
@@ -347,7 +347,7 @@ void CBaseComm::ClearRecvBuffer()
 bool CBaseComm::CutLines()
 {
     const QByteArray buffer = m_recvBuffer;
-    const int nSession = m_nResetCount;
+    const quint32 nSession = m_nResetCount;
     int nLineStart = 0;
     int nEnd = -1;
     while ((nEnd = buffer.indexOf(kCrLf, std::max(m_nScanPos, nLineStart))) >= 0) {
@@ -384,7 +384,7 @@ void CBaseComm::HandleTail(const QByteArray& tail)
         emit OnSendQueueReturn(E_CR_FAILED);
         return;
     }
-    const int nSession = m_nResetCount;
+    const quint32 nSession = m_nResetCount;
     CheckReads(tail);
     if (bPrompt && nSession == m_nResetCount)
         CompleteCommand();

@@ -21,11 +21,11 @@ class CBaseComm : public QObject
 public:
     static constexpr int kReplyTimeoutMs = 15000;
 
-    // The login user and password are taken from settings now, so a changed app.ini applies to channels
-    // created afterwards.
+    // The login user and password are read from the settings here, once per channel.
     CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent = nullptr,
               const CAppSettings& settings = CAppSettings());
 
+    // The virtual operations in their fixed order; the last two are the transports' side.
     virtual bool Connect() = 0;
     virtual bool Reset();
     virtual bool IsConnecting() const = 0;
@@ -135,7 +135,7 @@ private:
     int m_nScanPos = 0;
     // Counts resets. A listener of a signal emitted in the middle of the receive path may reset the
     // channel; the receive path then stops instead of working on a buffer that is gone.
-    int m_nResetCount = 0;
+    quint32 m_nResetCount = 0;
     int m_nReplyTimeoutMs = kReplyTimeoutMs;
     QRandomGenerator m_random;
 };
