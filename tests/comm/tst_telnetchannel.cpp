@@ -122,6 +122,7 @@ private slots:
     void nullCommand();
     void sameCommandSentTwice();
     void timeoutKeepsUnfinishedCommand();
+    void silentDeviceTimesOut();
     void clearSendQueueInFlight();
     void lostConnection_data();
     void lostConnection();
@@ -524,6 +525,21 @@ void TestTelnetChannel::timeoutKeepsUnfinishedCommand()
     session.Comm().SetReplyTimeout(CBaseComm::kReplyTimeoutMs);
     QVERIFY(session.ConnectAndLogIn());
     QVERIFY(session.Expect("param g 1 scene\r\n"));
+}
+
+// A device that accepts the connection and then stays silent: the queue fails by the reply time-out
+// instead of waiting for a login that never comes.
+void TestTelnetChannel::silentDeviceTimesOut()
+{
+    CCommSession session;
+    session.Comm().SetReplyTimeout(300);
+    QVERIFY(session.Comm().PushSendData("param g 1 scene", true));
+    QVERIFY(session.Connect());
+    QVERIFY(session.results.wait(HoiTest::kMediumMs));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_TIMEOUT);
+    QVERIFY(!session.Comm().IsConnected());
+    QVERIFY(session.Expect(QByteArray()));
 }
 
 void TestTelnetChannel::clearSendQueueInFlight()
