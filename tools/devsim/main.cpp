@@ -2,6 +2,7 @@
 
 #include "simcontrol.h"
 #include "simdevice.h"
+#include "simepolldispatcher.h"
 #include "simgenerator.h"
 #include "siminstallation.h"
 #include "simjournal.h"
@@ -99,6 +100,8 @@ int Send(const QCommandLineParser& args)
 
 int main(int argc, char* argv[])
 {
+    // Qt's dispatchers poll every socket on each iteration, which does not scale to a thousand devices.
+    QCoreApplication::setEventDispatcher(new CSimEpollDispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hoi-devsim"));
     qInstallMessageHandler(MessageHandler);

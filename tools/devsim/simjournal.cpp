@@ -20,24 +20,58 @@ bool CSimJournal::Open(const QString& strPath, bool bAppend, QString* pError)
     return true;
 }
 
-void CSimJournal::Write(const QString& strHost, const QString& strKind, QJsonObject fields)
+// The common fields are written by hand: putting them into the object first and serialising it whole
+// cost more than answering the command the entry is about.
+void CSimJournal::Write(const QString& strHost, const QString& strKind, const QJsonObject& fields)
 {
     if (!m_file.isOpen())
         return;
-    fields.insert(QStringLiteral("seq"), ++m_nSeq);
-    fields.insert(QStringLiteral("ms"), m_clock.elapsed());
-    fields.insert(QStringLiteral("host"), strHost);
-    fields.insert(QStringLiteral("kind"), strKind);
-    QByteArray line = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    QByteArray line;
+    line.reserve(160);
+    line += "{\"seq\":";
+    line += QByteArray::number(++m_nSeq);
+    line += ",\"ms\":";
+    line += QByteArray::number(m_clock.elapsed());
+    line += ",\"host\":";
+    AppendString(line, strHost);
+    line += ",\"kind\":";
+    AppendString(line, strKind);
+    if (fields.isEmpty())
+        line += '}';
+    else {
+        const QByteArray rest = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+        line += ',';
+        line.append(rest.constData() + 1, rest.size() - 1); // without its opening brace
+    }
     line += '\n';
     m_file.write(line);
 }
 
+void CSimJournal::AppendString(QByteArray& out, const QString& str)
+{
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : str.toUtf8()) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20) {
+            out += "\\u00";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else
+            out += c;
+    }
+    out += '"';
+}
+
 void CSimJournal::PutBytes(QJsonObject& obj, const QString& strKey, const QByteArray& bytes)
 {
+    // looking the codec up by name takes a lock and a search, for every journaled text
+    static QTextCodec* const pUtf8 = QTextCodec::codecForMib(106);
     QTextCodec::ConverterState state;
-    const QString strText =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    const QString strText = pUtf8->toUnicode(bytes.constData(), bytes.size(), &state);
     obj.insert(strKey, strText);
     if (state.invalidChars > 0 || state.remainingChars > 0)
         obj.insert(strKey + QStringLiteral("_hex"), QString::fromLatin1(bytes.toHex()));

@@ -19,12 +19,16 @@ public:
 
     // Without a successful Open the journal writes nothing.
     bool Open(const QString& strPath, bool bAppend, QString* pError);
-    void Write(const QString& strHost, const QString& strKind, QJsonObject fields = QJsonObject());
+    // fields must not use the keys of the common fields.
+    void Write(const QString& strHost, const QString& strKind, const QJsonObject& fields = QJsonObject());
 
     // Puts bytes under key as text; when they are not valid UTF-8 also under key + "_hex" as hexadecimal.
     static void PutBytes(QJsonObject& obj, const QString& strKey, const QByteArray& bytes);
 
 private:
+    // Appends str as a JSON string.
+    static void AppendString(QByteArray& out, const QString& str);
+
     QFile m_file;
     qint64 m_nSeq = 0;
     QElapsedTimer m_clock;

@@ -375,8 +375,9 @@ void CSimTelnetSession::PumpOutput()
                 slotOnDisconnected();
             return;
         }
+        // Qt sends the buffer on the next pass of the event loop: what one input line produces (echo,
+        // output, prompt) leaves in one segment instead of one system call and segment per piece.
         m_pSocket->write(out.bytes);
-        m_pSocket->flush();
     }
 }
 

@@ -1,0 +1,382 @@
+#include "simepolldispatcher.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxEvents = 256;
+constexpr int64_t kNsPerMs = 1000000;
+
+// What epoll reports that concerns each notifier type (as poll() results are read by Qt): a hang-up
+// or an error is news for the reader, an error also for the writer.
+constexpr uint32_t kReadEvents = EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP;
+constexpr uint32_t kWriteEvents = EPOLLOUT | EPOLLERR;
+constexpr uint32_t kExceptionEvents = EPOLLPRI;
+constexpr uint32_t kWanted[3] = {EPOLLIN | EPOLLRDHUP, EPOLLOUT, EPOLLPRI};
+
+} // namespace
+
+CSimEpollDispatcher::CSimEpollDispatcher(QObject* pParent) : QAbstractEventDispatcher(pParent)
+{
+    m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_epollFd < 0 || m_wakeFd < 0)
+        qFatal("hoi-devsim: epoll or eventfd unavailable: %s", std::strerror(errno));
+    struct epoll_event ev = {};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_wakeFd;
+    if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &ev) != 0)
+        qFatal("hoi-devsim: epoll_ctl on the eventfd: %s", std::strerror(errno));
+}
+
+CSimEpollDispatcher::~CSimEpollDispatcher()
+{
+    ::close(m_wakeFd);
+    ::close(m_epollFd);
+}
+
+int64_t CSimEpollDispatcher::NowNs()
+{
+    struct timespec ts = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// ---- event loop
+
+bool CSimEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
+{
+    m_bInterrupted.store(false);
+    emit awake();
+    bool bWork = SendPosted();
+    if (m_bInterrupted.load())
+        return bWork;
+
+    const bool bNotifiers = !(flags & QEventLoop::ExcludeSocketNotifiers);
+    const int nTimeoutMs = bWork ? 0 : WaitTimeoutMs(flags);
+    if (nTimeoutMs != 0)
+        emit aboutToBlock();
+    if (Wait(nTimeoutMs, bNotifiers))
+        bWork = SendPosted() || bWork;
+    if (nTimeoutMs != 0)
+        emit awake();
+
+    int nActivated = bNotifiers ? ActivateNotifiers() : 0;
+    if (!(flags & QEventLoop::X11ExcludeTimers))
+        nActivated += ActivateTimers();
+    return bWork || nActivated > 0;
+}
+
+// 0 when there is something to do already, -1 to wait for an event, else up to the next timer.
+int CSimEpollDispatcher::WaitTimeoutMs(QEventLoop::ProcessEventsFlags flags) const
+{
+    const bool bNotifiers = !(flags & QEventLoop::ExcludeSocketNotifiers);
+    if (!(flags & QEventLoop::WaitForMoreEvents) || (bNotifiers && !m_queue.empty()) || m_bWakePending.load())
+        return 0;
+    if (flags & QEventLoop::X11ExcludeTimers)
+        return -1;
+    const int64_t nDeadlineNs = NextDeadlineNs();
+    if (nDeadlineNs < 0)
+        return -1;
+    const int64_t nLeftNs = nDeadlineNs - NowNs();
+    if (nLeftNs <= 0)
+        return 0;
+    return static_cast<int>(std::min<int64_t>((nLeftNs + kNsPerMs - 1) / kNsPerMs, INT32_MAX));
+}
+
+// The first deadline of a timer that may fire (not one busy in an outer loop), or -1.
+int64_t CSimEpollDispatcher::NextDeadlineNs() const
+{
+    for (const TimerKey& key : m_deadlines)
+        if (!m_timers.at(key.second).bActive)
+            return key.first;
+    return -1;
+}
+
+// Waits and queues the notifiers that became ready; true when wakeUp() was called.
+bool CSimEpollDispatcher::Wait(int nTimeoutMs, bool bNotifiers)
+{
+    if (!bNotifiers) {
+        // only the eventfd may end this wait
+        struct pollfd pfd = {m_wakeFd, POLLIN, 0};
+        const int n = ::poll(&pfd, 1, nTimeoutMs);
+        if (n <= 0)
+            return false;
+        DrainWakeUp();
+        return true;
+    }
+    struct epoll_event events[kMaxEvents];
+    const int n = ::epoll_wait(m_epollFd, events, kMaxEvents, nTimeoutMs);
+    bool bWoken = false;
+    for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == m_wakeFd) {
+            DrainWakeUp();
+            bWoken = true;
+        } else
+            QueueActivations(events[i].data.fd, events[i].events);
+    }
+    return bWoken;
+}
+
+void CSimEpollDispatcher::DrainWakeUp()
+{
+    uint64_t nCount = 0;
+    const ssize_t n = ::read(m_wakeFd, &nCount, sizeof nCount);
+    (void)n;
+}
+
+// Clears the wake-up first, so that an event posted while sending wakes the next wait.
+bool CSimEpollDispatcher::SendPosted()
+{
+    const bool bWasPending = m_bWakePending.exchange(false);
+    QCoreApplication::sendPostedEvents();
+    return bWasPending;
+}
+
+bool CSimEpollDispatcher::hasPendingEvents()
+{
+    return m_bWakePending.load() || !m_queue.empty();
+}
+
+void CSimEpollDispatcher::wakeUp()
+{
+    if (m_bWakePending.exchange(true))
+        return;
+    const uint64_t nOne = 1;
+    const ssize_t n = ::write(m_wakeFd, &nOne, sizeof nOne);
+    (void)n;
+}
+
+void CSimEpollDispatcher::interrupt()
+{
+    m_bInterrupted.store(true);
+    wakeUp();
+}
+
+void CSimEpollDispatcher::flush() {}
+
+// ---- socket notifiers
+
+CSimEpollDispatcher::T_FdEntry* CSimEpollDispatcher::Entry(int fd)
+{
+    return fd >= 0 && static_cast<size_t>(fd) < m_fds.size() ? &m_fds[static_cast<size_t>(fd)] : nullptr;
+}
+
+bool CSimEpollDispatcher::IsEmpty(const T_FdEntry& entry) const
+{
+    return !entry.apNotifiers[0] && !entry.apNotifiers[1] && !entry.apNotifiers[2];
+}
+
+void CSimEpollDispatcher::registerSocketNotifier(QSocketNotifier* pNotifier)
+{
+    const int fd = static_cast<int>(pNotifier->socket());
+    const int nType = static_cast<int>(pNotifier->type());
+    if (fd < 0 || nType < 0 || nType > 2)
+        return;
+    if (static_cast<size_t>(fd) >= m_fds.size())
+        m_fds.resize(std::max<size_t>(static_cast<size_t>(fd) + 1, m_fds.size() * 2));
+    QSocketNotifier*& pSlot = m_fds[static_cast<size_t>(fd)].apNotifiers[nType];
+    if (pSlot && pSlot != pNotifier)
+        qWarning("hoi-devsim: a second socket notifier of the same type for descriptor %d", fd);
+    pSlot = pNotifier;
+    UpdateEpoll(fd);
+}
+
+void CSimEpollDispatcher::unregisterSocketNotifier(QSocketNotifier* pNotifier)
+{
+    const int fd = static_cast<int>(pNotifier->socket());
+    const int nType = static_cast<int>(pNotifier->type());
+    T_FdEntry* pEntry = Entry(fd);
+    if (!pEntry || nType < 0 || nType > 2 || pEntry->apNotifiers[nType] != pNotifier)
+        return;
+    pEntry->apNotifiers[nType] = nullptr;
+    if (pEntry->nQueued > 0) {
+        const auto end = std::remove_if(m_queue.begin(), m_queue.end(),
+                                        [pNotifier](const T_Queued& q) { return q.pNotifier == pNotifier; });
+        pEntry->nQueued -= static_cast<int>(m_queue.end() - end);
+        m_queue.erase(end, m_queue.end());
+    }
+    UpdateEpoll(fd);
+}
+
+// Makes the epoll entry of fd ask for what its notifiers want. The descriptor may have been closed
+// (and even reused) behind a notifier's back, so a failing modify is retried as an add and vice versa.
+void CSimEpollDispatcher::UpdateEpoll(int fd)
+{
+    const T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
+    if (IsEmpty(entry)) {
+        ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
+        return;
+    }
+    struct epoll_event ev = {};
+    for (int nType = 0; nType < 3; ++nType)
+        if (entry.apNotifiers[nType])
+            ev.events |= kWanted[nType];
+    ev.data.fd = fd;
+    if (::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, fd, &ev) == 0)
+        return;
+    if (errno == ENOENT && ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) == 0)
+        return;
+    qWarning("hoi-devsim: descriptor %d cannot be watched: %s", fd, std::strerror(errno));
+}
+
+void CSimEpollDispatcher::QueueActivations(int fd, uint32_t nEvents)
+{
+    const T_FdEntry* pEntry = Entry(fd);
+    if (!pEntry)
+        return;
+    bool bQueued = (nEvents & kReadEvents) && QueueNotifier(fd, QSocketNotifier::Read);
+    bQueued = ((nEvents & kWriteEvents) && QueueNotifier(fd, QSocketNotifier::Write)) || bQueued;
+    bQueued = ((nEvents & kExceptionEvents) && QueueNotifier(fd, QSocketNotifier::Exception)) || bQueued;
+    // A hang-up or an error cannot be masked: someone must hear of it, or the wait would spin.
+    for (int nType = 0; nType < 3 && !bQueued; ++nType)
+        bQueued = QueueNotifier(fd, nType);
+}
+
+// True when the notifier is registered (and now queued, once).
+bool CSimEpollDispatcher::QueueNotifier(int fd, int nType)
+{
+    T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
+    QSocketNotifier* pNotifier = entry.apNotifiers[nType];
+    if (!pNotifier)
+        return false;
+    const auto same = [pNotifier](const T_Queued& q) { return q.pNotifier == pNotifier; };
+    if (entry.nQueued == 0 || std::none_of(m_queue.begin(), m_queue.end(), same)) {
+        m_queue.push_back(T_Queued{pNotifier, fd});
+        ++entry.nQueued;
+    }
+    return true;
+}
+
+// Sends the queued activations; what a handler unregisters leaves the queue with it.
+int CSimEpollDispatcher::ActivateNotifiers()
+{
+    int nActivated = 0;
+    while (!m_queue.empty()) {
+        const T_Queued next = m_queue.front();
+        m_queue.pop_front();
+        --m_fds[static_cast<size_t>(next.fd)].nQueued;
+        QEvent event(QEvent::SockAct);
+        QCoreApplication::sendEvent(next.pNotifier, &event);
+        ++nActivated;
+    }
+    return nActivated;
+}
+
+// ---- timers
+
+void CSimEpollDispatcher::registerTimer(int nTimerId, int nIntervalMs, Qt::TimerType eType, QObject* pObject)
+{
+    T_Timer timer;
+    timer.eType = eType;
+    // very coarse timers have the resolution of a second
+    timer.nIntervalMs = eType == Qt::VeryCoarseTimer ? (nIntervalMs + 500) / 1000 * 1000 : nIntervalMs;
+    timer.pObject = pObject;
+    timer.nDeadlineNs = NowNs() + int64_t{timer.nIntervalMs} * kNsPerMs;
+    const auto it = m_timers.find(nTimerId);
+    if (it != m_timers.end())
+        EraseTimer(it);
+    m_timers.emplace(nTimerId, timer);
+    m_deadlines.emplace(timer.nDeadlineNs, nTimerId);
+}
+
+bool CSimEpollDispatcher::unregisterTimer(int nTimerId)
+{
+    const auto it = m_timers.find(nTimerId);
+    if (it == m_timers.end())
+        return false;
+    EraseTimer(it);
+    return true;
+}
+
+bool CSimEpollDispatcher::unregisterTimers(QObject* pObject)
+{
+    bool bAny = false;
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->second.pObject != pObject) {
+            ++it;
+            continue;
+        }
+        m_deadlines.erase(TimerKey(it->second.nDeadlineNs, it->first));
+        it = m_timers.erase(it);
+        bAny = true;
+    }
+    return bAny;
+}
+
+void CSimEpollDispatcher::EraseTimer(std::unordered_map<int, T_Timer>::iterator it)
+{
+    m_deadlines.erase(TimerKey(it->second.nDeadlineNs, it->first));
+    m_timers.erase(it);
+}
+
+QList<QAbstractEventDispatcher::TimerInfo> CSimEpollDispatcher::registeredTimers(QObject* pObject) const
+{
+    QList<TimerInfo> list;
+    for (const auto& item : m_timers)
+        if (item.second.pObject == pObject)
+            list.append(TimerInfo(item.first, item.second.nIntervalMs, item.second.eType));
+    return list;
+}
+
+int CSimEpollDispatcher::remainingTime(int nTimerId)
+{
+    const auto it = m_timers.find(nTimerId);
+    if (it == m_timers.end())
+        return -1;
+    const int64_t nLeftNs = it->second.nDeadlineNs - NowNs();
+    return nLeftNs <= 0 ? 0 : static_cast<int>((nLeftNs + kNsPerMs - 1) / kNsPerMs);
+}
+
+// Fires the timers due now. Those a handler registers are not due before their interval, so a pass
+// ends even with zero timers restarting themselves.
+int CSimEpollDispatcher::ActivateTimers()
+{
+    const int64_t nNowNs = NowNs();
+    std::vector<int> due;
+    for (auto it = m_deadlines.begin(); it != m_deadlines.end() && it->first <= nNowNs; ++it)
+        due.push_back(it->second);
+    int nActivated = 0;
+    for (const int nTimerId : due)
+        nActivated += ActivateTimer(nTimerId, nNowNs) ? 1 : 0;
+    return nActivated;
+}
+
+bool CSimEpollDispatcher::ActivateTimer(int nTimerId, int64_t nNowNs)
+{
+    auto it = m_timers.find(nTimerId);
+    // gone, restarted or still busy in an outer loop since the list was taken
+    if (it == m_timers.end() || it->second.bActive || it->second.nDeadlineNs > nNowNs)
+        return false;
+    Schedule(nTimerId, it->second, nNowNs);
+    it->second.bActive = true;
+    QObject* pObject = it->second.pObject;
+    QTimerEvent event(nTimerId);
+    QCoreApplication::sendEvent(pObject, &event);
+    it = m_timers.find(nTimerId);
+    if (it != m_timers.end())
+        it->second.bActive = false;
+    return true;
+}
+
+// The next deadline keeps a precise timer's rhythm, unless it has fallen behind by a whole interval.
+void CSimEpollDispatcher::Schedule(int nTimerId, T_Timer& timer, int64_t nFromNs)
+{
+    m_deadlines.erase(TimerKey(timer.nDeadlineNs, nTimerId));
+    const int64_t nIntervalNs = int64_t{timer.nIntervalMs} * kNsPerMs;
+    timer.nDeadlineNs += nIntervalNs;
+    if (timer.eType != Qt::PreciseTimer || timer.nDeadlineNs < nFromNs)
+        timer.nDeadlineNs = nFromNs + nIntervalNs;
+    m_deadlines.emplace(timer.nDeadlineNs, nTimerId);
+}

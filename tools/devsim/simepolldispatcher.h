@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractEventDispatcher>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// An event dispatcher for Linux built on epoll, for the simulator's main thread. Qt's own dispatchers
+// hand every socket to poll() on each iteration; with a thousand devices and answers arriving one per
+// iteration that costs more than serving them. Here waiting costs O(ready sockets) and registering or
+// removing a notifier O(1).
+//
+// Socket notifiers are level-triggered; the read, write and exception notifiers of one descriptor share
+// one epoll entry. Timers live in a deadline-ordered set and bound the epoll wait (whole milliseconds,
+// rounded up, like Qt's glib dispatcher); each timer fires at most once per pass and never while its own
+// timer event is still being handled further up the stack. An eventfd carries wakeUp() and interrupt().
+// Notifiers and timers may be added or removed from inside their own activation, and event loops may
+// nest: pending activations are kept in one queue that a nested loop continues.
+class CSimEpollDispatcher : public QAbstractEventDispatcher
+{
+    Q_OBJECT
+
+public:
+    explicit CSimEpollDispatcher(QObject* pParent = nullptr);
+    ~CSimEpollDispatcher() override;
+
+    bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
+    bool hasPendingEvents() override;
+
+    void registerSocketNotifier(QSocketNotifier* pNotifier) override;
+    void unregisterSocketNotifier(QSocketNotifier* pNotifier) override;
+
+    void registerTimer(int nTimerId, int nIntervalMs, Qt::TimerType eType, QObject* pObject) override;
+    bool unregisterTimer(int nTimerId) override;
+    bool unregisterTimers(QObject* pObject) override;
+    QList<TimerInfo> registeredTimers(QObject* pObject) const override;
+    int remainingTime(int nTimerId) override;
+
+    void wakeUp() override;
+    void interrupt() override;
+    void flush() override;
+
+private:
+    // The notifiers of one descriptor, by QSocketNotifier::Type, and how many activations of them wait.
+    struct T_FdEntry
+    {
+        QSocketNotifier* apNotifiers[3] = {nullptr, nullptr, nullptr};
+        int nQueued = 0;
+    };
+    struct T_Timer
+    {
+        int nIntervalMs = 0;
+        Qt::TimerType eType = Qt::CoarseTimer;
+        QObject* pObject = nullptr;
+        int64_t nDeadlineNs = 0;
+        bool bActive = false; // its timer event is being handled
+    };
+    using TimerKey = std::pair<int64_t, int>; // deadline, timer id
+
+    static int64_t NowNs();
+    T_FdEntry* Entry(int fd);
+    void UpdateEpoll(int fd);
+    bool IsEmpty(const T_FdEntry& entry) const;
+    int WaitTimeoutMs(QEventLoop::ProcessEventsFlags flags) const;
+    int64_t NextDeadlineNs() const;
+    bool Wait(int nTimeoutMs, bool bNotifiers);
+    void QueueActivations(int fd, uint32_t nEvents);
+    bool QueueNotifier(int fd, int nType);
+    void DrainWakeUp();
+    bool SendPosted();
+    int ActivateNotifiers();
+    int ActivateTimers();
+    bool ActivateTimer(int nTimerId, int64_t nNowNs);
+    void Schedule(int nTimerId, T_Timer& timer, int64_t nFromNs);
+    void EraseTimer(std::unordered_map<int, T_Timer>::iterator it);
+
+    int m_epollFd = -1;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_bWakePending{false};
+    std::atomic<bool> m_bInterrupted{false};
+
+    std::vector<T_FdEntry> m_fds; // indexed by descriptor
+    struct T_Queued
+    {
+        QSocketNotifier* pNotifier;
+        int fd;
+    };
+    std::deque<T_Queued> m_queue; // activations waiting to be sent, across nested loops
+
+    std::unordered_map<int, T_Timer> m_timers;
+    std::set<TimerKey> m_deadlines;
+};
