@@ -407,7 +407,8 @@ void CHOIDevMgr::ConnectDevSignals(CHOIDev* pDev)
 {
     // The device travels with its data: looking the sender up costs time in proportion to the number of
     // devices, for every line of every device.
-    connect(pDev, &CHOIDev::OnRecvData, this, [this, pDev](QByteArray strData) { slotOnDevRecvData(pDev, strData); });
+    connect(pDev, &CHOIDev::OnRecvData, this,
+            [this, pDev](QByteArray strData) { slotOnDevRecvData(pDev, strData); });
     connect(pDev, &CHOIDev::OnSendData, this,
             [this, pDev](QByteArray strData, bool bSucceed) { slotOnDevSendData(pDev, strData, bSucceed); });
     connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
@@ -582,29 +583,47 @@ void CHOIDevMgr::ApplyHdcpSilently()
 void CHOIDevMgr::StartUpdatePhase()
 {
     m_nSearchState = 2;
-    const QList<CHOIDev*> devs = m_mapSearch.keys();
-    for (CHOIDev* pDev : devs) {
-        CTelnetComm* pComm = pDev->GetComm();
-        if (pComm && pComm->SendQueueCount() > 0) {
-            EmitProgressLog("Warning: device cmmmand queue is not empty when update.");
-            pComm->ClearSendQueue();
-        }
-        if (!pDev->UpdateFromDev()) {
-            m_mapSearch.remove(pDev);
-            if (!m_listDevs.contains(pDev))
-                DeleteDevice(pDev);
-            continue;
-        }
-        bool bEnable = false;
-        if (HdcpValue(pDev, &bEnable))
-            pDev->SetHdcp(bEnable, false);
-        pDev->SetOnline(true);
-        connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted,
-                Qt::UniqueConnection);
-        connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
+    m_listUpdateQueue = m_mapSearch.keys();
+    StartNextUpdates();
+}
+
+// Starting a read-back connects a device and queues its commands; a few hundred in one go would block
+// the event loop for a noticeable time, so they start in batches, one batch per turn of the loop.
+void CHOIDevMgr::StartNextUpdates()
+{
+    for (int n = 0; n < kUpdateBatch && !m_listUpdateQueue.isEmpty(); ++n) {
+        CHOIDev* pDev = m_listUpdateQueue.takeFirst();
+        // A device that failed its identity check meanwhile has left the map (and may be gone).
+        if (m_mapSearch.contains(pDev))
+            StartUpdate(pDev);
+    }
+    if (!m_listUpdateQueue.isEmpty()) {
+        QTimer::singleShot(0, this, &CHOIDevMgr::StartNextUpdates);
+        return;
     }
     if (m_mapSearch.isEmpty())
         FinishSearch(m_nUpdatedCount);
+}
+
+void CHOIDevMgr::StartUpdate(CHOIDev* pDev)
+{
+    CTelnetComm* pComm = pDev->GetComm();
+    if (pComm && pComm->SendQueueCount() > 0) {
+        EmitProgressLog("Warning: device cmmmand queue is not empty when update.");
+        pComm->ClearSendQueue();
+    }
+    if (!pDev->UpdateFromDev()) {
+        m_mapSearch.remove(pDev);
+        if (!m_listDevs.contains(pDev))
+            DeleteDevice(pDev);
+        return;
+    }
+    bool bEnable = false;
+    if (HdcpValue(pDev, &bEnable))
+        pDev->SetHdcp(bEnable, false);
+    pDev->SetOnline(true);
+    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted, Qt::UniqueConnection);
+    connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
 }
 
 void CHOIDevMgr::StopUpdateSignals(CHOIDev* pDev)
@@ -870,4 +889,3 @@ void CHOIDevMgr::CheckSchedule(T_Schedule& schedule)
     if (pAlive)
         pScene->Apply(2);
 }
-

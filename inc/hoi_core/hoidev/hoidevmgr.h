@@ -31,6 +31,8 @@ public:
     static constexpr int kSearchRounds = 3;
     static constexpr int kFirstOnlineCheckMs = 1000;
     static constexpr int kOnlineCheckMs = 5000;
+    // Devices whose read-back starts in one turn of the event loop.
+    static constexpr int kUpdateBatch = 8;
 
     explicit CHOIDevMgr(QObject* pParent = nullptr);
     ~CHOIDevMgr() override;
@@ -125,6 +127,8 @@ private:
     void UpdateOnlineFlags();
     void ApplyHdcpSilently();
     void StartUpdatePhase();
+    void StartNextUpdates();
+    void StartUpdate(CHOIDev* pDev);
     void StopUpdateSignals(CHOIDev* pDev);
     void CompleteSearch();
     void FinishSearch(int nDevFound);
@@ -147,6 +151,8 @@ private:
     QDeviceSearcher* m_pSearcher = nullptr;
     bool m_bRestoreAfterSearch = true;
     QList<CHOIDev*> m_listDevs;
+    // Devices of the search map whose read-back has not started yet.
+    QList<CHOIDev*> m_listUpdateQueue;
     QTimer m_onlineTimer;
     int m_nFirstOnlineCheckMs = kFirstOnlineCheckMs;
     T_ProdIdInfo m_defaultProduct;
