@@ -368,6 +368,18 @@ void TestProjectFile::exportWritesTheFormat()
     pScene->SetSize(2, 3);
     pScene->GetCell(0, 1).listTx = {fx.Dev("TA-1"), fx.Dev("TB-1")};
     pScene->GetCell(1, 2).pRx = fx.Dev("RA-1");
+    auto* pWall = new CHOIVideoWall;
+    pWall->m_strName = "Wall <1>";
+    pWall->m_nRow = 0;
+    pWall->m_nCol = 2;
+    pWall->m_nRowCount = 2;
+    pWall->m_nColCount = 1;
+    pWall->m_nOw = 10;
+    pWall->m_nOh = 20;
+    pWall->m_nVw = 9;
+    pWall->m_nVh = 19;
+    QVERIFY(pScene->AddVideoWall(pWall));
+    pScene->SetDevSetup(fx.Dev("RA-1"), T_VwDevSetup{-1, 2, 0, -3, 5});
     fx.Mgr().AddScene("Empty");
     QVERIFY(fx.Import("<hoi><schedules><item type=\"3\" start_date=\"2015-3-7\" end_date=\"2015-12-31\""
                       " exec_time=\"8:5:0\"/></schedules></hoi>"));
@@ -388,6 +400,13 @@ void TestProjectFile::exportWritesTheFormat()
                              "                <item pos_row=\"0\" pos_col=\"1\" tx=\"TA-1|TB-1|\"/>\n"
                              "                <item pos_row=\"1\" pos_col=\"2\" rx=\"RA-1\"/>\n"
                              "            </devices>\n"));
+    QVERIFY(
+        strText.contains("<video_walls>\n                <item name=\"Wall &lt;1&gt;\" mode=\"0\" show_osd=\"0\""
+                         " pos_row=\"0\" pos_col=\"2\" row_count=\"2\" col_count=\"1\" ow=\"10\" oh=\"20\""
+                         " vw=\"9\" vh=\"19\"/>\n            </video_walls>\n"));
+    QVERIFY(
+        strText.contains("<dev_setup>\n                <item dev_hostname=\"RA-1\" hshift=\"-1\" vshift=\"2\""
+                         " hscale=\"0\" vscale=\"-3\" delay_kick=\"5\"/>\n            </dev_setup>\n"));
     QVERIFY(strText.contains("<item name=\"Empty\" auto_apply=\"0\" row_count=\"0\" col_count=\"0\">\n"
                              "            <devices/>\n            <video_walls/>\n            <dev_setup/>\n"
                              "        </item>\n"));
@@ -597,6 +616,17 @@ void TestProjectFile::brokenFilesKeepWhatWasRead_data()
                " value=\"5\"/></item></devices></hoi>")
         << "TA-1"
         << ""
+        << "";
+    QTest::newRow("deep nesting left open")
+        << head + "</devices>" + QByteArray("<scenes>").repeated(100000) << "TA-1 RA-1"
+        << ""
+        << "";
+    QTest::newRow("huge attribute and many unknown elements")
+        << head + "</devices><scenes><item name=\"" + QByteArray(1 << 20, 'n') +
+               "\" row_count=\"1\""
+               " col_count=\"1\"/>" +
+               QByteArray("<x a=\"1\"/>").repeated(10000) + "</scenes></hoi>"
+        << "TA-1 RA-1" << QString(1 << 20, 'n') + " auto=0 1x1 status=0 | cells  | walls  | setups "
         << "";
     QTest::newRow("schedule types, dates and numbers")
         << QByteArray("<hoi><schedules><item type=\"5\"/><item type=\"-1\" weekdays=\"3\"/>"

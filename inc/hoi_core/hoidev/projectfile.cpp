@@ -261,12 +261,24 @@ bool CProjectReader::Read(const QString& strPath)
         return false;
     m_pCurDev = nullptr;
     m_pCurScene = nullptr;
+    m_hashDevs.clear();
+    for (int i = m_devMgr.DevCount() - 1; i >= 0; --i) {
+        CHOIDev* pDev = m_devMgr.DevAt(i);
+        // Filled backwards, so that the first device of a name wins, as in the registry's own search.
+        if (!pDev->GetHostName().isEmpty())
+            m_hashDevs.insert(pDev->GetHostName(), pDev);
+    }
     while (reader.ReadNextStart())
         ReadElement(reader.Path(), reader.Attributes());
     if (reader.HasSyntaxError())
         qCDebug(lcHoiDev) << "project file" << strPath
                           << "read up to a syntax error:" << reader.ErrorString();
     return true;
+}
+
+CHOIDev* CProjectReader::FindDev(const QString& strHostName) const
+{
+    return m_hashDevs.value(strHostName);
 }
 
 void CProjectReader::ReadElement(const QString& strPath, const QXmlStreamAttributes& attrs)
@@ -296,7 +308,7 @@ CHOIDev* CProjectReader::ReadDevice(const QXmlStreamAttributes& attrs)
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
     const T_ProdIdInfo* pInfo = m_devMgr.FindProductByHostName(strHostName, &eType);
     // The registry finds devices by host name: a second device of the same name could never be reached.
-    if (!pInfo || m_devMgr.FindDevByHostName(strHostName))
+    if (!pInfo || FindDev(strHostName))
         return nullptr;
 
     auto* pDev = new CHOIDev(&m_devMgr, eType, pInfo->param_prefix, pInfo->old_api, eCommType);
@@ -321,6 +333,7 @@ CHOIDev* CProjectReader::ReadDevice(const QXmlStreamAttributes& attrs)
     pDev->SetFvo(Text(attrs, "fvo"));
 
     m_devMgr.m_listDevs.append(pDev);
+    m_hashDevs.insert(strHostName, pDev);
     m_devMgr.ConnectDevSignals(pDev);
     return pDev;
 }
@@ -362,10 +375,10 @@ void CProjectReader::ReadCell(const QXmlStreamAttributes& attrs)
     for (const QString& strTx : listTx) {
         if (cell.listTx.size() >= kMaxTxPerCell)
             break;
-        if (CHOIDev* pTx = m_devMgr.FindDevByHostName(strTx))
+        if (CHOIDev* pTx = FindDev(strTx))
             cell.listTx.append(pTx);
     }
-    cell.pRx = m_devMgr.FindDevByHostName(Text(attrs, "rx"));
+    cell.pRx = FindDev(Text(attrs, "rx"));
 }
 
 void CProjectReader::ReadVideoWall(const QXmlStreamAttributes& attrs)
@@ -403,7 +416,7 @@ void CProjectReader::ReadDevSetup(const QXmlStreamAttributes& attrs)
 {
     if (!m_pCurScene)
         return;
-    CHOIDev* pDev = m_devMgr.FindDevByHostName(Text(attrs, "dev_hostname"));
+    CHOIDev* pDev = FindDev(Text(attrs, "dev_hostname"));
     if (!pDev)
         return;
     T_VwDevSetup setup;

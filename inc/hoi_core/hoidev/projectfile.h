@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 class CHOIDev;
@@ -42,6 +43,9 @@ public:
     bool Read(const QString& strPath);
 
 private:
+    // The registered device of that host name; a registry search would cost time in proportion to its
+    // size for every cell of every scene.
+    CHOIDev* FindDev(const QString& strHostName) const;
     void ReadElement(const QString& strPath, const QXmlStreamAttributes& attrs);
     CHOIDev* ReadDevice(const QXmlStreamAttributes& attrs);
     void ReadParam(const QXmlStreamAttributes& attrs);
@@ -54,4 +58,5 @@ private:
     CHOIDevMgr& m_devMgr;
     CHOIDev* m_pCurDev = nullptr;
     CHOIScene* m_pCurScene = nullptr;
+    QHash<QString, CHOIDev*> m_hashDevs;
 };
