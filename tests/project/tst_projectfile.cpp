@@ -400,10 +400,10 @@ void TestProjectFile::exportWritesTheFormat()
                              "                <item pos_row=\"0\" pos_col=\"1\" tx=\"TA-1|TB-1|\"/>\n"
                              "                <item pos_row=\"1\" pos_col=\"2\" rx=\"RA-1\"/>\n"
                              "            </devices>\n"));
-    QVERIFY(
-        strText.contains("<video_walls>\n                <item name=\"Wall &lt;1&gt;\" mode=\"0\" show_osd=\"0\""
-                         " pos_row=\"0\" pos_col=\"2\" row_count=\"2\" col_count=\"1\" ow=\"10\" oh=\"20\""
-                         " vw=\"9\" vh=\"19\"/>\n            </video_walls>\n"));
+    QVERIFY(strText.contains(
+        "<video_walls>\n                <item name=\"Wall &lt;1&gt;\" mode=\"0\" show_osd=\"0\""
+        " pos_row=\"0\" pos_col=\"2\" row_count=\"2\" col_count=\"1\" ow=\"10\" oh=\"20\""
+        " vw=\"9\" vh=\"19\"/>\n            </video_walls>\n"));
     QVERIFY(
         strText.contains("<dev_setup>\n                <item dev_hostname=\"RA-1\" hshift=\"-1\" vshift=\"2\""
                          " hscale=\"0\" vscale=\"-3\" delay_kick=\"5\"/>\n            </dev_setup>\n"));
