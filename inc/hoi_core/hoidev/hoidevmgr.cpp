@@ -3,6 +3,7 @@
 #include "hoicomm/devicesearcher.h"
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoiscene.h"
+#include "hoidev/projectfile.h"
 #include "hoidev/xmlpathreader.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
@@ -340,17 +341,25 @@ bool CHOIDevMgr::LoadProject()
     return true;
 }
 
+bool CHOIDevMgr::SaveProject()
+{
+    return ExportDevInfoFile(GetProjectFilePath());
+}
+
+bool CHOIDevMgr::ExportDevInfoFile(const QString& strPath)
+{
+    return CProjectWriter(*this).Write(strPath);
+}
+
+bool CHOIDevMgr::CanImportProject(const QString& strPath) const
+{
+    return CProjectReader::CanRead(strPath);
+}
+
 bool CHOIDevMgr::ImportDevInfoFile(const QString& strPath)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!CanImportProject(strPath) || !CProjectReader(*this).Read(strPath))
         return false;
-    CXmlPathReader reader(&file);
-    if (!reader.ReadNextStart() || reader.Path() != "/hoi")
-        return false;
-    while (reader.ReadNextStart()) {
-        // Devices, scenes and schedules are read here as the registry learns to hold them.
-    }
     m_strLastImportPath = strPath;
     return true;
 }

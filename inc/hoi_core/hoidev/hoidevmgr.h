@@ -26,6 +26,9 @@ class QDeviceSearcher;
 class CHOIDevMgr : public QObject
 {
     Q_OBJECT
+    // Appends imported devices and schedules to the lists directly, without the checks of a search or
+    // of AddSchedule.
+    friend class CProjectReader;
 
 public:
     static constexpr int kSearchRounds = 3;
@@ -86,9 +89,14 @@ public:
     CHOIDev* FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const;
     void ConnectDevSignals(CHOIDev* pDev);
 
-    // Project file.
+    // Project file. Export and save replace the file only once the new one is complete. An import adds
+    // to the configuration; callers that clear it first ask CanImportProject before, so that a file that
+    // cannot be read costs nothing.
     void ClearAll();
     bool LoadProject();
+    bool SaveProject();
+    bool ExportDevInfoFile(const QString& strPath);
+    bool CanImportProject(const QString& strPath) const;
     bool ImportDevInfoFile(const QString& strPath);
     const QString& GetLastImportPath() const { return m_strLastImportPath; }
 

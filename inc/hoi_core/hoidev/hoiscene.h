@@ -75,6 +75,7 @@ public:
 
     // Device setups.
     T_VwDevSetup GetDevSetup(CHOIDev* pDev) const { return m_mapDevSetups.value(pDev); }
+    const QMap<CHOIDev*, T_VwDevSetup>& GetDevSetups() const { return m_mapDevSetups; }
     void SetDevSetup(CHOIDev* pDev, const T_VwDevSetup& setup) { m_mapDevSetups.insert(pDev, setup); }
 
     // Checked edits. Each returns whether the scene changed as asked; a refusal changes nothing and leaves

@@ -1,0 +1,453 @@
+#include "projectfile.h"
+
+#include "hoidev/hoidev.h"
+#include "hoidev/hoidevmgr.h"
+#include "hoidev/hoiscene.h"
+#include "hoidev/hoivideowall.h"
+#include "hoidev/schedule.h"
+#include "hoidev/xmlpathreader.h"
+#include "hoilogging.h"
+#include "hoiprod/prodidinfo.h"
+
+#include <QFile>
+#include <QMetaEnum>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+const char* const kRoot = "/hoi";
+const QChar kTxSep = '|';
+// A cell shows at most this many sources; longer lists in a file are cut.
+const int kMaxTxPerCell = 16;
+
+template <typename Enum> QString EnumKey(Enum eValue)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(eValue));
+}
+
+template <typename Enum> bool EnumFromKey(const QString& strKey, Enum& eValue)
+{
+    if (strKey.isEmpty())
+        return false;
+    bool bOk = false;
+    const int nValue = QMetaEnum::fromType<Enum>().keyToValue(strKey.toLatin1().constData(), &bOk);
+    if (bOk)
+        eValue = static_cast<Enum>(nValue);
+    return bOk;
+}
+
+QString Text(const QXmlStreamAttributes& attrs, const char* szName)
+{
+    return attrs.value(QLatin1String(szName)).toString();
+}
+
+// Decimal integer of an attribute; 0 when missing or not an int (huge numbers included).
+int Int(const QXmlStreamAttributes& attrs, const char* szName)
+{
+    return attrs.value(QLatin1String(szName)).toInt();
+}
+
+// A number of a date or time text that does not fit its field is taken as the largest value, a date or
+// time that never comes, rather than wrapping round to one that does.
+template <typename T> T ClampedField(const QString& strPiece)
+{
+    bool bOk = false;
+    const qulonglong nValue = strPiece.trimmed().toULongLong(&bOk);
+    if (!bOk)
+        return 0;
+    return static_cast<T>(std::min<qulonglong>(nValue, std::numeric_limits<T>::max()));
+}
+
+// Three numbers separated by "-" or ":"; missing numbers stay 0.
+template <typename T> void ParseTriple(const QString& strText, T& a, T& b, T& c)
+{
+    static const QRegularExpression reSep("[-:]");
+    const QStringList listParts = strText.split(reSep);
+    T* fields[] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i)
+        *fields[i] = i < listParts.size() ? ClampedField<T>(listParts.at(i)) : T(0);
+}
+
+QString Bool(bool b)
+{
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+} // namespace
+
+// ---- writer --------------------------------------------------------------------------------------
+
+bool CProjectWriter::Write(const QString& strPath)
+{
+    QSaveFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray document = Document();
+    // A full disk can shorten a write without any error being reported (buffered writes of Qt 5 take a
+    // short write for a complete one), so what reached the disk is measured before the old file goes.
+    if (file.write(document) != document.size() || !file.flush() || file.size() != document.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QByteArray CProjectWriter::Document() const
+{
+    QByteArray document;
+    QXmlStreamWriter writer(&document);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+    writer.writeStartDocument();
+    writer.writeStartElement("hoi");
+    writer.writeAttribute("ver", "1.0");
+    writer.writeAttribute("custom_multicast_ip", "0");
+
+    writer.writeStartElement("devices");
+    for (int i = 0; i < m_devMgr.DevCount(); ++i)
+        WriteDevice(writer, *m_devMgr.DevAt(i));
+    writer.writeEndElement();
+
+    writer.writeStartElement("scenes");
+    for (int i = 0; i < m_devMgr.SceneCount(); ++i)
+        WriteScene(writer, *m_devMgr.SceneAt(i));
+    writer.writeEndElement();
+
+    WriteSchedules(writer);
+
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return document;
+}
+
+void CProjectWriter::WriteDevice(QXmlStreamWriter& writer, CHOIDev& dev) const
+{
+    writer.writeStartElement("item");
+    writer.writeAttribute("name", dev.GetName());
+    writer.writeAttribute("ir_dev", dev.GetIrDev());
+    writer.writeAttribute("comm_type", EnumKey(dev.GetCommType()));
+    writer.writeAttribute("ip_mode", EnumKey(dev.GetIpMode()));
+    writer.writeAttribute("ethaddr", dev.GetEthAddr());
+    writer.writeAttribute("hostname_id", dev.GetHostNameId());
+    writer.writeAttribute("hostname", dev.GetHostName());
+    writer.writeAttribute("ipaddr", dev.GetIpAddr());
+    writer.writeAttribute("netmask", dev.GetNetmask());
+    writer.writeAttribute("serial", dev.GetSerial());
+    writer.writeAttribute("multicast_ip", dev.GetMulticastIp());
+    writer.writeAttribute("ch_select", dev.GetChSelect());
+    writer.writeAttribute("scene", dev.GetScene());
+    writer.writeAttribute("sinkinfo", dev.GetSinkInfo());
+    writer.writeAttribute("vi", dev.GetVi());
+    writer.writeAttribute("ai", dev.GetAi());
+    writer.writeAttribute("vo", dev.GetVo());
+    writer.writeAttribute("fvo", dev.GetFvo());
+    const QMap<QString, QVariant>& mapParams = dev.GetParams();
+    for (auto it = mapParams.cbegin(); it != mapParams.cend(); ++it) {
+        writer.writeEmptyElement("param");
+        writer.writeAttribute("name", it.key());
+        writer.writeAttribute("value", T_ProdIdInfo::OptionValue2Text(it.value()));
+    }
+    writer.writeEndElement();
+}
+
+void CProjectWriter::WriteScene(QXmlStreamWriter& writer, const CHOIScene& scene)
+{
+    writer.writeStartElement("item");
+    writer.writeAttribute("name", scene.GetName());
+    writer.writeAttribute("auto_apply", Bool(scene.IsAutoApply()));
+    writer.writeAttribute("row_count", QString::number(scene.GetRowCount()));
+    writer.writeAttribute("col_count", QString::number(scene.GetColCount()));
+
+    writer.writeStartElement("devices");
+    for (int r = 0; r < scene.GetRowCount(); ++r) {
+        for (int c = 0; c < scene.GetColCount(); ++c) {
+            const T_SceneCell& cell = scene.GetCell(r, c);
+            if (!cell.pRx && cell.listTx.isEmpty())
+                continue;
+            writer.writeEmptyElement("item");
+            writer.writeAttribute("pos_row", QString::number(r));
+            writer.writeAttribute("pos_col", QString::number(c));
+            if (cell.pRx)
+                writer.writeAttribute("rx", cell.pRx->GetHostName());
+            if (!cell.listTx.isEmpty()) {
+                QString strTx;
+                for (const CHOIDev* pTx : cell.listTx)
+                    strTx += pTx->GetHostName() + kTxSep;
+                writer.writeAttribute("tx", strTx);
+            }
+        }
+    }
+    writer.writeEndElement();
+
+    writer.writeStartElement("video_walls");
+    for (const CHOIVideoWall* pWall : scene.GetVideoWalls()) {
+        writer.writeEmptyElement("item");
+        writer.writeAttribute("name", pWall->m_strName);
+        writer.writeAttribute("mode", QString::number(pWall->m_nMode));
+        writer.writeAttribute("show_osd", Bool(pWall->m_bShowOsd));
+        writer.writeAttribute("pos_row", QString::number(pWall->m_nRow));
+        writer.writeAttribute("pos_col", QString::number(pWall->m_nCol));
+        writer.writeAttribute("row_count", QString::number(pWall->m_nRowCount));
+        writer.writeAttribute("col_count", QString::number(pWall->m_nColCount));
+        writer.writeAttribute("ow", QString::number(pWall->m_nOw));
+        writer.writeAttribute("oh", QString::number(pWall->m_nOh));
+        writer.writeAttribute("vw", QString::number(pWall->m_nVw));
+        writer.writeAttribute("vh", QString::number(pWall->m_nVh));
+    }
+    writer.writeEndElement();
+
+    writer.writeStartElement("dev_setup");
+    const QMap<CHOIDev*, T_VwDevSetup>& mapSetups = scene.GetDevSetups();
+    for (auto it = mapSetups.cbegin(); it != mapSetups.cend(); ++it) {
+        const T_VwDevSetup& setup = it.value();
+        writer.writeEmptyElement("item");
+        writer.writeAttribute("dev_hostname", it.key()->GetHostName());
+        writer.writeAttribute("hshift", QString::number(setup.hshift));
+        writer.writeAttribute("vshift", QString::number(setup.vshift));
+        writer.writeAttribute("hscale", QString::number(setup.hscale));
+        writer.writeAttribute("vscale", QString::number(setup.vscale));
+        writer.writeAttribute("delay_kick", QString::number(setup.delay_kick));
+    }
+    writer.writeEndElement();
+
+    writer.writeEndElement();
+}
+
+void CProjectWriter::WriteSchedules(QXmlStreamWriter& writer) const
+{
+    writer.writeStartElement("schedules");
+    for (const T_Schedule* pSchedule : m_devMgr.GetSchedules()) {
+        const T_Schedule& s = *pSchedule;
+        writer.writeEmptyElement("item");
+        writer.writeAttribute("type", QString::number(s.nType));
+        writer.writeAttribute("activited", Bool(s.activited));
+        writer.writeAttribute("limit_date", Bool(s.limit_date));
+        writer.writeAttribute("weekdays", QString::number(s.nWeekdays));
+        writer.writeAttribute(
+            "start_date",
+            QString("%1-%2-%3").arg(s.startDate.nYear).arg(s.startDate.nMonth).arg(s.startDate.nDay));
+        writer.writeAttribute(
+            "end_date", QString("%1-%2-%3").arg(s.endDate.nYear).arg(s.endDate.nMonth).arg(s.endDate.nDay));
+        writer.writeAttribute(
+            "exec_time",
+            QString("%1:%2:%3").arg(s.execTime.nHour).arg(s.execTime.nMinute).arg(s.execTime.nSecond));
+        if (s.pScene)
+            writer.writeAttribute("scene", s.pScene->GetName());
+    }
+    writer.writeEndElement();
+}
+
+// ---- reader --------------------------------------------------------------------------------------
+
+bool CProjectReader::CanRead(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    CXmlPathReader reader(&file);
+    return reader.ReadNextStart() && reader.Path() == kRoot;
+}
+
+bool CProjectReader::Read(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    CXmlPathReader reader(&file);
+    if (!reader.ReadNextStart() || reader.Path() != kRoot)
+        return false;
+    m_pCurDev = nullptr;
+    m_pCurScene = nullptr;
+    m_hashDevs.clear();
+    for (int i = m_devMgr.DevCount() - 1; i >= 0; --i) {
+        CHOIDev* pDev = m_devMgr.DevAt(i);
+        // Filled backwards, so that the first device of a name wins, as in the registry's own search.
+        if (!pDev->GetHostName().isEmpty())
+            m_hashDevs.insert(pDev->GetHostName(), pDev);
+    }
+    while (reader.ReadNextStart())
+        ReadElement(reader.Path(), reader.Attributes());
+    if (reader.HasSyntaxError())
+        qCDebug(lcHoiDev) << "project file" << strPath
+                          << "read up to a syntax error:" << reader.ErrorString();
+    return true;
+}
+
+CHOIDev* CProjectReader::FindDev(const QString& strHostName) const
+{
+    return m_hashDevs.value(strHostName);
+}
+
+void CProjectReader::ReadElement(const QString& strPath, const QXmlStreamAttributes& attrs)
+{
+    if (strPath == "/hoi/devices/item")
+        m_pCurDev = ReadDevice(attrs);
+    else if (strPath == "/hoi/devices/item/param")
+        ReadParam(attrs);
+    else if (strPath == "/hoi/scenes/item")
+        m_pCurScene = ReadScene(attrs);
+    else if (strPath == "/hoi/scenes/item/devices/item")
+        ReadCell(attrs);
+    else if (strPath == "/hoi/scenes/item/video_walls/item")
+        ReadVideoWall(attrs);
+    else if (strPath == "/hoi/scenes/item/dev_setup/item")
+        ReadDevSetup(attrs);
+    else if (strPath == "/hoi/schedules/item")
+        ReadSchedule(attrs);
+}
+
+CHOIDev* CProjectReader::ReadDevice(const QXmlStreamAttributes& attrs)
+{
+    CHOIDev::CommType eCommType = CHOIDev::E_CT_TELNET;
+    if (!EnumFromKey(Text(attrs, "comm_type"), eCommType))
+        return nullptr;
+    const QString strHostName = Text(attrs, "hostname");
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = m_devMgr.FindProductByHostName(strHostName, &eType);
+    // The registry finds devices by host name: a second device of the same name could never be reached.
+    if (!pInfo || FindDev(strHostName))
+        return nullptr;
+
+    auto* pDev = new CHOIDev(&m_devMgr, eType, pInfo->param_prefix, pInfo->old_api, eCommType);
+    pDev->SetAlias(Text(attrs, "name"));
+    pDev->SetIrDev(Text(attrs, "ir_dev"));
+    CHOIDev::IPMode eIpMode = pDev->GetIpMode();
+    if (EnumFromKey(Text(attrs, "ip_mode"), eIpMode))
+        pDev->SetIpMode(eIpMode);
+    pDev->SetEthAddr(Text(attrs, "ethaddr"));
+    pDev->SetHostName(strHostName, true);
+    pDev->SetIpAddr(Text(attrs, "ipaddr"));
+    pDev->SetNetmask(Text(attrs, "netmask"));
+    pDev->SetSerial(Text(attrs, "serial"));
+    pDev->SetMulticastIp(Text(attrs, "multicast_ip"));
+    pDev->SetChSelect(Text(attrs, "ch_select"));
+    pDev->SetScene(Text(attrs, "scene"));
+    pDev->SetSourceInfo(Text(attrs, "sourceinfo"));
+    pDev->SetSinkInfo(Text(attrs, "sinkinfo"));
+    pDev->SetVi(Text(attrs, "vi"));
+    pDev->SetAi(Text(attrs, "ai"));
+    pDev->SetVo(Text(attrs, "vo"));
+    pDev->SetFvo(Text(attrs, "fvo"));
+
+    m_devMgr.m_listDevs.append(pDev);
+    m_hashDevs.insert(strHostName, pDev);
+    m_devMgr.ConnectDevSignals(pDev);
+    return pDev;
+}
+
+void CProjectReader::ReadParam(const QXmlStreamAttributes& attrs)
+{
+    if (!m_pCurDev)
+        return;
+    const QString strName = Text(attrs, "name");
+    if (strName.isEmpty())
+        return;
+    const QString strValue = Text(attrs, "value").trimmed();
+    const QVariant value = T_ProdIdInfo::OptionText2Value(strName.toUtf8(), strValue.toUtf8());
+    if (value.isValid())
+        m_pCurDev->SetParamValue(strName, value);
+}
+
+CHOIScene* CProjectReader::ReadScene(const QXmlStreamAttributes& attrs)
+{
+    CHOIScene* pScene = m_devMgr.AddScene(Text(attrs, "name"));
+    if (!pScene)
+        return nullptr;
+    pScene->SetAutoApply(Int(attrs, "auto_apply") == 1);
+    pScene->SetSize(Int(attrs, "row_count"), Int(attrs, "col_count"));
+    // A new scene is in E_SS_EDIT already, which is what an imported scene must be.
+    return pScene;
+}
+
+void CProjectReader::ReadCell(const QXmlStreamAttributes& attrs)
+{
+    if (!m_pCurScene)
+        return;
+    const int nRow = Int(attrs, "pos_row");
+    const int nCol = Int(attrs, "pos_col");
+    if (nRow < 0 || nRow >= m_pCurScene->GetRowCount() || nCol < 0 || nCol >= m_pCurScene->GetColCount())
+        return;
+    T_SceneCell& cell = m_pCurScene->GetCell(nRow, nCol);
+    const QStringList listTx = Text(attrs, "tx").split(kTxSep, Qt::SkipEmptyParts);
+    for (const QString& strTx : listTx) {
+        if (cell.listTx.size() >= kMaxTxPerCell)
+            break;
+        if (CHOIDev* pTx = FindDev(strTx))
+            cell.listTx.append(pTx);
+    }
+    cell.pRx = FindDev(Text(attrs, "rx"));
+}
+
+void CProjectReader::ReadVideoWall(const QXmlStreamAttributes& attrs)
+{
+    if (!m_pCurScene)
+        return;
+    auto* pWall = new CHOIVideoWall;
+    pWall->m_strName = Text(attrs, "name");
+    pWall->m_nMode = Int(attrs, "mode");
+    pWall->m_bShowOsd = Int(attrs, "show_osd") == 1;
+    pWall->m_nRow = Int(attrs, "pos_row");
+    pWall->m_nCol = Int(attrs, "pos_col");
+    pWall->m_nRowCount = Int(attrs, "row_count");
+    pWall->m_nColCount = Int(attrs, "col_count");
+    pWall->m_nOw = Int(attrs, "ow");
+    pWall->m_nOh = Int(attrs, "oh");
+    pWall->m_nVw = Int(attrs, "vw");
+    pWall->m_nVh = Int(attrs, "vh");
+    const int nRows = m_pCurScene->GetRowCount();
+    const int nCols = m_pCurScene->GetColCount();
+    // Compared by subtraction, so that sizes near the limits of int cannot overflow.
+    const bool bFits = pWall->m_nRow >= 0 && pWall->m_nRow < nRows && pWall->m_nCol >= 0 &&
+                       pWall->m_nCol < nCols && pWall->m_nRowCount >= 1 && pWall->m_nColCount >= 1 &&
+                       pWall->m_nRowCount <= nRows - pWall->m_nRow &&
+                       pWall->m_nColCount <= nCols - pWall->m_nCol;
+    if (!bFits) {
+        qDebug() << "video_wall info error.";
+        delete pWall;
+        return;
+    }
+    m_pCurScene->AddVideoWall(pWall);
+}
+
+void CProjectReader::ReadDevSetup(const QXmlStreamAttributes& attrs)
+{
+    if (!m_pCurScene)
+        return;
+    CHOIDev* pDev = FindDev(Text(attrs, "dev_hostname"));
+    if (!pDev)
+        return;
+    T_VwDevSetup setup;
+    setup.hshift = Int(attrs, "hshift");
+    setup.vshift = Int(attrs, "vshift");
+    setup.hscale = Int(attrs, "hscale");
+    setup.vscale = Int(attrs, "vscale");
+    setup.delay_kick = Int(attrs, "delay_kick");
+    m_pCurScene->SetDevSetup(pDev, setup);
+}
+
+void CProjectReader::ReadSchedule(const QXmlStreamAttributes& attrs)
+{
+    bool bOk = false;
+    const uint nType = attrs.value(QLatin1String("type")).toUInt(&bOk);
+    if (!bOk || nType > E_SCHT_ONCE)
+        return;
+    auto* pSchedule = new T_Schedule;
+    pSchedule->nType = int(nType);
+    if (attrs.hasAttribute(QLatin1String("activited")))
+        pSchedule->activited = Int(attrs, "activited") != 0;
+    if (attrs.hasAttribute(QLatin1String("limit_date")))
+        pSchedule->limit_date = Int(attrs, "limit_date") != 0;
+    if (attrs.hasAttribute(QLatin1String("weekdays")))
+        pSchedule->nWeekdays = Int(attrs, "weekdays");
+    ParseTriple(Text(attrs, "start_date"), pSchedule->startDate.nYear, pSchedule->startDate.nMonth,
+                pSchedule->startDate.nDay);
+    ParseTriple(Text(attrs, "end_date"), pSchedule->endDate.nYear, pSchedule->endDate.nMonth,
+                pSchedule->endDate.nDay);
+    ParseTriple(Text(attrs, "exec_time"), pSchedule->execTime.nHour, pSchedule->execTime.nMinute,
+                pSchedule->execTime.nSecond);
+    pSchedule->pScene = m_devMgr.FindScene(Text(attrs, "scene"));
+    m_devMgr.m_listSchedules.append(pSchedule);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+class CHOIDev;
+class CHOIDevMgr;
+class CHOIScene;
+class CXmlPathReader;
+class QXmlStreamAttributes;
+class QXmlStreamWriter;
+
+// Writes the whole configuration of a manager (registry, scenes, schedules) as a project file.
+class CProjectWriter
+{
+public:
+    explicit CProjectWriter(CHOIDevMgr& devMgr) : m_devMgr(devMgr) {}
+
+    // The old file is replaced only once the new one is complete, so a failed write (full disk, missing
+    // folder, crash) leaves it as it was; false then.
+    bool Write(const QString& strPath);
+
+private:
+    QByteArray Document() const;
+    void WriteDevice(QXmlStreamWriter& writer, CHOIDev& dev) const;
+    static void WriteScene(QXmlStreamWriter& writer, const CHOIScene& scene);
+    void WriteSchedules(QXmlStreamWriter& writer) const;
+
+    CHOIDevMgr& m_devMgr;
+};
+
+// Adds the content of a project file to a manager's configuration. Items that cannot be resolved are
+// skipped one by one; a syntax error ends the reading, keeping what was read. Never contacts a device.
+class CProjectReader
+{
+public:
+    explicit CProjectReader(CHOIDevMgr& devMgr) : m_devMgr(devMgr) {}
+
+    // Whether the file opens and its first element is the project root; reads nothing else.
+    static bool CanRead(const QString& strPath);
+    // False, with nothing changed, when the file fails CanRead.
+    bool Read(const QString& strPath);
+
+private:
+    // The registered device of that host name; a registry search would cost time in proportion to its
+    // size for every cell of every scene.
+    CHOIDev* FindDev(const QString& strHostName) const;
+    void ReadElement(const QString& strPath, const QXmlStreamAttributes& attrs);
+    CHOIDev* ReadDevice(const QXmlStreamAttributes& attrs);
+    void ReadParam(const QXmlStreamAttributes& attrs);
+    CHOIScene* ReadScene(const QXmlStreamAttributes& attrs);
+    void ReadCell(const QXmlStreamAttributes& attrs);
+    void ReadVideoWall(const QXmlStreamAttributes& attrs);
+    void ReadDevSetup(const QXmlStreamAttributes& attrs);
+    void ReadSchedule(const QXmlStreamAttributes& attrs);
+
+    CHOIDevMgr& m_devMgr;
+    CHOIDev* m_pCurDev = nullptr;
+    CHOIScene* m_pCurScene = nullptr;
+    QHash<QString, CHOIDev*> m_hashDevs;
+};
