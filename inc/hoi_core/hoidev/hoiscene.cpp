@@ -702,7 +702,8 @@ bool CHOIScene::ApplyVideoWallTx(const CHOIVideoWall& wall, CHOIDev* pTx, int r)
     pTx->SetParam("s_vw_row", r, false);
     SetFlag(pTx, "en_video_wall", true);
     pTx->SendEvent(QString::asprintf("e_vw_pos_layout_%d_%d", R - 1, C - 1));
-    pTx->SendEvent(QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
+    pTx->SendEvent(
+        QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
     if (wall.IsMultiHost()) {
         pTx->SendEvent(QString::asprintf("e_vw_enable_%d_%d_%d_0", R - 1, C - 1, r));
         pTx->SendEvent(QString::asprintf("e_vw_refresh_pos_idx_force_%d_%d", r, C - 1));
@@ -731,7 +732,8 @@ bool CHOIScene::ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOIDe
     SetFlag(pRx, "reset_ch_on_boot", false);
     pRx->SendEvent(QString::asprintf("e_vw_pos_layout_%d_%d", R - 1, C - 1));
     pRx->SendEvent("e_reconnect");
-    pRx->SendEvent(QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
+    pRx->SendEvent(
+        QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
     // Every row of a multi-host wall is a picture of its own.
     pRx->SendEvent(QString::asprintf("e_vw_enable_%d_%d_%d_%d", R - 1, C - 1, wall.IsMultiHost() ? 0 : r, c));
     pRx->SendEvent(QString::asprintf("e_vw_refresh_pos_idx_%d_%d", r, c));
@@ -916,8 +918,7 @@ void CHOIScene::FinishOperation()
         Log(tr("Scene('%1') is applied.").arg(m_strName));
         m_eStatus = E_SS_APPLIED;
     } else {
-        Log(tr(m_nErrors == m_nTotal ? kSceneFails : kSceneWithErrors)
-                .arg(m_strName));
+        Log(tr(m_nErrors == m_nTotal ? kSceneFails : kSceneWithErrors).arg(m_strName));
         m_eStatus = E_SS_FAILED;
     }
     emit OnStatusChange(this, m_eStatus);
