@@ -364,7 +364,10 @@ void TestSchedule::startsSceneAndLogs()
     run.AddDaily("8:0:0");
     QCOMPARE(run.Tick("2024-03-05 08:00:05"), 1);
     QCOMPARE(run.ExecSpy().first().first().value<CHOIScene*>(), run.Scene());
-    QCOMPARE(run.TakeLog(), QStringList{"Scene('Lobby') execute by schedule..."});
+    // The scene has no devices, so the apply it starts fails at once.
+    const QStringList run1{"Scene('Lobby') execute by schedule...", "Apply scene ...",
+                           "Scene('Lobby') fails to be applied."};
+    QCOMPARE(run.TakeLog(), run1);
     QVERIFY(run.Mgr().GetSchedules().first()->bExecuted);
 }
 
@@ -387,8 +390,9 @@ void TestSchedule::busySceneIsRetriedWithinTheWindow()
     // The running operation ends: its last device is no longer waited for.
     run.Scene()->RemoveDev(pRx);
     QCOMPARE(run.Tick("2024-03-05 08:00:02"), 2);
-    QCOMPARE(run.TakeLog(),
-             QStringList({"Scene('Lobby') execute by schedule...", "Scene('Lobby') execute by schedule..."}));
+    const QStringList run1{"Scene('Lobby') execute by schedule...", "Apply scene ...",
+                           "Scene('Lobby') fails to be applied."};
+    QCOMPARE(run.TakeLog(), run1 + run1);
     QCOMPARE(run.Tick("2024-03-05 08:00:03"), 0);
     QVERIFY(run.TakeLog().isEmpty());
 }

@@ -572,6 +572,11 @@ bool CHOIDev::SendEvent(const QString& strEvent)
     return m_pComm && m_pComm->SendEvent(strEvent);
 }
 
+bool CHOIDev::SaveParams()
+{
+    return m_pComm && m_pComm->SaveParam();
+}
+
 // ---- audio and video settings --------------------------------------------------------------------
 
 bool CHOIDev::GetVolParam(int nKind, int nIndex, T_VolParam* pOut) const

@@ -88,6 +88,9 @@ public:
     // time-out of the channels made from now on (0: the channel's own).
     static void SetConnectRetryIntervalMs(int nMs);
     static void SetChannelReplyTimeoutMs(int nMs);
+    // Test seam: the connect attempts one operation may make (kMaxConnectCount unless set). With 0 an
+    // operation starts only on a channel that is connected already, as if the device could not be reached.
+    void SetMaxConnectCount(int nCount) { m_nMaxConnectCount = nCount; }
 
     // Display names: the alias, else the host name with the product's display name for its id.
     QString GetName() const;
@@ -172,6 +175,8 @@ public:
     bool SetOption(const QString& strName, const QString& strValue, bool bConnect);
     bool SendConfig(const QString& strText, bool bConnect);
     bool SendEvent(const QString& strEvent);
+    // Makes the device keep its current parameters across reboots.
+    bool SaveParams();
 
     // Audio and video settings, kept in the parameter map under their option keys.
     bool GetVolParam(int nKind, int nIndex, T_VolParam* pOut) const;

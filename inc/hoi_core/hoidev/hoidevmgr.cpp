@@ -703,6 +703,8 @@ void CHOIDevMgr::CompleteSearch()
 {
     m_nSearchState = 0;
     EmitProgressLog("All devices are updated.");
+    if (m_bRestoreAfterSearch)
+        RestoreScene(m_mapSearch);
     m_mapSearch.clear();
     FinishSearch(m_nUpdatedCount);
 }

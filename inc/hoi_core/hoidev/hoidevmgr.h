@@ -89,6 +89,10 @@ public:
     CHOIDev* FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const;
     void ConnectDevSignals(CHOIDev* pDev);
 
+    // Rebuilds the scenes that the RX devices of the records report; a search with the restore flag calls
+    // it once every device is updated.
+    void RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
+
     // Project file. Export and save replace the file only once the new one is complete. An import adds
     // to the configuration; callers that clear it first ask CanImportProject before, so that a file that
     // cannot be read costs nothing.
@@ -108,6 +112,8 @@ signals:
     void OnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
     void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);
     void OnProgressLog(QString strLog);
+    // RestoreScene created or rebuilt at least one scene.
+    void OnRestoreScene();
 
 public slots:
     void EmitProgressLog(QString strLog);
@@ -140,6 +146,9 @@ private:
     void StopUpdateSignals(CHOIDev* pDev);
     void CompleteSearch();
     void FinishSearch(int nDevFound);
+    bool RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
+                        const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
+    CHOIDev* FindTxOfRef(const QString& strId, int nIndex) const;
     void EmitUpdateProgress();
     void DeleteDevice(CHOIDev* pDev);
     bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hoicomm/commdefs.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/hoivideowall.h"
 #include "hoidev/scenecell.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -28,11 +30,24 @@ class CHOIScene : public QObject
     Q_OBJECT
 
 public:
+    // Which fine adjustment ApplyVideoWallDevSetup sends.
+    enum E_VwSetupItem
+    {
+        E_VWS_HSHIFT = 0,
+        E_VWS_VSHIFT = 1,
+        E_VWS_HSCALE = 2,
+        E_VWS_VSCALE = 3,
+        E_VWS_DELAY_KICK = 4,
+        E_VWS_ALL = 5,
+    };
+    Q_ENUM(E_VwSetupItem)
+
     CHOIScene(CHOIDevMgr* pDevMgr, const QString& strName);
     ~CHOIScene() override;
 
     CHOIDevMgr* GetDevMgr() const { return m_pDevMgr; }
     E_SceneStatus GetStatus() const { return m_eStatus; }
+    void SetStatus(E_SceneStatus eStatus) { m_eStatus = eStatus; }
     const QString& GetName() const { return m_strName; }
     // The caller keeps names unique within the manager.
     void SetName(const QString& strName) { m_strName = strName; }
@@ -90,13 +105,33 @@ public:
     bool CombineCells(const CHOIVideoWall& wallTemplate);
     bool SetVideoWallMode(CHOIVideoWall* pWall, CHOIVideoWall::E_VideoWallMode eMode);
 
-    // Applying. A scene is busy while an operation waits for devices to finish their command queues.
+    // Applying. A scene is busy while an operation waits for devices to finish their command queues. Every
+    // operation only queues commands; the devices' reports end it with a log line and a status. Starting
+    // an operation discards the pending set of one still running.
     bool IsBusy() const { return !m_setPendingDevs.isEmpty(); }
+    // 0 none, 1 started by hand, 2 started by a schedule; only the full apply sets it.
+    int GetApplyMode() const { return m_nApplyMode; }
     // Registers a device whose command queue the running operation waits for.
     void AddPendingDev(CHOIDev* pDev);
     // Full apply, started by hand (nMode 1) or by a schedule (2); true when commands were queued for at
     // least one device.
     bool Apply(int nMode);
+    // Re-applies the links of the listed cells (row, column).
+    bool UpdateCellLink(const QList<QPair<int, int>>& listCells);
+    bool UpdateCellLink(int nRow, int nCol);
+    // Stops the links of the devices and clears their scene; false when none could be reached.
+    bool StopLink(const QList<CHOIDev*>& listDevs);
+    // Queues the stop-link commands of one device and registers it, without starting an operation.
+    bool StopDevLink(CHOIDev* pDev, bool bClearScene);
+    // Sends (without saving) the video wall fine adjustment of one device.
+    bool ApplyVideoWallDevSetup(CHOIDev* pDev, E_VwSetupItem eItem);
+    // Takes the devices out of video wall mode; false when none could be reached.
+    bool ApplyVideoWallTo1x1(const QList<CHOIDev*>& listDevs);
+    // Gives up the running operation; the stored status stays.
+    void AbortApply();
+
+public slots:
+    void slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
 
 signals:
     void OnStatusChange(CHOIScene* pScene, E_SceneStatus eStatus);
@@ -121,6 +156,25 @@ private:
     bool SetCellTx(T_SceneCell& cell, CHOIDev* pTx, QString& strError);
     bool CheckRxFor(const T_SceneCell& cell, CHOIDev* pRx, QString& strError) const;
 
+    void StartOperation();
+    bool FailOperation();
+    bool EndQueuing();
+    void FinishOperation();
+    void Log(const QString& strText) { emit OnProgressLog(strText); }
+    bool ConnectOrLog(CHOIDev* pDev);
+    void WriteSceneInfo(CHOIDev* pDev, bool bSave);
+    void LeaveVideoWallMode(CHOIDev* pDev);
+    void QueueAdjustment(CHOIDev* pDev, E_VwSetupItem eItem);
+    QString ViOfCell(const T_SceneCell& cell) const;
+    bool ApplyTx(CHOIDev* pTx);
+    bool ApplyRx(const T_SceneCell& cell, CHOIDev* pRx);
+    bool ApplyCellLink(const T_SceneCell& cell);
+    bool ApplyVideoWall(const CHOIVideoWall& wall);
+    bool ApplyVideoWallRow(const CHOIVideoWall& wall, int r, int& nCount);
+    bool ApplyVideoWallTx(const CHOIVideoWall& wall, CHOIDev* pTx, int r);
+    bool ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOIDev* pRx, int r, int c);
+    void StopHalfFilledCell(const T_SceneCell& cell);
+
     CHOIDevMgr* m_pDevMgr = nullptr;
     E_SceneStatus m_eStatus = E_SS_EDIT;
     QString m_strName;
@@ -130,5 +184,8 @@ private:
     QVector<T_SceneCell> m_vecCells;
     QList<CHOIVideoWall*> m_listVideoWalls;
     QSet<CHOIDev*> m_setPendingDevs;
+    int m_nTotal = 0;
+    int m_nErrors = 0;
+    int m_nApplyMode = 0;
     QMap<CHOIDev*, T_VwDevSetup> m_mapDevSetups;
 };

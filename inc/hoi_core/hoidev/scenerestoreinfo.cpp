@@ -69,3 +69,30 @@ bool T_SceneRestoreInfo::Store(const QByteArray& name, const QByteArray& value)
     }
     return false;
 }
+
+CHOIVideoWall T_SceneRestoreInfo::Wall() const
+{
+    CHOIVideoWall wall;
+    wall.m_nMode = nVwMode;
+    wall.m_nRow = nVwRow;
+    wall.m_nCol = nVwCol;
+    wall.m_nRowCount = nVwRowCount;
+    wall.m_nColCount = nVwColCount;
+    wall.m_nOw = nVwOw;
+    wall.m_nOh = nVwOh;
+    wall.m_nVw = nVwVw;
+    wall.m_nVh = nVwVh;
+    wall.m_strName = strVwName;
+    return wall;
+}
+
+T_VwDevSetup T_SceneRestoreInfo::Setup() const
+{
+    T_VwDevSetup setup;
+    setup.hshift = nHShift;
+    setup.vshift = nVShift;
+    setup.hscale = nHScale;
+    setup.vscale = nVScale;
+    setup.delay_kick = nDelayKick;
+    return setup;
+}

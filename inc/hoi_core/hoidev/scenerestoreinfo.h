@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hoidev/hoivideowall.h"
+#include "hoidev/vwdevsetup.h"
+
 #include <QString>
 
 // The scene parameters one device reported during a search's update, collected to rebuild scenes.
@@ -27,6 +30,10 @@ struct T_SceneRestoreInfo
     int nHScale = 0;
     int nVScale = 0;
     int nDelayKick = 0;
+
+    // The wall this record describes, and the device's adjustment in it.
+    CHOIVideoWall Wall() const;
+    T_VwDevSetup Setup() const;
 
     // Stores a reported parameter in its field; false for names that are not scene parameters.
     bool Store(const QByteArray& name, const QByteArray& value);

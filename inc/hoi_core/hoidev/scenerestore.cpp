@@ -1,0 +1,115 @@
+// Rebuilding scenes from what the devices report: the scene parameters every apply leaves on them.
+#include "hoidev/hoidevmgr.h"
+#include "hoidev/hoiscene.h"
+
+#include <QStringList>
+
+namespace {
+const int kHostNameIdLen = 12;
+
+// A TX input an RX names: the TX's host name id and its input index.
+struct T_TxRef
+{
+    QString strId;
+    int nIndex = 1;
+};
+
+// The input index of one vi element: after the id, ":hdmiN" names input N + 1 (":hdmi0" the first).
+int RefIndex(const QString& strPiece)
+{
+    const QString strInput = strPiece.mid(kHostNameIdLen, 6);
+    if (strInput.size() < 6 || !strInput.startsWith(":hdmi", Qt::CaseInsensitive))
+        return 1;
+    const QChar chDigit = strInput.at(5);
+    return (chDigit >= '1' && chDigit <= '9') ? chDigit.digitValue() + 1 : 1;
+}
+
+// The TX inputs an RX shows: its vi elements (pieces shorter than an id are element numbers), else
+// the channel it selects.
+QList<T_TxRef> TxRefsOf(const CHOIDev* pRx)
+{
+    QList<T_TxRef> listRefs;
+    for (const QString& strPiece : pRx->GetVi().split(' ', Qt::SkipEmptyParts)) {
+        if (strPiece.size() >= kHostNameIdLen)
+            listRefs.append(T_TxRef{strPiece.left(kHostNameIdLen), RefIndex(strPiece)});
+    }
+    if (listRefs.isEmpty() && !pRx->GetChSelect().isEmpty())
+        listRefs.append(T_TxRef{pRx->GetChSelect(), 1});
+    return listRefs;
+}
+} // namespace
+
+void CHOIDevMgr::RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
+{
+    EmitProgressLog("Start restoring scene...");
+    QMap<QString, QList<CHOIDev*>> mapGroups;
+    for (auto it = mapInfos.cbegin(); it != mapInfos.cend(); ++it) {
+        CHOIDev* pDev = it.key();
+        if (pDev->GetType() == CHOIDev::E_DT_RX && !pDev->GetScene().isEmpty())
+            mapGroups[pDev->GetScene()].append(pDev);
+    }
+    bool bChanged = false;
+    for (auto it = mapGroups.cbegin(); it != mapGroups.cend(); ++it)
+        bChanged = RestoreSceneOf(it.key(), it.value(), mapInfos) || bChanged;
+    if (bChanged)
+        emit OnRestoreScene();
+    EmitProgressLog("The scene is restored.");
+}
+
+bool CHOIDevMgr::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
+                                const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
+{
+    int nRows = 0;
+    int nCols = 0;
+    for (CHOIDev* pRx : listRx) {
+        nRows = qMax(nRows, int(mapInfos.value(pRx).nRowCount));
+        nCols = qMax(nCols, int(mapInfos.value(pRx).nColCount));
+    }
+    if (nRows == 0 || nCols == 0)
+        return false;
+    CHOIScene* pScene = FindScene(strName);
+    if (pScene) {
+        pScene->SetSize(0, 0);
+        EmitProgressLog(QString("Update scene '%1'.").arg(strName));
+    } else {
+        pScene = AddScene(strName);
+        EmitProgressLog(QString("Create new scene '%1'.").arg(strName));
+    }
+    pScene->SetSize(nRows, nCols);
+    QList<CHOIDev*> listHandledTx;
+    for (CHOIDev* pRx : listRx) {
+        const T_SceneRestoreInfo info = mapInfos.value(pRx);
+        if (info.nRow >= nRows || info.nCol >= nCols)
+            continue;
+        // Edits of the scene never move its cells, so the reference stays good.
+        T_SceneCell& cell = pScene->GetCell(info.nRow, info.nCol);
+        cell.listTx.clear();
+        cell.pRx = pRx;
+        pScene->SetDevSetup(pRx, info.Setup());
+        for (const T_TxRef& ref : TxRefsOf(pRx)) {
+            CHOIDev* pTx = FindTxOfRef(ref.strId, ref.nIndex);
+            if (!pTx)
+                continue;
+            // The wall first: making it rewrites the TX lists of its cells, this one's included.
+            if (!listHandledTx.contains(pTx)) {
+                listHandledTx.append(pTx);
+                const auto itTx = mapInfos.constFind(pTx);
+                if (itTx != mapInfos.cend() && itTx->bVwEnabled)
+                    pScene->CombineCells(itTx->Wall());
+            }
+            if (!cell.listTx.contains(pTx))
+                cell.listTx.append(pTx);
+        }
+    }
+    pScene->SetStatus(E_SS_UPDATED);
+    return true;
+}
+
+CHOIDev* CHOIDevMgr::FindTxOfRef(const QString& strId, int nIndex) const
+{
+    for (CHOIDev* pDev : m_listDevs) {
+        if (pDev->GetHostNameId() == strId && pDev->GetIfIndex() == nIndex)
+            return pDev->GetType() == CHOIDev::E_DT_TX ? pDev : nullptr;
+    }
+    return nullptr;
+}
