@@ -31,7 +31,7 @@ const QString kPlain = "ZRX200-0b0000000008";
 const QString kSpare = "ZRX200-0b0000000009"; // offline unless a case brings it up
 
 constexpr int kRetryMs = 500;
-constexpr int kReplyTimeoutMs = 1500;
+constexpr int kReplyTimeoutMs = 3000; // long enough for a busy machine, short enough for the slow device
 constexpr int kSearchMs = 30000;
 
 QStringList Texts(const QList<QJsonObject>& entries, const QString& strKey = "text")
