@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "hoidev/hoidevmgr.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/fileversioninfo.h"
 #include "ui_mainwindow.h"
@@ -16,7 +17,12 @@ MainWindow::MainWindow(QWidget* pParent) : QMainWindow(pParent), m_pUi(new Ui::M
     setWindowTitle(ComposeTitle());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The configuration is kept in the project file from one run to the next.
+    if (g_pDevMgr)
+        g_pDevMgr->SaveProject();
+}
 
 QString MainWindow::ComposeTitle()
 {

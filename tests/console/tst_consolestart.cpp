@@ -92,6 +92,10 @@ void TestConsoleStart::withCatalogueRunsEventLoop()
     QVERIFY(console.waitForFinished(HoiTest::kMediumMs));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
     QCOMPARE(console.exitCode(), 0);
+    // An orderly end saves the configuration.
+    QFile project(home.Path() + "/DUDUdidaVU/project.hoi");
+    QVERIFY(project.open(QIODevice::ReadOnly));
+    QVERIFY(project.readAll().contains("<hoi ver=\"1.0\""));
 }
 
 QTEST_GUILESS_MAIN(TestConsoleStart)
