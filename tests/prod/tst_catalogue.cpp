@@ -63,12 +63,13 @@ void TestCatalogue::shippedCatalogue()
 void TestCatalogue::attributes()
 {
     CHOIDevMgr mgr;
-    QVERIFY(Load(mgr, "<hoiprod><product id=\"T1\" name=\"Tee One\" type=\"tx\" tx=\"R1\" param_prefix=\"ast_\""
-                      " tx_video_input=\"hdmi1,vga1|hdmi2\" force_resolution=\"1920x1080_60\" video_wall=\"R1\""
-                      " rx_monitor=\"y\" osd_enable=\"no\" old_api=\"1\" rs232_enable=\"true\" ir_enable=\"yes\""
-                      " cec_enable=\"Y\" vw_multi_tx=\"true\" vw_advance=\"true\" tx_edid_reset_enable=\"false\""
-                      " tx_if_count=\"4\" vol_line_in_count=\"2\" vol_line_out_count=\"3\" vol_mic_count=\"1\"/>"
-                      "<product id=\"R1\"/></hoiprod>"));
+    QVERIFY(Load(mgr,
+                 "<hoiprod><product id=\"T1\" name=\"Tee One\" type=\"tx\" tx=\"R1\" param_prefix=\"ast_\""
+                 " tx_video_input=\"hdmi1,vga1|hdmi2\" force_resolution=\"1920x1080_60\" video_wall=\"R1\""
+                 " rx_monitor=\"y\" osd_enable=\"no\" old_api=\"1\" rs232_enable=\"true\" ir_enable=\"yes\""
+                 " cec_enable=\"Y\" vw_multi_tx=\"true\" vw_advance=\"true\" tx_edid_reset_enable=\"false\""
+                 " tx_if_count=\"4\" vol_line_in_count=\"2\" vol_line_out_count=\"3\" vol_mic_count=\"1\"/>"
+                 "<product id=\"R1\"/></hoiprod>"));
     QCOMPARE(mgr.GetProducts().size(), 2);
     const T_ProdIdInfo* p = mgr.GetProducts().at(0);
     QCOMPARE(p->id, QString("T1"));
@@ -79,7 +80,8 @@ void TestCatalogue::attributes()
     QCOMPARE(p->tx_video_input, QString("hdmi1,vga1|hdmi2"));
     QCOMPARE(p->force_resolution, QString("1920x1080_60"));
     QCOMPARE(p->video_wall, QString("R1"));
-    QVERIFY(p->rx_monitor && !p->osd_enable && p->old_api && p->rs232_enable && p->ir_enable && p->cec_enable);
+    QVERIFY(p->rx_monitor && !p->osd_enable && p->old_api && p->rs232_enable && p->ir_enable &&
+            p->cec_enable);
     QVERIFY(p->vw_multi_tx && p->vw_advance && !p->tx_edid_reset_enable);
     QCOMPARE(p->tx_if_count, 4);
     QCOMPARE(p->nPortCount[1], 2);
@@ -119,15 +121,30 @@ void TestCatalogue::hostNameMatching_data()
     QTest::addColumn<QString>("hostName");
     QTest::addColumn<QString>("expectedName");
     QTest::addColumn<int>("expectedType");
-    QTest::newRow("id and suffix") << "T1-3a5c" << "tee" << int(CHOIDev::E_DT_TX);
-    QTest::newRow("bare id") << "T1" << "tee" << int(CHOIDev::E_DT_TX);
-    QTest::newRow("only the first hyphen counts") << "R1-ab-cd" << "arr" << int(CHOIDev::E_DT_RX);
-    QTest::newRow("letter case counts") << "t1-3a5c" << "" << 0;
-    QTest::newRow("no such model") << "T2-0001" << "" << 0;
-    QTest::newRow("type other than tx or rx passed over") << "D1-0001" << "second" << int(CHOIDev::E_DT_TX);
-    QTest::newRow("unusable type only") << "U1-0001" << "" << 0;
-    QTest::newRow("empty host name") << "" << "" << 0;
-    QTest::newRow("leading hyphen") << "-T1" << "" << 0;
+    QTest::newRow("id and suffix") << "T1-3a5c"
+                                   << "tee" << int(CHOIDev::E_DT_TX);
+    QTest::newRow("bare id") << "T1"
+                             << "tee" << int(CHOIDev::E_DT_TX);
+    QTest::newRow("only the first hyphen counts") << "R1-ab-cd"
+                                                  << "arr" << int(CHOIDev::E_DT_RX);
+    QTest::newRow("letter case counts") << "t1-3a5c"
+                                        << "" << 0;
+    QTest::newRow("no such model") << "T2-0001"
+                                   << "" << 0;
+    QTest::newRow("type other than tx or rx passed over") << "D1-0001"
+                                                          << "second" << int(CHOIDev::E_DT_TX);
+    QTest::newRow("unusable type only") << "U1-0001"
+                                        << "" << 0;
+    QTest::newRow("empty host name") << ""
+                                     << "" << 0;
+    QTest::newRow("leading hyphen") << "-T1"
+                                    << "" << 0;
+    QTest::newRow("shell characters") << "T1-0a;reboot"
+                                      << "" << 0;
+    QTest::newRow("space") << "T1-0a 1"
+                           << "" << 0;
+    QTest::newRow("interface and dots") << "T1-0a.b_c:2"
+                                        << "tee" << int(CHOIDev::E_DT_TX);
 }
 
 void TestCatalogue::hostNameMatching()
@@ -137,10 +154,11 @@ void TestCatalogue::hostNameMatching()
     QFETCH(int, expectedType);
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
     CHOIDevMgr mgr;
-    QVERIFY(Load(mgr, "<hoiprod><product name=\"no id\" type=\"tx\"/>"
-                      "<product id=\"T1\" name=\"tee\" type=\"tx\"/><product id=\"R1\" name=\"arr\" type=\"rx\"/>"
-                      "<product id=\"D1\" name=\"first\" type=\"TX\"/><product id=\"D1\" name=\"second\" type=\"tx\"/>"
-                      "<product id=\"U1\" type=\"rxx\"/></hoiprod>"));
+    QVERIFY(Load(
+        mgr, "<hoiprod><product name=\"no id\" type=\"tx\"/>"
+             "<product id=\"T1\" name=\"tee\" type=\"tx\"/><product id=\"R1\" name=\"arr\" type=\"rx\"/>"
+             "<product id=\"D1\" name=\"first\" type=\"TX\"/><product id=\"D1\" name=\"second\" type=\"tx\"/>"
+             "<product id=\"U1\" type=\"rxx\"/></hoiprod>"));
     const T_ProdIdInfo* pInfo = mgr.FindProductByHostName(hostName, &eType);
     QCOMPARE(pInfo ? pInfo->name : QString(), expectedName);
     QCOMPARE(int(eType), expectedType);
@@ -216,8 +234,7 @@ void TestCatalogue::partnersResolvedAfterWholeFile()
                       "<product id=\"T1\" type=\"tx\"/><product id=\"T2\" type=\"tx\"/>"
                       "<product id=\"R2\" type=\"rx\"/></hoiprod>"));
     const T_ProdIdInfo* pRx = mgr.FindProductById("R1");
-    QCOMPARE(pRx->setTxProducts,
-             (QSet<T_ProdIdInfo*>{mgr.FindProductById("T1"), mgr.FindProductById("T2")}));
+    QCOMPARE(pRx->setTxProducts, (QSet<T_ProdIdInfo*>{mgr.FindProductById("T1"), mgr.FindProductById("T2")}));
     QCOMPARE(pRx->setVideoWallProducts,
              (QSet<T_ProdIdInfo*>{mgr.FindProductById("R1"), mgr.FindProductById("R2")}));
 }
@@ -242,9 +259,10 @@ void TestCatalogue::catalogueFlags()
     QFETCH(bool, serial);
     QFETCH(bool, cec);
     CHOIDevMgr mgr;
-    QVERIFY(Load(mgr, "<hoiprod " + rootAttrs +
-                          "><product id=\"R1\" type=\"rx\" ir_enable=\"1\" rs232_enable=\"1\" cec_enable=\"1\"/>"
-                          "</hoiprod>"));
+    QVERIFY(
+        Load(mgr, "<hoiprod " + rootAttrs +
+                      "><product id=\"R1\" type=\"rx\" ir_enable=\"1\" rs232_enable=\"1\" cec_enable=\"1\"/>"
+                      "</hoiprod>"));
     CHOIDev dev(&mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
     dev.SetHostName("R1-000001", true);
     QCOMPARE(mgr.IsIrEnable(&dev), ir);
