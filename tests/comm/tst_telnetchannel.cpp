@@ -269,8 +269,8 @@ void TestTelnetChannel::loginFromSettings_data()
                               << QByteArray("\r\n");
     QTest::newRow("user and password") << QByteArray("telnet_user=admin\ntelnet_password=Zx9-q\n")
                                        << QByteArray("admin\r\n") << QByteArray("Zx9-q\r\n");
-    // The settings file is read as Latin-1; the device gets the text as UTF-8.
-    QTest::newRow("non-ASCII password") << QByteArray("telnet_password=gr\xFC\xDF\n")
+    // The settings file is UTF-8 text, and the device gets the password as UTF-8.
+    QTest::newRow("non-ASCII password") << QByteArray("telnet_password=gr\xC3\xBC\xC3\x9F\n")
                                         << QByteArray("root\r\n") << QByteArray("gr\xC3\xBC\xC3\x9F\r\n");
 }
 

@@ -150,9 +150,9 @@ void TestStartup::telnetLoginSettings()
     QCOMPARE(defaults.TelnetPassword(), QString());
 
     const CAppSettings custom(
-        HoiTest::WriteTempFile(dir, "app.ini", "telnet_user=admin\ntelnet_password=s3cret\n"));
+        HoiTest::WriteTempFile(dir, "app.ini", QString("telnet_user=admin\ntelnet_password=s3crét\n").toUtf8()));
     QCOMPARE(custom.TelnetUser(), QString("admin"));
-    QCOMPARE(custom.TelnetPassword(), QString("s3cret"));
+    QCOMPARE(custom.TelnetPassword(), QString("s3crét"));
 }
 
 namespace {

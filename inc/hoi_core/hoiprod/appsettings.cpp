@@ -4,7 +4,11 @@
 
 CAppSettings::CAppSettings() : CAppSettings(GetAppIniFilePath()) {}
 
-CAppSettings::CAppSettings(const QString& strFile) : m_settings(strFile, QSettings::IniFormat) {}
+CAppSettings::CAppSettings(const QString& strFile) : m_settings(strFile, QSettings::IniFormat)
+{
+    // The file is edited as UTF-8 text; the framework would read it as Latin-1.
+    m_settings.setIniCodec("UTF-8");
+}
 
 bool CAppSettings::AppendVersion() const
 {
