@@ -1,10 +1,13 @@
 #pragma once
 
+#include "hoidev/hoidevdefs.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QTextStream>
 
 class CHOIDevMgr;
+class CHOIScene;
 
 // Runs one hoi-cli command with the manager, the same way the console does, and ends the event loop
 // with the command's exit code.
@@ -21,9 +24,20 @@ public:
 private slots:
     void slotOnLog(QString strLog);
     void slotOnSearchStop(int nDevFound, bool bRestoreSceneAfterSearch);
+    void slotOnApplyStatus(CHOIScene* pScene, E_SceneStatus eStatus);
 
 private:
+    void StartSearch(bool bRestore);
+    void StartList();
+    bool StartApply(const QString& strScene);
+    void StartExport(const QString& strPath);
     void PrintRegistry();
+    void PrintScenes();
+    void PrintScene(const CHOIScene& scene);
+    void PrintCells(const CHOIScene& scene);
+    void PrintVideoWalls(const CHOIScene& scene);
+    void PrintDevSetups(const CHOIScene& scene);
+    void PrintSchedules();
     void Finish(int nExitCode);
 
     CHOIDevMgr* m_pDevMgr = nullptr;

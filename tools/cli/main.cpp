@@ -1,5 +1,9 @@
 // hoi-cli: the console's core from the command line.
-//   hoi-cli search [--restore]   one user search, every log line as it comes, then the registry
+//   hoi-cli [--project FILE] [--save] search [--restore]   one user search, every log line as it comes,
+//                                                          then the registry (and the rebuilt scenes)
+//   hoi-cli [--project FILE] [--save] list                  devices, scenes, walls, setups, schedules
+//   hoi-cli [--project FILE] [--save] apply SCENE           applies the scene by hand, every log line
+//   hoi-cli [--project FILE] [--save] export FILE           writes the configuration to FILE
 #include "clirunner.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
@@ -8,6 +12,35 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+
+namespace {
+// Reads the --project file, or else the user's project when there is one; false (with a message) for a
+// --project file that is not a project.
+bool ImportProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err)
+{
+    if (!strProject.isEmpty()) {
+        if (!devMgr.CanImportProject(strProject)) {
+            err << "hoi-cli: " << strProject << " is not a project file that can be read." << Qt::endl;
+            return false;
+        }
+        return devMgr.ImportDevInfoFile(strProject);
+    }
+    // The older project is not taken over from here: that would write the user's folder.
+    QString strFolder;
+    GetDataFolder(strFolder, false);
+    if (QFile::exists(strFolder + "project.hoi"))
+        devMgr.ImportDevInfoFile(strFolder + "project.hoi");
+    return true;
+}
+
+bool SaveProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err)
+{
+    if (strProject.isEmpty() ? devMgr.SaveProject() : devMgr.ExportDevInfoFile(strProject))
+        return true;
+    err << "hoi-cli: cannot write the project file back." << Qt::endl;
+    return false;
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -18,9 +51,11 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription("Drives an HDMI-over-IP installation with the console's core.");
     parser.addHelpOption();
-    parser.addPositionalArgument("command", "search");
+    parser.addPositionalArgument("command", "search, list, apply SCENE or export FILE");
     const QCommandLineOption restore("restore", "Rebuild the scenes from the devices after the search.");
-    parser.addOption(restore);
+    const QCommandLineOption project("project", "Import FILE instead of the user's project.", "FILE");
+    const QCommandLineOption save("save", "Write the configuration back to the project file it came from.");
+    parser.addOptions({restore, project, save});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -37,16 +72,16 @@ int main(int argc, char* argv[])
         return 1;
     }
     devMgr.LoadHdcpList();
-    // The user's project is read, never written; the older project is not taken over from here.
-    QString strFolder;
-    GetDataFolder(strFolder, false);
-    if (QFile::exists(strFolder + "project.hoi"))
-        devMgr.ImportDevInfoFile(strFolder + "project.hoi");
+    const QString strProject = parser.value(project);
+    if (!ImportProject(devMgr, strProject, err))
+        return 1;
 
     CCliRunner runner(&devMgr);
     if (!runner.Start(args.first(), args.mid(1), parser.isSet(restore)))
         return 2;
-    const int nResult = QCoreApplication::exec();
+    int nResult = QCoreApplication::exec();
+    if (nResult == 0 && parser.isSet(save) && !SaveProject(devMgr, strProject, err))
+        nResult = 1;
     g_pDevMgr = nullptr;
     return nResult;
 }

@@ -1,0 +1,21 @@
+# An exported project lists the same as the project it came from.
+#   cmake -DCLI=hoi-cli -DPROJECT=demo.hoi -DWORK=folder -P roundtrip.cmake
+function(run_cli out_var)
+    execute_process(COMMAND ${CLI} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "hoi-cli ${ARGN} failed (${rc}): ${err}")
+    endif()
+    set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+file(MAKE_DIRECTORY ${WORK})
+file(REMOVE ${WORK}/exported.hoi)
+run_cli(original --project ${PROJECT} list)
+run_cli(ignored --project ${PROJECT} export ${WORK}/exported.hoi)
+run_cli(exported --project ${WORK}/exported.hoi list)
+if(NOT original STREQUAL exported)
+    message(FATAL_ERROR "the export lists differently:\n${original}\n---\n${exported}")
+endif()
+if(NOT original MATCHES "Scene 'Wall': 1 x 2")
+    message(FATAL_ERROR "the listing lacks the scene 'Wall':\n${original}")
+endif()
