@@ -164,6 +164,14 @@ void TestDevice::readValues_data()
                                       << "none";
     QTest::newRow("ethaddr") << QByteArray("ethaddr") << QByteArray("02:00:0a:4d:01:07") << "ethaddr"
                              << "02:00:0a:4d:01:07";
+    QTest::newRow("ethaddr with shell characters kept out")
+        << QByteArray("ethaddr") << QByteArray("02;reboot") << "ethaddr"
+        << "";
+    QTest::newRow("hostname_id") << QByteArray("hostname_id") << QByteArray("0a1b2c3d4e5f") << "hostname_id"
+                                 << "0a1b2c3d4e5f";
+    QTest::newRow("hostname_id with shell characters kept out")
+        << QByteArray("hostname_id") << QByteArray("$(reboot)") << "hostname_id"
+        << "1234";
     QTest::newRow("hostname keeps id") << QByteArray("hostname") << QByteArray("ZRX-other") << "hostname_id"
                                        << "1234";
     QTest::newRow("multicast") << QByteArray("multicast_ip") << QByteArray("225.0.100.7") << "multicast_ip"

@@ -5,6 +5,7 @@
 #include "hoiirctrl/ircomm.h"
 #include "hoiirctrl/irframe.h"
 #include "hoilogging.h"
+#include "hoiprod/hoiglobal.h"
 #include "hoiprod/prodidinfo.h"
 #include "hoiprod/volparam.h"
 
@@ -326,10 +327,8 @@ void CHOIDev::StoreReadValue(const QByteArray& name, const QByteArray& value)
         m_strIpAddr = strText;
     else if (name == "netmask")
         m_strNetmask = strText;
-    else if (name == "ethaddr")
-        m_strEthAddr = strText;
-    else if (name == "hostname_id")
-        m_strHostNameId = strText;
+    else if (name == "ethaddr" || name == "hostname_id")
+        StorePlainName(name == "ethaddr" ? m_strEthAddr : m_strHostNameId, strText);
     else if (name == "hostname")
         m_strHostName = strText;
     else if (name == "ch_select")
@@ -351,6 +350,14 @@ void CHOIDev::StoreReadValue(const QByteArray& name, const QByteArray& value)
         if (!v.isNull())
             m_mapParams[QString::fromUtf8(name)] = v;
     }
+}
+
+// Both end up in other devices' shells (video input selections name their sources by host name id), so
+// a device that reports anything but plain text keeps the value it had.
+void CHOIDev::StorePlainName(QString& strField, const QString& strText)
+{
+    if (IsPlainName(strText))
+        strField = strText;
 }
 
 void CHOIDev::ClearFailedRead(const QByteArray& name)

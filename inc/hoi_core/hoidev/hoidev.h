@@ -223,6 +223,7 @@ private:
     void Log(const QString& strFormat);
     void StoreReadValue(const QByteArray& name, const QByteArray& value);
     void ClearFailedRead(const QByteArray& name);
+    static void StorePlainName(QString& strField, const QString& strText);
     void QueueReadBack();
     void QueueAudioReads();
     void QueueVideoReads();

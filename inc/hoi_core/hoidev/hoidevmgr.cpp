@@ -220,24 +220,11 @@ bool CHOIDevMgr::LoadHdcpList(const QString& strFile)
     return true;
 }
 
-// Host names come from discovery answers and project files, and parts of them are typed into device
-// shells (the host name id in video input selections); a name with anything but these characters
-// belongs to no product.
-static bool IsPlainHostName(const QString& strHostName)
-{
-    for (const QChar ch : strHostName) {
-        const ushort c = ch.unicode();
-        const bool bPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '_' || c == '.' || c == ':';
-        if (!bPlain)
-            return false;
-    }
-    return true;
-}
-
+// Parts of host names are typed into device shells (the host name id in video input selections), so a
+// name that is not plain belongs to no product: discovery passes it over and an import skips it.
 T_ProdIdInfo* CHOIDevMgr::FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType) const
 {
-    if (!IsPlainHostName(strHostName))
+    if (!IsPlainName(strHostName))
         return nullptr;
     const int nDash = strHostName.indexOf('-');
     const QStringRef strModel = nDash < 0 ? QStringRef(&strHostName) : strHostName.leftRef(nDash);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
@@ -67,6 +69,15 @@ QString GetIrCodeDbFilePath()
 QRegExp GetNameRegExp()
 {
     return QRegExp("^[^\\\\/:*?\"<>|()]{2,80}$", Qt::CaseSensitive);
+}
+
+bool IsPlainName(const QString& strText)
+{
+    return std::all_of(strText.cbegin(), strText.cend(), [](QChar ch) {
+        const ushort c = ch.unicode();
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_' || c == '.' || c == ':';
+    });
 }
 
 bool ParseBool(const QString& strText, bool bDefault)

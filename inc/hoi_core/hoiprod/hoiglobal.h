@@ -19,5 +19,9 @@ QRegExp GetNameRegExp();
 // hard limit allows.
 void RaiseOpenFileLimit();
 
+// Whether the text has nothing but letters, digits and "-_.:". Host names, MAC addresses and the ids
+// made from them are typed into device shells unencoded, so only such text may stand for them.
+bool IsPlainName(const QString& strText);
+
 // Text to boolean as every reader of the program's XML files understands it; the text is compared whole.
 bool ParseBool(const QString& strText, bool bDefault);
