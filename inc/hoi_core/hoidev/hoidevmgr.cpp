@@ -430,6 +430,17 @@ void CHOIDevMgr::ConnectDevSignals(CHOIDev* pDev)
     connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted);
 }
 
+void CHOIDevMgr::AddImportedDevice(CHOIDev* pDev)
+{
+    m_listDevs.append(pDev);
+    ConnectDevSignals(pDev);
+}
+
+void CHOIDevMgr::AddImportedSchedule(T_Schedule* pSchedule)
+{
+    m_listSchedules.append(pSchedule);
+}
+
 bool CHOIDevMgr::RemoveDevice(CHOIDev* pDev)
 {
     if (!m_listDevs.contains(pDev))

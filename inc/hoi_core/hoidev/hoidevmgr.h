@@ -26,9 +26,6 @@ class QDeviceSearcher;
 class CHOIDevMgr : public QObject
 {
     Q_OBJECT
-    // Appends imported devices and schedules to the lists directly, without the checks of a search or
-    // of AddSchedule.
-    friend class CProjectReader;
 
 public:
     static constexpr int kSearchRounds = 3;
@@ -88,6 +85,8 @@ public:
     CHOIDev* FindDevByHostNameId(const QString& strId) const;
     CHOIDev* FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const;
     void ConnectDevSignals(CHOIDev* pDev);
+    // A device read from a project file joins the registry at once, without a search and unannounced.
+    void AddImportedDevice(CHOIDev* pDev);
 
     // Rebuilds the scenes that the RX devices of the records report; a search with the restore flag calls
     // it once every device is updated.
@@ -202,6 +201,9 @@ public:
     // Schedules, in the order they were added; the manager owns the records. AddSchedule stores a copy and
     // returns its index, or -1 for a record without a scene or with an unknown type.
     int AddSchedule(const T_Schedule& schedule);
+    // A schedule read from a project file is taken as it is, without the checks of AddSchedule; the
+    // manager owns it from now on.
+    void AddImportedSchedule(T_Schedule* pSchedule);
     const QList<T_Schedule*>& GetSchedules() const { return m_listSchedules; }
     void RemoveScheduleAt(int nIndex);
     void ClearSchedules();

@@ -332,9 +332,8 @@ CHOIDev* CProjectReader::ReadDevice(const QXmlStreamAttributes& attrs)
     pDev->SetVo(Text(attrs, "vo"));
     pDev->SetFvo(Text(attrs, "fvo"));
 
-    m_devMgr.m_listDevs.append(pDev);
+    m_devMgr.AddImportedDevice(pDev);
     m_hashDevs.insert(strHostName, pDev);
-    m_devMgr.ConnectDevSignals(pDev);
     return pDev;
 }
 
@@ -449,5 +448,5 @@ void CProjectReader::ReadSchedule(const QXmlStreamAttributes& attrs)
     ParseTriple(Text(attrs, "exec_time"), pSchedule->execTime.nHour, pSchedule->execTime.nMinute,
                 pSchedule->execTime.nSecond);
     pSchedule->pScene = m_devMgr.FindScene(Text(attrs, "scene"));
-    m_devMgr.m_listSchedules.append(pSchedule);
+    m_devMgr.AddImportedSchedule(pSchedule);
 }
