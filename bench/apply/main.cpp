@@ -6,6 +6,7 @@
 //   hoi-bench-apply --write-installation FILE   writes the installation the apply needs (no network)
 //   hoi-bench-apply                              inside scripts/sandbox with that installation
 // Prints one line of figures; bench/apply/run makes the table.
+#include "benchmeter.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/hoiglobal.h"
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <functional>
 #include <memory>
@@ -94,14 +93,6 @@ bool WriteFile(const QString& strPath, const QByteArray& data)
 {
     QFile file(strPath);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-double CpuSeconds()
-{
-    struct rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class CSceneBuilder
@@ -206,12 +197,7 @@ T_ApplyFigures MeasureApply(CHOIScene* pScene)
 {
     T_ApplyFigures figures;
     QElapsedTimer wall;
-    QElapsedTimer tick;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { figures.nWorstStallMs = qMax(figures.nWorstStallMs, tick.restart() - 5); });
+    CStallProbe probe;
     double fCpuBefore = 0;
     QObject::connect(pScene, &CHOIScene::OnStatusChange, [&](CHOIScene*, E_SceneStatus eStatus) {
         figures.fWallS = double(wall.nsecsElapsed()) / 1e9;
@@ -222,12 +208,12 @@ T_ApplyFigures MeasureApply(CHOIScene* pScene)
     QTimer::singleShot(0, [&] {
         fCpuBefore = CpuSeconds();
         wall.start();
-        tick.start();
-        probe.start();
+        probe.Start();
         pScene->Apply(1);
         figures.fApplyCallMs = double(wall.nsecsElapsed()) / 1e6;
     });
     QCoreApplication::exec();
+    figures.nWorstStallMs = probe.WorstStallMs();
     return figures;
 }
 

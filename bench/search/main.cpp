@@ -1,6 +1,7 @@
 // One user search against a simulated installation, measured: wall time from StartSearch to
 // OnSearchStop, CPU time, peak resident memory and the worst lateness of a 5 ms timer (how long the
 // event loop was blocked). Prints one line of figures; bench/search/run makes the table.
+#include "benchmeter.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
 
@@ -8,25 +9,6 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QTimer>
-
-#include <sys/resource.h>
-
-namespace {
-double CpuSeconds()
-{
-    struct rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long PeakRssKb()
-{
-    struct rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -44,13 +26,7 @@ int main(int argc, char* argv[])
     const long nRssBeforeKb = PeakRssKb();
     const double fCpuBefore = CpuSeconds();
     QElapsedTimer wall;
-    QElapsedTimer tick;
-    qint64 nWorstStallMs = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { nWorstStallMs = qMax(nWorstStallMs, tick.restart() - 5); });
+    CStallProbe probe;
 
     int nFound = 0;
     QObject::connect(&devMgr, &CHOIDevMgr::OnSearchStop, [&](int nDevFound, bool) {
@@ -59,8 +35,7 @@ int main(int argc, char* argv[])
     });
     QTimer::singleShot(0, [&] {
         wall.start();
-        tick.start();
-        probe.start();
+        probe.Start();
         devMgr.StartSearch(false);
     });
     QCoreApplication::exec();
@@ -78,7 +53,7 @@ int main(int argc, char* argv[])
                .arg(nPeakKb - nRssBeforeKb)
                .arg(fCpuS * 1000.0 / nPerDev, 0, 'f', 2)
                .arg(double(nPeakKb - nRssBeforeKb) / nPerDev, 0, 'f', 1)
-               .arg(nWorstStallMs)
+               .arg(probe.WorstStallMs())
         << Qt::endl;
     return 0;
 }
