@@ -1,5 +1,6 @@
 // Applying scenes to the simulated installation and rebuilding them from what the devices report, inside
 // the sandbox. The command lines and events every device must receive are written out here by hand.
+#include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "simfixture.h"
@@ -65,6 +66,9 @@ private slots:
     void allDevicesFail();
     void emptyScene();
     void unreachableDeviceAborts();
+    void unusableHostNameId_data();
+    void unusableHostNameId();
+    void projectFileCannotTypeCommands();
     void restoreRoundTrip();
 
 private:
@@ -452,6 +456,71 @@ void TestSceneApply::unreachableDeviceAborts()
     QVERIFY(txSpy.wait(kSearchMs));
     QCOMPARE(m_statuses.size(), 1);
     QVERIFY(m_progress.isEmpty());
+}
+
+using Spoil = std::function<void(CHOIDev*)>;
+Q_DECLARE_METATYPE(Spoil)
+
+void TestSceneApply::unusableHostNameId_data()
+{
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<bool>("wall");
+    const QMap<QString, Spoil> spoils{
+        {"MAC address fallback",
+         [](CHOIDev* pTx) {
+             pTx->SetHostName("ZTX100", true);
+             pTx->SetHostNameId(QString());
+             pTx->SetEthAddr("aa\nreboot\n");
+         }},
+        {"stored id", [](CHOIDev* pTx) { pTx->SetHostNameId("0c01;reboot"); }},
+        {"id after the dash", [](CHOIDev* pTx) { pTx->SetHostName("ZTX100-a$(reboot)", true); }},
+    };
+    for (auto it = spoils.cbegin(); it != spoils.cend(); ++it) {
+        QTest::addRow("%s, cell", qPrintable(it.key())) << it.value() << false;
+        QTest::addRow("%s, wall", qPrintable(it.key())) << it.value() << true;
+    }
+}
+
+// A TX whose host name id is not plain text cannot be named to a screen, wherever the id came from: the
+// apply fails before any device is sent anything.
+void TestSceneApply::unusableHostNameId()
+{
+    QFETCH(Spoil, spoil);
+    QFETCH(bool, wall);
+    CHOIScene* pScene = MakeScene("Bad", 1, 2);
+    SetCell(pScene, 0, 0, Tx1(), Rx(0));
+    SetCell(pScene, 0, 1, Tx1(), Rx(1));
+    if (wall)
+        QVERIFY(AddWall(pScene, CHOIVideoWall::E_VWM_SINGLE_HOST, 0, 0, 1, 2));
+    spoil(Tx1());
+    QVERIFY(!pScene->Apply(1));
+    QCOMPARE(m_statuses, QList<E_SceneStatus>{E_SS_FAILED});
+    QVERIFY(m_log.contains(QString("Device('%1') has no valid host name id. The operation is interrupted.")
+                               .arg(Tx1()->GetName())));
+    for (CHOIDev* pDev : {Tx1(), Rx(0), Rx(1)})
+        QVERIFY(!pDev->GetComm() || pDev->GetComm()->SendQueueCount() == 0);
+}
+
+// A project file whose host name has nothing after its dash and whose MAC address carries line breaks.
+void TestSceneApply::projectFileCannotTypeCommands()
+{
+    const QByteArray project =
+        "<hoi><devices><item comm_type=\"E_CT_TELNET\" hostname=\"ZTX100\" ipaddr=\"10.77.3.1\" "
+        "ethaddr=\"aa&#10;reboot&#10;\"/><item comm_type=\"E_CT_TELNET\" hostname=\"" +
+        kR[0].toUtf8() + "\" ipaddr=\"" + kIp[0].toUtf8() +
+        "\"/></devices><scenes><item name=\"S\" row_count=\"1\" col_count=\"1\"><devices><item "
+        "pos_row=\"0\" pos_col=\"0\" rx=\"" +
+        kR[0].toUtf8() + "\" tx=\"ZTX100|\"/></devices></item></scenes></hoi>";
+    QVERIFY(m_pMgr->ImportDevInfoFile(WriteTempFile(m_dir, "inject.hoi", project)));
+    CHOIScene* pScene = m_pMgr->FindScene("S");
+    QVERIFY(pScene);
+    QCOMPARE(pScene->GetCell(0, 0).listTx.size(), 1);
+    QVERIFY(!pScene->Apply(1));
+    QCOMPARE(pScene->GetStatus(), E_SS_EDIT);
+    for (int i = 0; i < m_pMgr->DevCount(); ++i) {
+        CHOIDev* pDev = m_pMgr->DevAt(i);
+        QVERIFY(!pDev->GetComm() || pDev->GetComm()->SendQueueCount() == 0);
+    }
 }
 
 void TestSceneApply::restoreRoundTrip()

@@ -35,6 +35,8 @@ private slots:
     void commandBytes_data();
     void commandBytes();
     void readModeUnknown();
+    void shellCharactersRefused_data();
+    void shellCharactersRefused();
     void challengeNeverZero();
     void identityRoundTrip();
 
@@ -123,11 +125,6 @@ void TestReplyParser::commandBytes_data()
         << "1" << Builder([strValue](CBaseComm& c) { return c.SendEvent(strValue); })
         << QByteArray("e 1 Saal S\xFC"
                       "d ?\r\n");
-    QTest::newRow("shell characters as typed")
-        << ""
-        << "1"
-        << Builder([](CBaseComm& c) { return c.WriteParam("a b", "$(reboot); `id` | x > /y & \"q\""); })
-        << QByteArray("param s 1 a b $(reboot); `id` | x > /y & \"q\"\r\n");
     QTest::newRow("placeholders in arguments stay as typed")
         << "%2"
         << "1" << Builder([](CBaseComm& c) { return c.WriteParam("%1", "%3 %4"); })
@@ -156,6 +153,38 @@ void TestReplyParser::readModeUnknown()
     QVERIFY(!session.Comm().ReadParam("scene", -1));
     QVERIFY(session.Feed("5\r\n/ # "));
     QCOMPARE(session.params.count(), 0);
+    QVERIFY(session.Comm().PushSendData("sentinel", true));
+    QVERIFY(session.Expect("sentinel\r\n"));
+}
+
+void TestReplyParser::shellCharactersRefused_data()
+{
+    QTest::addColumn<Builder>("build");
+    const QString strLineBreaks("aa\nreboot\n");
+    QTest::newRow("parameter write") << Builder(
+        [](CBaseComm& c) { return c.WriteParam("a b", "$(reboot); `id` | x > /y & \"q\""); });
+    QTest::newRow("parameter read") << Builder([](CBaseComm& c) { return c.ReadParam("x;reboot", 1); });
+    QTest::newRow("event") << Builder([](CBaseComm& c) { return c.SendEvent("e_stop_link&&reboot"); });
+    QTest::newRow("option read") << Builder([](CBaseComm& c) { return c.GetOption("vi|reboot"); });
+    QTest::newRow("option write, line breaks")
+        << Builder([strLineBreaks](CBaseComm& c) { return c.SetOption("vi", "1 " + strLineBreaks); });
+    QTest::newRow("option write, carriage return")
+        << Builder([](CBaseComm& c) { return c.SetOption("vi", "1 aa\rreboot"); });
+    QTest::newRow("configuration read") << Builder([](CBaseComm& c) { return c.ReadConfig("`reboot`"); });
+    QTest::newRow("configuration write") << Builder([](CBaseComm& c) { return c.WriteConfig("a > /etc/x"); });
+    QTest::newRow("video input") << Builder([](CBaseComm& c) { return c.SetVideoInput("~/x"); });
+    QTest::newRow("escape byte") << Builder([](CBaseComm& c) { return c.SetOption("vi", "\x1b[2J"); });
+}
+
+// What is typed into the shell unencoded may not hold characters the shell acts on: such a command is
+// refused and nothing reaches the device.
+void TestReplyParser::shellCharactersRefused()
+{
+    QFETCH(Builder, build);
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    QVERIFY(!build(session.Comm()));
+    QCOMPARE(session.Comm().SendQueueCount(), 0);
     QVERIFY(session.Comm().PushSendData("sentinel", true));
     QVERIFY(session.Expect("sentinel\r\n"));
 }

@@ -132,6 +132,15 @@ void TestDevice::hostNameId()
     QCOMPARE(pBare->GetHostNameId(), QString("02000a4d0107"));
     pBare->SetEthAddr("02:00:0a:4d:01:08");
     QCOMPARE(pBare->GetHostNameId(), QString("02000a4d0107"));
+
+    // Other devices' shells are told the id: anything but plain text is no id at all.
+    for (const QString& strBad : {QString("aa\nreboot\n"), QString("ab;cd"), QString("a b")}) {
+        pBare->SetHostNameId(QString());
+        pBare->SetEthAddr(strBad);
+        QCOMPARE(pBare->GetHostNameId(), QString());
+        pBare->SetHostNameId(strBad);
+        QCOMPARE(pBare->GetHostNameId(), QString());
+    }
 }
 
 void TestDevice::addressSetters()
@@ -280,6 +289,14 @@ void TestDevice::refusedArguments()
     QVERIFY(!pDev->ApplyToDev(CHOIDev::E_IM_STATIC, "10.0.0.1;reboot", "255.255.255.0"));
     QVERIFY(!pDev->ApplyToDev(CHOIDev::E_IM_STATIC, "10.0.0.1", "$(reboot)"));
     QVERIFY(!pDev->ApplyToDev(CHOIDev::IPMode(7), "10.0.0.1", ""));
+    // The serial line settings and the video input selection are typed as they are too.
+    QVERIFY(!pDev->SendSerialMsg("x", false, 9600, 8, CHOIDev::ParityType(';'), 1));
+    QVERIFY(!pDev->SetVideoInput("hdmi1;reboot", "-", "-", false));
+    QVERIFY(!pDev->SetVideoInput("hdmi1", "$(reboot)", "-", false));
+    QVERIFY(!pDev->SetVideoInput("hdmi1", "-", "a b", false));
+    pDev->SetHostNameId("12 34");
+    QVERIFY(!pDev->SetVideoInput("hdmi1", "-", "-", false));
+    QCOMPARE(Channel(pDev)->SendQueueCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDevice)

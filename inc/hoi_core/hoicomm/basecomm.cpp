@@ -58,6 +58,27 @@ bool IsAsciiAlnum(char ch)
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
 
+// Command lines reach the device's shell unquoted. Their variable parts (names, values, events) may hold
+// only characters to which no shell gives a meaning (letters and digits of any script included), so that
+// nothing a file or a device reported can become a command, a redirection or an expansion; values with
+// anything else are percent-encoded by the callers.
+bool IsInertShellText(const QString& strText)
+{
+    static const QString kInertPunctuation(" _-.:%=,+/@");
+    return std::all_of(strText.cbegin(), strText.cend(), [](QChar ch) {
+        const ushort c = ch.unicode();
+        return c >= 0xA0 || (c < 0x80 && IsAsciiAlnum(char(c))) || kInertPunctuation.contains(ch);
+    });
+}
+
+bool AreInert(std::initializer_list<QString> parts)
+{
+    const bool bInert = std::all_of(parts.begin(), parts.end(), IsInertShellText);
+    if (!bInert)
+        qCWarning(lcHoiComm) << "Command refused, it holds shell characters:" << QList<QString>(parts);
+    return bInert;
+}
+
 // Finds the echo pattern in a line; rest is what follows its first occurrence.
 bool FindEcho(const QByteArray& line, const QString& strPattern, QByteArray& rest)
 {
@@ -174,12 +195,16 @@ bool CBaseComm::ReadParam(const QString& strName, int nMode)
         m_readParamName.clear();
         return false;
     }
+    if (!AreInert({strName}))
+        return false;
     return PushUtf8(
         QString("%1param %2 %3 %4").arg(m_strPrefix, QLatin1String(szMode), m_strIfIndex, strName));
 }
 
 bool CBaseComm::WriteParam(const QString& strName, const QString& strValue)
 {
+    if (!AreInert({strName, strValue}))
+        return false;
     return PushUtf8(QString("%1param s %2 %3 %4").arg(m_strPrefix, m_strIfIndex, strName, strValue));
 }
 
@@ -190,6 +215,8 @@ bool CBaseComm::SaveParam()
 
 bool CBaseComm::SendEvent(const QString& strEvent)
 {
+    if (!AreInert({strEvent}))
+        return false;
     return PushLatin1(QString("e %1 %2").arg(m_strIfIndex, strEvent));
 }
 
@@ -200,26 +227,36 @@ bool CBaseComm::SetOsd(bool bOn)
 
 bool CBaseComm::GetOption(const QString& strName)
 {
+    if (!AreInert({strName}))
+        return false;
     return PushLatin1(QString("%1get %2").arg(m_strPrefix, strName));
 }
 
 bool CBaseComm::SetOption(const QString& strName, const QString& strValue)
 {
+    if (!AreInert({strName, strValue}))
+        return false;
     return PushLatin1(QString("%1set -%2 %3").arg(m_strPrefix, strName, strValue));
 }
 
 bool CBaseComm::ReadConfig(const QString& strName)
 {
+    if (!AreInert({strName}))
+        return false;
     return PushLatin1(QString("%1 %2").arg(m_strConfigShowCmd, strName));
 }
 
 bool CBaseComm::WriteConfig(const QString& strText)
 {
+    if (!AreInert({strText}))
+        return false;
     return PushLatin1(QString("%1config %2").arg(m_strPrefix, strText));
 }
 
 bool CBaseComm::SetVideoInput(const QString& strText)
 {
+    if (!AreInert({strText}))
+        return false;
     return PushLatin1(QString("%1set -vi %2 %3").arg(m_strPrefix, m_strIfIndex, strText));
 }
 

@@ -140,11 +140,14 @@ int CHOIDev::GetIfIndex() const
     return qMax(1, m_strHostName.mid(nColon + 1).toInt());
 }
 
+// Other devices' shells are told the id as it is (video input selections name their sources by it), so
+// wherever it came from (a device report, the project file, the MAC address) only plain text counts; a
+// device with anything else has no id.
 QString CHOIDev::GetHostNameId()
 {
     if (m_strHostNameId.isEmpty())
         m_strHostNameId = QString(m_strEthAddr).remove(':');
-    return m_strHostNameId;
+    return IsPlainName(m_strHostNameId) ? m_strHostNameId : QString();
 }
 
 void CHOIDev::SetAlias(const QString& strName)
@@ -492,6 +495,9 @@ bool CHOIDev::SetOsd(bool bOn)
 bool CHOIDev::SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, int nDataBits,
                             ParityType eParity, int nStopBits)
 {
+    // The parity letter is typed into the shell as it is.
+    if (eParity != PAR_NONE && eParity != PAR_ODD && eParity != PAR_EVEN)
+        return false;
     const QString strLine = QString("soip2 -f /dev/ttyS0 -b %1-%2%3%4%5 -s \"%6\"")
                                 .arg(nBaudRate)
                                 .arg(nDataBits)
@@ -546,8 +552,9 @@ void CHOIDev::slotOnIrSendQueueReturn(E_CommResult eResult)
 bool CHOIDev::SetParam(const QString& strName, const QString& strValue, bool bConnect)
 {
     // Every byte outside the unreserved URL characters is encoded, so that no value can act on the
-    // device's shell; the reading side percent-decodes it back.
-    const QString strEncoded = QString::fromLatin1(strValue.toUtf8().toPercentEncoding());
+    // device's shell; the reading side percent-decodes it back. The tilde is unreserved but would be
+    // expanded by the shell at the start of a word.
+    const QString strEncoded = QString::fromLatin1(strValue.toUtf8().toPercentEncoding(QByteArray(), "~"));
     if (bConnect && !ConnectToDev())
         return false;
     return m_pComm && m_pComm->WriteParam(strName, strEncoded);
@@ -672,14 +679,18 @@ bool CHOIDev::SetHdcp(bool bEnable, bool bConnect)
 bool CHOIDev::SetVideoInput(const QString& strInput, const QString& strPlaceholder, const QString& strProfile,
                             bool bConnect)
 {
+    // The selection is typed into the device's shell as it is.
+    const T_ProdIdInfo* pInfo = m_pDevMgr ? m_pDevMgr->GetDevProduct(this) : nullptr;
+    const bool bOldApi = pInfo && pInfo->old_api;
+    const QString strId = bOldApi ? QString() : GetHostNameId();
+    if (!IsPlainName(strInput) || !IsPlainName(strPlaceholder) || !IsPlainName(strProfile) ||
+        (!bOldApi && strId.isEmpty()))
+        return false;
     if (bConnect && !ConnectToDev())
         return false;
     if (!m_pComm)
         return false;
     m_strVi = QString("%1:%2:%3").arg(strInput, strPlaceholder, strProfile);
-    const T_ProdIdInfo* pInfo = m_pDevMgr ? m_pDevMgr->GetDevProduct(this) : nullptr;
-    const QString strValue = (pInfo && pInfo->old_api)
-                                 ? m_strVi
-                                 : QString("%1 %2:%3").arg(GetIfIndex()).arg(GetHostNameId(), m_strVi);
+    const QString strValue = bOldApi ? m_strVi : QString::number(GetIfIndex()) + ' ' + strId + ':' + m_strVi;
     return m_pComm->SetOption("vi", strValue);
 }

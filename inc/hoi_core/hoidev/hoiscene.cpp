@@ -517,6 +517,20 @@ bool CHOIScene::ConnectOrLog(CHOIDev* pDev)
     return false;
 }
 
+// A screen names its sources by their host name ids. A TX without a usable one cannot be shown, and is
+// found out before any of the cell's devices is sent anything.
+bool CHOIScene::CheckLinkIds(const QList<CHOIDev*>& listTx)
+{
+    for (CHOIDev* pTx : listTx) {
+        if (pTx->GetHostNameId().isEmpty()) {
+            Log(tr("Device('%1') has no valid host name id. The operation is interrupted.")
+                    .arg(pTx->GetName()));
+            return false;
+        }
+    }
+    return true;
+}
+
 void CHOIScene::WriteSceneInfo(CHOIDev* pDev, bool bSave)
 {
     pDev->SetParam("scene", m_strName, false);
@@ -631,6 +645,8 @@ bool CHOIScene::ApplyRx(const T_SceneCell& cell, CHOIDev* pRx)
 
 bool CHOIScene::ApplyCellLink(const T_SceneCell& cell)
 {
+    if (!CheckLinkIds(cell.listTx))
+        return false;
     for (CHOIDev* pTx : cell.listTx) {
         if (!m_setPendingDevs.contains(pTx) && !ApplyTx(pTx))
             return false;
@@ -668,6 +684,8 @@ bool CHOIScene::ApplyVideoWallRow(const CHOIVideoWall& wall, int r, int& nCount)
         return false;
     }
     CHOIDev* pTx = listTx.value(0);
+    if (!CheckLinkIds(listTx))
+        return false;
     if (pTx && (r == 0 || wall.IsMultiHost())) {
         if (!m_setPendingDevs.contains(pTx) && !ApplyTx(pTx))
             return false;

@@ -162,6 +162,7 @@ private:
     void FinishOperation();
     void Log(const QString& strText) { emit OnProgressLog(strText); }
     bool ConnectOrLog(CHOIDev* pDev);
+    bool CheckLinkIds(const QList<CHOIDev*>& listTx);
     void WriteSceneInfo(CHOIDev* pDev, bool bSave);
     void LeaveVideoWallMode(CHOIDev* pDev);
     void QueueAdjustment(CHOIDev* pDev, E_VwSetupItem eItem);

@@ -107,6 +107,8 @@ bool CHOIDevMgr::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& l
 
 CHOIDev* CHOIDevMgr::FindTxOfRef(const QString& strId, int nIndex) const
 {
+    if (strId.isEmpty())
+        return nullptr;
     for (CHOIDev* pDev : m_listDevs) {
         if (pDev->GetHostNameId() == strId && pDev->GetIfIndex() == nIndex)
             return pDev->GetType() == CHOIDev::E_DT_TX ? pDev : nullptr;
