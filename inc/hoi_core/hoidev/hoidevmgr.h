@@ -5,6 +5,7 @@
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedule.h"
+#include "hoiprod/prodcatalogue.h"
 #include "hoiprod/prodidinfo.h"
 
 #include <QDateTime>
@@ -52,11 +53,12 @@ public:
     bool LoadHdcpList(const QString& strFile);
     T_ProdIdInfo* FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType = nullptr) const;
     T_ProdIdInfo* FindProductById(const QString& strId) const;
-    const QList<T_ProdIdInfo*>& GetProducts() const { return m_listProducts; }
-    const QMap<QString, bool>& GetHdcpMap() const { return m_mapHdcp; }
-    bool IsIrEnableGlobal() const { return m_bIrEnable; }
-    bool IsRs232EnableGlobal() const { return m_bRs232Enable; }
-    bool IsCecEnableGlobal() const { return m_bCecEnable; }
+    const CProdCatalogue& Catalogue() const { return m_catalogue; }
+    const QList<T_ProdIdInfo*>& GetProducts() const { return m_catalogue.Products(); }
+    const QMap<QString, bool>& GetHdcpMap() const { return m_catalogue.HdcpMap(); }
+    bool IsIrEnableGlobal() const { return m_catalogue.IsIrEnableGlobal(); }
+    bool IsRs232EnableGlobal() const { return m_catalogue.IsRs232EnableGlobal(); }
+    bool IsCecEnableGlobal() const { return m_catalogue.IsCecEnableGlobal(); }
     // The catalogue entry of the device, or a default entry; never null.
     const T_ProdIdInfo* GetDevProduct(const CHOIDev* pDev) const;
     // The host name with the product's display name in place of its id.
@@ -131,10 +133,8 @@ private slots:
     void slotOnCheckOnLine();
 
 private:
-    template <typename Pred> bool AnyProduct(Pred pred) const;
-    template <typename Pred> bool DevProductHas(const CHOIDev* pDev, Pred pred) const;
-    void ClearProducts();
-    void ResolvePartners();
+    bool DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
+    bool RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
     void MergeFoundInterface(const QString& strName, const QString& strIpAddr, const QString& strStatus,
                              const T_ProdIdInfo* pInfo, CHOIDev::DevType eType);
     void UpdateOnlineFlags();
@@ -153,13 +153,7 @@ private:
     bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const;
 
     QMap<CHOIDev*, T_SceneRestoreInfo> m_mapSearch;
-    QMap<QString, bool> m_mapHdcp;
-    QList<T_ProdIdInfo*> m_listProducts;
-    // Each product's "id-" and "name-", for showing received text with product names.
-    QList<QPair<QString, QString>> m_listDisplayNames;
-    bool m_bIrEnable = true;
-    bool m_bRs232Enable = true;
-    bool m_bCecEnable = true;
+    CProdCatalogue m_catalogue;
     int m_nSearchState = 0;
     bool m_bSilent = false;
     int m_nUpdatedCount = 0;
@@ -171,7 +165,6 @@ private:
     QList<CHOIDev*> m_listUpdateQueue;
     QTimer m_onlineTimer;
     int m_nFirstOnlineCheckMs = kFirstOnlineCheckMs;
-    T_ProdIdInfo m_defaultProduct;
     qint64 m_nStampSecs = -1;
     QString m_strStamp;
 

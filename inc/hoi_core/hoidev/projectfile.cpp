@@ -5,7 +5,7 @@
 #include "hoidev/hoiscene.h"
 #include "hoidev/hoivideowall.h"
 #include "hoidev/schedule.h"
-#include "hoidev/xmlpathreader.h"
+#include "hoiprod/xmlpathreader.h"
 #include "hoilogging.h"
 #include "hoiprod/prodidinfo.h"
 
