@@ -229,7 +229,7 @@ bool CHOIDev::OpenChannel()
     m_pComm->SetPort(kTelnetPort);
     ++m_nConnectCount;
     m_pComm->Connect();
-    Log(QString("[%1]Device('%2') connecting...").arg(m_nConnectCount).arg(GetName()));
+    Log(QString("[%1]Device('%2') connecting...").arg(QString::number(m_nConnectCount), GetName()));
     return m_pComm->IsConnected();
 }
 
@@ -492,13 +492,10 @@ bool CHOIDev::SetOsd(bool bOn)
 bool CHOIDev::SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, int nDataBits,
                             ParityType eParity, int nStopBits)
 {
-    const QString strLine = QString("soip2 -f /dev/ttyS0 -b %1-%2%3%4%5 -s \"%6\"")
-                                .arg(nBaudRate)
-                                .arg(nDataBits)
-                                .arg(QChar(char(eParity)))
-                                .arg(nStopBits)
-                                .arg(bCrLf ? " -r" : "")
-                                .arg(EscapeForDoubleQuotes(strMsg));
+    const QString strLine =
+        QString("soip2 -f /dev/ttyS0 -b %1-%2%3%4%5 -s \"%6\"")
+            .arg(QString::number(nBaudRate), QString::number(nDataBits), QChar(char(eParity)),
+                 QString::number(nStopBits), bCrLf ? " -r" : "", EscapeForDoubleQuotes(strMsg));
     return ConnectToDev() && QueueRaw(strLine.toUtf8());
 }
 
@@ -654,7 +651,7 @@ bool CHOIDev::SetVideoParam(int nOption, const QVariant& value, bool bConnect)
         strText = strName;
         break;
     default:
-        strText = QString("%1=%2").arg(strName).arg(value.toInt());
+        strText = QString("%1=%2").arg(strName, QString::number(value.toInt()));
         break;
     }
     m_mapParams[strName] = value;
@@ -678,8 +675,9 @@ bool CHOIDev::SetVideoInput(const QString& strInput, const QString& strPlacehold
         return false;
     m_strVi = QString("%1:%2:%3").arg(strInput, strPlaceholder, strProfile);
     const T_ProdIdInfo* pInfo = m_pDevMgr ? m_pDevMgr->GetDevProduct(this) : nullptr;
-    const QString strValue = (pInfo && pInfo->old_api)
-                                 ? m_strVi
-                                 : QString("%1 %2:%3").arg(GetIfIndex()).arg(GetHostNameId(), m_strVi);
+    const QString strValue =
+        (pInfo && pInfo->old_api)
+            ? m_strVi
+            : QString("%1 %2:%3").arg(QString::number(GetIfIndex()), GetHostNameId(), m_strVi);
     return m_pComm->SetOption("vi", strValue);
 }
