@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -26,11 +27,20 @@ int main(int argc, char* argv[])
         return -1;
     }
     pDevMgr->LoadHdcpList();
-    pDevMgr->LoadProject();
+    QString strProjectError;
+    const bool bProjectLoaded = pDevMgr->LoadProject(&strProjectError);
     pDevMgr->StartOnlineCheck();
 
     auto* pMainWindow = new MainWindow;
     pMainWindow->show();
+    if (!bProjectLoaded) {
+        // Told once the window and its log are up, from inside the event loop, so that a termination
+        // request can still close the box.
+        QTimer::singleShot(0, pMainWindow, [pMainWindow, strProjectError] {
+            g_pDevMgr->EmitProgressLog(strProjectError);
+            ShowWarning(pMainWindow, QString(), strProjectError);
+        });
+    }
     const int nResult = QApplication::exec();
 
     delete pMainWindow;

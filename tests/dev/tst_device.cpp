@@ -25,6 +25,8 @@ private slots:
     void aliasChangeSignalled();
     void volParamStore();
     void refusedArguments();
+    void logLinesShowNamesEscaped_data();
+    void logLinesShowNamesEscaped();
 
 private:
     CHOIDev* MakeDev(CHOIDev::DevType eType, const QString& strHostName);
@@ -297,6 +299,42 @@ void TestDevice::refusedArguments()
     pDev->SetHostNameId("12 34");
     QVERIFY(!pDev->SetVideoInput("hdmi1", "-", "-", false));
     QCOMPARE(Channel(pDev)->SendQueueCount(), 0);
+}
+
+void TestDevice::logLinesShowNamesEscaped_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("places of a format") << "%1 %2%7"
+                                        << "%1 %2%7";
+    QTest::newRow("CR LF forging a line") << "Lobby\r\n2024-01-01 00:00:00 - forged"
+                                          << "Lobby\\r\\n2024-01-01 00:00:00 - forged";
+    QTest::newRow("terminal commands") << "\x1b[2J\x1b]0;title\x07"
+                                       << "\\x1b[2J\\x1b]0;title\\x07";
+    QTest::newRow("tab, NUL, other C0 and DEL") << QString("a\tb") + QChar(0) +
+                                                       "c\x01"
+                                                       "d\x1f\x7f"
+                                                << "a\\tb\\x00c\\x01d\\x1f\\x7f";
+    QTest::newRow("C1 command introducer") << QString(QChar(0x9b)) + "2J" + QChar(0x80) << "\\x9b2J\\x80";
+    QTest::newRow("printable text as it is") << QString("Bühne \\x1b ") + QChar(0xa0) + "\u20ac"
+                                             << QString("Bühne \\x1b ") + QChar(0xa0) + "\u20ac";
+}
+
+// A device's log line, stamped by the manager: the name shows as it is, every control character escaped.
+void TestDevice::logLinesShowNamesEscaped()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, shown);
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-1234");
+    m_mgr.ConnectDevSignals(pDev);
+    pDev->SetAlias(alias);
+    QSignalSpy logSpy(&m_mgr, &CHOIDevMgr::OnProgressLog);
+    Channel(pDev);
+    QVERIFY(!logSpy.isEmpty());
+    const QString strLine = logSpy.first().first().toString();
+    QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - ").match(strLine).hasMatch(),
+             qPrintable(strLine));
+    QCOMPARE(strLine.mid(22), "[1]Device('" + shown + "') connecting...");
 }
 
 QTEST_GUILESS_MAIN(TestDevice)

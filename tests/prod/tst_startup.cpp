@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestStartup : public QObject
@@ -24,6 +25,8 @@ private slots:
     void telnetLoginSettings();
     void startProjectsPerProduct();
     void existingProjectIsLoaded();
+    void unreadableProjectIsSetAside();
+    void projectThatCannotBeSetAsideIsNeverOverwritten();
 };
 
 void TestStartup::parseBool_data()
@@ -149,8 +152,8 @@ void TestStartup::telnetLoginSettings()
     QCOMPARE(defaults.TelnetUser(), QString("root"));
     QCOMPARE(defaults.TelnetPassword(), QString());
 
-    const CAppSettings custom(
-        HoiTest::WriteTempFile(dir, "app.ini", QString("telnet_user=admin\ntelnet_password=s3crét\n").toUtf8()));
+    const CAppSettings custom(HoiTest::WriteTempFile(
+        dir, "app.ini", QString("telnet_user=admin\ntelnet_password=s3crét\n").toUtf8()));
     QCOMPARE(custom.TelnetUser(), QString("admin"));
     QCOMPARE(custom.TelnetPassword(), QString("s3crét"));
 }
@@ -161,7 +164,23 @@ const QByteArray kTwoProducts = "<hoiprod>"
                                 "<product id=\"BBB\" type=\"rx\"/>"
                                 "<product id=\"CCC\" type=\"rx\"/>"
                                 "</hoiprod>";
+// One stray "&" after a device that could be read.
+const QByteArray kBrokenProject =
+    "<hoi ver=\"1.0\"><devices><item comm_type=\"E_CT_TELNET\" hostname=\"AAA-1\"/>"
+    "<item comm_type=\"E_CT_TELNET\" hostname=\"BBB-1\" name=\"A & B\"/></devices></hoi>";
+const char* const kBrokenAt = "(line 1, column 129: ";
+
+QByteArray ReadAll(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+QStringList SetAsideFiles(const QString& strFolder)
+{
+    return QDir(strFolder).entryList({"project.hoi.unreadable-*"}, QDir::Files, QDir::Name);
+}
+} // namespace
 
 void TestStartup::startProjectsPerProduct()
 {
@@ -169,7 +188,8 @@ void TestStartup::startProjectsPerProduct()
     QTemporaryDir dir;
     CHOIDevMgr mgr;
     QVERIFY(mgr.LoadProducts(HoiTest::WriteTempFile(dir, "config.xml", kTwoProducts)));
-    // No project file: the start projects of the products are imported in catalogue order, missing ones skipped.
+    // No project file: the start projects of the products are imported in catalogue order, missing ones
+    // skipped.
     home.WriteFile("DUDUdidaVU/AAA.hoi", "<hoi ver=\"1.0\"/>");
     const QString strB = home.WriteFile("DUDUdidaVU/BBB.hoi", "<hoi ver=\"1.0\"/>");
     QVERIFY(mgr.LoadProject());
@@ -193,6 +213,75 @@ void TestStartup::existingProjectIsLoaded()
     CHOIDevMgr other;
     QVERIFY(!other.LoadProject());
     QVERIFY(other.GetLastImportPath().isEmpty());
+}
+
+// Nothing of the file is loaded; it is kept byte for byte under a name that sorts by date, and the
+// save at exit writes a new project file beside it.
+void TestStartup::unreadableProjectIsSetAside()
+{
+    HoiTest::CTempHome home;
+    QTemporaryDir dir;
+    const QString strCatalogue = HoiTest::WriteTempFile(dir, "config.xml", kTwoProducts);
+    const QString strFolder = home.Path() + "/DUDUdidaVU";
+    const QString strProject = home.WriteFile("DUDUdidaVU/project.hoi", kBrokenProject);
+    CHOIDevMgr mgr;
+    QVERIFY(mgr.LoadProducts(strCatalogue));
+    QString strError;
+    QVERIFY(!mgr.LoadProject(&strError));
+    QCOMPARE(mgr.DevCount(), 0);
+    QVERIFY(!QFile::exists(strProject));
+    const QStringList listAside = SetAsideFiles(strFolder);
+    QCOMPARE(listAside.size(), 1);
+    QVERIFY2(
+        QRegularExpression("^project\\.hoi\\.unreadable-\\d{8}-\\d{6}$").match(listAside.first()).hasMatch(),
+        qPrintable(listAside.first()));
+    const QString strAside = strFolder + "/" + listAside.first();
+    QCOMPARE(ReadAll(strAside), kBrokenProject);
+    QVERIFY2(strError.contains(strProject + " cannot be loaded " + kBrokenAt) &&
+                 strError.contains("moved to " + strAside + " unchanged"),
+             qPrintable(strError));
+
+    QVERIFY(mgr.SaveProject());
+    QVERIFY(ReadAll(strProject).contains("<hoi ver=\"1.0\""));
+    QCOMPARE(ReadAll(strAside), kBrokenProject);
+
+    // A second unreadable project, within the same second or not, never replaces the first.
+    home.WriteFile("DUDUdidaVU/project.hoi", kBrokenProject + "\n");
+    CHOIDevMgr other;
+    QVERIFY(other.LoadProducts(strCatalogue));
+    QVERIFY(!other.LoadProject());
+    QStringList listBoth = SetAsideFiles(strFolder);
+    QCOMPARE(listBoth.size(), 2);
+    QCOMPARE(ReadAll(strAside), kBrokenProject);
+    listBoth.removeOne(listAside.first());
+    QCOMPARE(ReadAll(strFolder + "/" + listBoth.first()), kBrokenProject + "\n");
+}
+
+// A file that cannot be renamed (here: its new name would pass the longest path the system takes)
+// stays where it is, and no save of this run may replace it.
+void TestStartup::projectThatCannotBeSetAsideIsNeverOverwritten()
+{
+    HoiTest::CTempHome home;
+    QTemporaryDir dir;
+    // Paths are at most 4095 bytes long: with a home folder of 4060, "/DUDUdidaVU/project.hoi" fits and
+    // the same with ".unreadable-yyyyMMdd-hhmmss" appended does not.
+    const int nHomeLength = 4060;
+    QString strDeepHome = home.Path();
+    while (strDeepHome.size() < nHomeLength)
+        strDeepHome += "/" + QString(qBound(1, nHomeLength - strDeepHome.size() - 1, 200), 'd');
+    qputenv("HOME", strDeepHome.toLocal8Bit());
+    const QString strProject =
+        home.WriteFile(strDeepHome.mid(home.Path().size() + 1) + "/DUDUdidaVU/project.hoi", kBrokenProject);
+    QVERIFY(!strProject.isEmpty());
+    CHOIDevMgr mgr;
+    QVERIFY(mgr.LoadProducts(HoiTest::WriteTempFile(dir, "config.xml", kTwoProducts)));
+    QString strError;
+    QVERIFY(!mgr.LoadProject(&strError));
+    QVERIFY2(strError.contains(kBrokenAt) && strError.contains("could not be moved aside"),
+             qPrintable(strError));
+    QVERIFY(SetAsideFiles(strDeepHome + "/DUDUdidaVU").isEmpty());
+    QVERIFY(!mgr.SaveProject());
+    QCOMPARE(ReadAll(strProject), kBrokenProject);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

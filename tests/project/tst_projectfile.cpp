@@ -248,8 +248,8 @@ private slots:
     void wallPastTheGridIsDiscardedWithMessage();
     void rejectedFilesChangeNothing_data();
     void rejectedFilesChangeNothing();
-    void brokenFilesKeepWhatWasRead_data();
-    void brokenFilesKeepWhatWasRead();
+    void oddButWellFormedFilesKeepWhatResolves_data();
+    void oddButWellFormedFilesKeepWhatResolves();
     void failedExportLeavesOldFile();
     void failedExportToMissingFolderOrDirectory();
     void saveAndLoadThroughDataFolder();
@@ -549,19 +549,67 @@ void TestProjectFile::wallPastTheGridIsDiscardedWithMessage()
     }
 }
 
+// Every file here is refused as a whole, with the place of the fault: nothing of it is taken, even
+// when the fault comes after items that could be read.
 void TestProjectFile::rejectedFilesChangeNothing_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray head = "<?xml version=\"1.0\"?><hoi><devices>" + DevItem("TA-1") + DevItem("RA-1");
     QTest::newRow("root config") << QByteArray("<?xml version=\"1.0\"?><config><devices>" + DevItem("TA-9") +
-                                               "</devices></config>");
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("not XML") << QByteArray("hoi devices item\n");
-    QTest::newRow("broken before the root") << QByteArray("<?xml version=\"1.0\"?><<hoi>");
+                                               "</devices></config>")
+                                 << "line 1, column 29: the root element is 'config', not 'hoi'";
+    QTest::newRow("empty file") << QByteArray() << "line 1, column 0: Premature end of document.";
+    QTest::newRow("not XML") << QByteArray("hoi devices item\n") << "line 1, column 1: Start tag expected.";
+    QTest::newRow("broken before the root")
+        << QByteArray("<?xml version=\"1.0\"?><<hoi>")
+        << "line 1, column 23: Expected '?', '!', or '[a-zA-Z]', but got '<'.";
+    QTest::newRow("unescaped ampersand in a later name")
+        << head + DevItem("TB-1", "name=\"Lobby & left\"") + "</devices></hoi>"
+        << "line 1, column 191: Expected '#' or '[a-zA-Z]', but got ' '.";
+    QTest::newRow("ESC byte in a later name")
+        << head + DevItem("TB-1", "name=\"Lobby \x1b[2J left\"") + "</devices></hoi>"
+        << "line 1, column 190: Unexpected ''.";
+    QTest::newRow("character reference to ESC")
+        << head + DevItem("TB-1", "name=\"&#27;\"") + "</devices></hoi>"
+        << "line 1, column 188: Invalid character reference.";
+    QTest::newRow("entity expansion")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE hoi [\n"
+                      "<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+                      "]>\n<hoi><devices>") +
+               QByteArray("<item comm_type=\"E_CT_TELNET\" hostname=\"TA-1\" name=\"&c;\"/>").repeated(1000) +
+               "</devices></hoi>"
+        << "line 6, column 2: a document type declaration is not accepted";
+    QTest::newRow("document type without entities")
+        << "<!DOCTYPE hoi>" + head + "</devices></hoi>"
+        << "line 1, column 14: a document type declaration is not accepted";
+    QTest::newRow("entity within the expansion limit")
+        << QByteArray("<!DOCTYPE hoi [<!ENTITY h \"TB-1\">]>") + head + DevItem("&h;") + "</devices></hoi>"
+        << "line 1, column 35: a document type declaration is not accepted";
+    QTest::newRow("truncated inside a scene")
+        << head + "</devices><scenes><item name=\"S\" row_count=\"1\" col_count=\"1\"><devices><item "
+                  "pos_row=\"0\" pos_col=\"0\" rx=\"RA-1\"/><item pos_row=\"0\" pos_c"
+        << "line 1, column 265: Premature end of document.";
+    QTest::newRow("truncated after the root")
+        << QByteArray("<hoi>") << "line 1, column 5: Premature end of document.";
+    QTest::newRow("mismatched end tag") << head + "</scenes>" + DevItem("TB-1") + "</devices></hoi>"
+                                        << "line 1, column 140: Opening and ending tag mismatch.";
+    QTest::newRow("undeclared entity in a later device")
+        << head + "<item comm_type=\"E_CT_TELNET\" hostname=\"TB-1&bogus;\"/></devices></hoi>"
+        << "line 1, column 182: Entity 'bogus' not declared.";
+    QTest::newRow("deep nesting left open") << head + "</devices>" + QByteArray("<scenes>").repeated(100000)
+                                            << "line 1, column 800141: Premature end of document.";
+    QTest::newRow("content after the root") << head + "</devices></hoi>" + DevItem("TB-1")
+                                            << "line 1, column 195: Extra content at end of document.";
 }
 
 void TestProjectFile::rejectedFilesChangeNothing()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, error);
     CProjectFixture fx;
     QVERIFY(fx.IsValid());
     const QString strGood =
@@ -569,8 +617,12 @@ void TestProjectFile::rejectedFilesChangeNothing()
     QVERIFY(fx.Mgr().ImportDevInfoFile(strGood));
     const QString strBefore = Dump(fx.Mgr());
     const QString strBad = fx.Write("bad.hoi", content);
-    QVERIFY(!fx.Mgr().CanImportProject(strBad));
-    QVERIFY(!fx.Mgr().ImportDevInfoFile(strBad));
+    QString strCheckError;
+    QVERIFY(!fx.Mgr().CanImportProject(strBad, &strCheckError));
+    QCOMPARE(strCheckError, error);
+    QString strImportError;
+    QVERIFY(!fx.Mgr().ImportDevInfoFile(strBad, &strImportError));
+    QCOMPARE(strImportError, error);
     QCOMPARE(Dump(fx.Mgr()), strBefore);
     QCOMPARE(fx.Mgr().GetLastImportPath(), strGood);
     QVERIFY(fx.Mgr().CanImportProject(strGood));
@@ -579,7 +631,7 @@ void TestProjectFile::rejectedFilesChangeNothing()
     QVERIFY(!fx.Mgr().ImportDevInfoFile(fx.FilePath(""))); // a folder
 }
 
-void TestProjectFile::brokenFilesKeepWhatWasRead_data()
+void TestProjectFile::oddButWellFormedFilesKeepWhatResolves_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("devices");
@@ -587,25 +639,6 @@ void TestProjectFile::brokenFilesKeepWhatWasRead_data()
     QTest::addColumn<QString>("schedules");
 
     const QByteArray head = "<?xml version=\"1.0\"?><hoi><devices>" + DevItem("TA-1") + DevItem("RA-1");
-    QTest::newRow("truncated inside a scene")
-        << head + "</devices><scenes><item name=\"S\" row_count=\"1\" col_count=\"1\"><devices><item "
-                  "pos_row=\"0\""
-                  " pos_col=\"0\" rx=\"RA-1\"/><item pos_row=\"0\" pos_c"
-        << "TA-1 RA-1"
-        << "S auto=0 1x1 status=0 | cells 0,0:>RA-1 | walls  | setups "
-        << "";
-    QTest::newRow("mismatched end tag") << head + "</scenes>" + DevItem("TB-1") + "</devices></hoi>"
-                                        << "TA-1 RA-1"
-                                        << ""
-                                        << "";
-    QTest::newRow("truncated after the root") << QByteArray("<hoi>") << ""
-                                              << ""
-                                              << "";
-    QTest::newRow("bad entity in a later device")
-        << head + "<item comm_type=\"E_CT_TELNET\" hostname=\"TB-1&bogus;\"/></devices></hoi>"
-        << "TA-1 RA-1"
-        << ""
-        << "";
     QTest::newRow("unknown comm types, hosts and duplicates")
         << QByteArray(
                "<hoi><devices><item comm_type=\"E_CT_SERIAL\" hostname=\"TA-5\"/><item hostname=\"TA-6\"/>"
@@ -615,10 +648,6 @@ void TestProjectFile::brokenFilesKeepWhatWasRead_data()
                "<item comm_type=\"E_CT_TELNET\" hostname=\"TA-1\" name=\"second\"><param name=\"--enc-gop\""
                " value=\"5\"/></item></devices></hoi>")
         << "TA-1"
-        << ""
-        << "";
-    QTest::newRow("deep nesting left open")
-        << head + "</devices>" + QByteArray("<scenes>").repeated(100000) << "TA-1 RA-1"
         << ""
         << "";
     QTest::newRow("huge attribute and many unknown elements")
@@ -641,7 +670,7 @@ void TestProjectFile::brokenFilesKeepWhatWasRead_data()
            "t1 a0 l0 w255 0-0-0 1-2-3 0:1:2 -";
 }
 
-void TestProjectFile::brokenFilesKeepWhatWasRead()
+void TestProjectFile::oddButWellFormedFilesKeepWhatResolves()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, devices);

@@ -3,6 +3,7 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoidev/schedule.h"
+#include "hoiprod/hoiglobal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -70,6 +71,18 @@ QString TimeText(const T_Schedule::T_Time& time)
         .arg(time.nMinute, 2, 10, QChar('0'))
         .arg(time.nSecond, 2, 10, QChar('0'));
 }
+
+// The registry's columns, each padded to its width; the last one is not padded.
+QString RegistryRow(const QStringList& listFields)
+{
+    static const int kWidths[] = {32, 4, 28, 15, 17, 6};
+    QStringList listCells;
+    for (int i = 0; i < listFields.size(); ++i) {
+        const QString strField = EscapeControlChars(listFields.at(i));
+        listCells << (i < int(std::size(kWidths)) ? strField.leftJustified(kWidths[i]) : strField);
+    }
+    return listCells.join("  ");
+}
 } // namespace
 
 CCliRunner::CCliRunner(CHOIDevMgr* pDevMgr, QObject* pParent)
@@ -95,21 +108,21 @@ bool CCliRunner::Start(const QString& strCommand, const QStringList& args, bool 
         QTimer::singleShot(0, this, [this, strPath = args.first()] { StartExport(strPath); });
         return true;
     }
-    m_err << "hoi-cli: unknown command '" << (QStringList(strCommand) + args).join(' ') << "'." << Qt::endl;
+    PrintError("unknown command '" + (QStringList(strCommand) + args).join(' ') + "'.");
     return false;
 }
 
 void CCliRunner::StartSearch(bool bRestore)
 {
     if (!m_pDevMgr->StartSearch(bRestore)) {
-        m_err << "hoi-cli: the search could not be started." << Qt::endl;
+        PrintError("the search could not be started.");
         Finish(2);
     }
 }
 
 void CCliRunner::StartList()
 {
-    m_out << "Devices: " << m_pDevMgr->DevCount() << Qt::endl;
+    PrintLine("Devices: " + QString::number(m_pDevMgr->DevCount()));
     PrintRegistry();
     PrintScenes();
     PrintSchedules();
@@ -120,7 +133,7 @@ bool CCliRunner::StartApply(const QString& strScene)
 {
     CHOIScene* pScene = m_pDevMgr->FindScene(strScene);
     if (!pScene) {
-        m_err << "hoi-cli: the project has no scene '" << strScene << "'." << Qt::endl;
+        PrintError("the project has no scene '" + strScene + "'.");
         return false;
     }
     connect(pScene, &CHOIScene::OnStatusChange, this, &CCliRunner::slotOnApplyStatus);
@@ -135,13 +148,13 @@ void CCliRunner::StartExport(const QString& strPath)
         Finish(0);
         return;
     }
-    m_err << "hoi-cli: cannot write " << strPath << "." << Qt::endl;
+    PrintError("cannot write " + strPath + ".");
     Finish(1);
 }
 
 void CCliRunner::slotOnLog(QString strLog)
 {
-    m_out << strLog << Qt::endl;
+    PrintLine(strLog);
 }
 
 void CCliRunner::slotOnSearchStop(int nDevFound, bool bRestoreSceneAfterSearch)
@@ -161,43 +174,28 @@ void CCliRunner::slotOnApplyStatus(CHOIScene* pScene, E_SceneStatus eStatus)
 
 void CCliRunner::PrintRegistry()
 {
-    const QString strFormat = "%1  %2  %3  %4  %5  %6  %7";
-    m_out << strFormat.arg("ALIAS", -32)
-                 .arg("TYPE", -4)
-                 .arg("HOST NAME", -28)
-                 .arg("IP ADDRESS", -15)
-                 .arg("MAC ADDRESS", -17)
-                 .arg("ONLINE", -6)
-                 .arg("VERIFIED")
-          << Qt::endl;
+    PrintLine(RegistryRow({"ALIAS", "TYPE", "HOST NAME", "IP ADDRESS", "MAC ADDRESS", "ONLINE", "VERIFIED"}));
     for (int i = 0; i < m_pDevMgr->DevCount(); ++i) {
         const CHOIDev* pDev = m_pDevMgr->DevAt(i);
-        m_out << strFormat.arg(pDev->GetName(), -32)
-                     .arg(TypeText(pDev->GetType()), -4)
-                     .arg(pDev->GetHostName(), -28)
-                     .arg(pDev->GetIpAddr(), -15)
-                     .arg(pDev->GetEthAddr(), -17)
-                     .arg(YesNo(pDev->IsOnline()), -6)
-                     .arg(YesNo(pDev->IsVerified()))
-              << Qt::endl;
+        PrintLine(
+            RegistryRow({pDev->GetName(), TypeText(pDev->GetType()), pDev->GetHostName(), pDev->GetIpAddr(),
+                         pDev->GetEthAddr(), YesNo(pDev->IsOnline()), YesNo(pDev->IsVerified())}));
     }
 }
 
 void CCliRunner::PrintScenes()
 {
-    m_out << "Scenes: " << m_pDevMgr->SceneCount() << Qt::endl;
+    PrintLine("Scenes: " + QString::number(m_pDevMgr->SceneCount()));
     for (int i = 0; i < m_pDevMgr->SceneCount(); ++i)
         PrintScene(*m_pDevMgr->SceneAt(i));
 }
 
 void CCliRunner::PrintScene(const CHOIScene& scene)
 {
-    m_out << QString("Scene '%1': %2 x %3, status %4, applied automatically: %5")
-                 .arg(scene.GetName())
-                 .arg(scene.GetRowCount())
-                 .arg(scene.GetColCount())
-                 .arg(StatusText(scene.GetStatus()), YesNo(scene.IsAutoApply()))
-          << Qt::endl;
+    PrintLine(QString("Scene '%1': %2 x %3, status %4, applied automatically: %5")
+                  .arg(scene.GetName(), QString::number(scene.GetRowCount()),
+                       QString::number(scene.GetColCount()), StatusText(scene.GetStatus()),
+                       YesNo(scene.IsAutoApply())));
     PrintCells(scene);
     PrintVideoWalls(scene);
     PrintDevSetups(scene);
@@ -211,13 +209,10 @@ void CCliRunner::PrintCells(const CHOIScene& scene)
             const T_SceneCell& cell = scene.GetCell(r, c);
             if (!cell.pRx && cell.listTx.isEmpty())
                 continue;
-            m_out << QString("  cell %1,%2: RX %3 <- TX %4%5")
-                         .arg(r)
-                         .arg(c)
-                         .arg(cell.pRx ? cell.pRx->GetName() : "-")
-                         .arg(cell.listTx.isEmpty() ? "-" : DevNames(cell.listTx))
-                         .arg(cell.pVideoWall ? QString(" [wall '%1']").arg(cell.pVideoWall->m_strName) : "")
-                  << Qt::endl;
+            PrintLine(QString("  cell %1,%2: RX %3 <- TX %4%5")
+                          .arg(QString::number(r), QString::number(c), cell.pRx ? cell.pRx->GetName() : "-",
+                               cell.listTx.isEmpty() ? "-" : DevNames(cell.listTx),
+                               cell.pVideoWall ? " [wall '" + cell.pVideoWall->m_strName + "']" : QString()));
         }
     }
 }
@@ -225,19 +220,16 @@ void CCliRunner::PrintCells(const CHOIScene& scene)
 void CCliRunner::PrintVideoWalls(const CHOIScene& scene)
 {
     for (const CHOIVideoWall* pWall : scene.GetVideoWalls()) {
-        m_out << QString(
-                     "  video wall '%1': %2 at %3,%4, %5 x %6, monitor %7 x %8, viewable %9 x %10, OSD %11")
-                     .arg(pWall->m_strName, pWall->IsMultiHost() ? "multi host" : "single host")
-                     .arg(pWall->m_nRow)
-                     .arg(pWall->m_nCol)
-                     .arg(pWall->m_nRowCount)
-                     .arg(pWall->m_nColCount)
-                     .arg(pWall->m_nOw)
-                     .arg(pWall->m_nOh)
-                     .arg(pWall->m_nVw)
-                     .arg(pWall->m_nVh)
-                     .arg(YesNo(pWall->m_bShowOsd))
-              << Qt::endl;
+        const QString strPlace =
+            QString("%1 at %2,%3, %4 x %5")
+                .arg(pWall->IsMultiHost() ? "multi host" : "single host", QString::number(pWall->m_nRow),
+                     QString::number(pWall->m_nCol), QString::number(pWall->m_nRowCount),
+                     QString::number(pWall->m_nColCount));
+        const QString strSizes = QString("monitor %1 x %2, viewable %3 x %4")
+                                     .arg(QString::number(pWall->m_nOw), QString::number(pWall->m_nOh),
+                                          QString::number(pWall->m_nVw), QString::number(pWall->m_nVh));
+        PrintLine(QString("  video wall '%1': %2, %3, OSD %4")
+                      .arg(pWall->m_strName, strPlace, strSizes, YesNo(pWall->m_bShowOsd)));
     }
 }
 
@@ -249,30 +241,35 @@ void CCliRunner::PrintDevSetups(const CHOIScene& scene)
         mapByHost.insert(pDev->GetHostName(), pDev);
     for (CHOIDev* pDev : qAsConst(mapByHost)) {
         const T_VwDevSetup s = scene.GetDevSetup(pDev);
-        m_out << QString("  setup of %1: hshift %2, vshift %3, hscale %4, vscale %5, delay kick %6")
-                     .arg(pDev->GetName())
-                     .arg(s.hshift)
-                     .arg(s.vshift)
-                     .arg(s.hscale)
-                     .arg(s.vscale)
-                     .arg(s.delay_kick)
-              << Qt::endl;
+        PrintLine(QString("  setup of %1: hshift %2, vshift %3, hscale %4, vscale %5, delay kick %6")
+                      .arg(pDev->GetName(), QString::number(s.hshift), QString::number(s.vshift),
+                           QString::number(s.hscale), QString::number(s.vscale),
+                           QString::number(s.delay_kick)));
     }
 }
 
 void CCliRunner::PrintSchedules()
 {
     const QList<T_Schedule*>& listSchedules = m_pDevMgr->GetSchedules();
-    m_out << "Schedules: " << listSchedules.size() << Qt::endl;
+    PrintLine("Schedules: " + QString::number(listSchedules.size()));
     for (const T_Schedule* pSchedule : listSchedules) {
-        m_out << QString("  %1 at %2, from %3 to %4, weekdays %5, dates limited: %6, active: %7, scene %8")
-                     .arg(ScheduleTypeText(pSchedule->nType), TimeText(pSchedule->execTime),
-                          DateText(pSchedule->startDate), DateText(pSchedule->endDate))
-                     .arg(pSchedule->nWeekdays)
-                     .arg(YesNo(pSchedule->limit_date), YesNo(pSchedule->activited),
-                          pSchedule->pScene ? "'" + pSchedule->pScene->GetName() + "'" : "-")
-              << Qt::endl;
+        PrintLine(QString("  %1 at %2, from %3 to %4, weekdays %5, dates limited: %6, active: %7, scene %8")
+                      .arg(ScheduleTypeText(pSchedule->nType), TimeText(pSchedule->execTime),
+                           DateText(pSchedule->startDate), DateText(pSchedule->endDate),
+                           QString::number(pSchedule->nWeekdays), YesNo(pSchedule->limit_date),
+                           YesNo(pSchedule->activited),
+                           pSchedule->pScene ? "'" + pSchedule->pScene->GetName() + "'" : "-"));
     }
+}
+
+void CCliRunner::PrintLine(const QString& strLine)
+{
+    m_out << EscapeControlChars(strLine) << Qt::endl;
+}
+
+void CCliRunner::PrintError(const QString& strText)
+{
+    m_err << "hoi-cli: " << EscapeControlChars(strText) << Qt::endl;
 }
 
 void CCliRunner::Finish(int nExitCode)

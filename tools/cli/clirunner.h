@@ -38,6 +38,10 @@ private:
     void PrintVideoWalls(const CHOIScene& scene);
     void PrintDevSetups(const CHOIScene& scene);
     void PrintSchedules();
+    // Every line of output passes here: names and device replies may hold control characters, which
+    // are shown escaped rather than sent to the terminal.
+    void PrintLine(const QString& strLine);
+    void PrintError(const QString& strText);
     void Finish(int nExitCode);
 
     CHOIDevMgr* m_pDevMgr = nullptr;

@@ -14,23 +14,24 @@
 #include <QTextStream>
 
 namespace {
-// Reads the --project file, or else the user's project when there is one; false (with a message) for a
-// --project file that is not a project.
+// Reads the --project file, or else the user's project when there is one; false (with the reason on
+// err) for a file that cannot be loaded: nothing of it is taken, and nothing is written back.
 bool ImportProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err)
 {
-    if (!strProject.isEmpty()) {
-        if (!devMgr.CanImportProject(strProject)) {
-            err << "hoi-cli: " << strProject << " is not a project file that can be read." << Qt::endl;
-            return false;
-        }
-        return devMgr.ImportDevInfoFile(strProject);
+    QString strFile = strProject;
+    if (strFile.isEmpty()) {
+        // The older project is not taken over from here: that would write the user's folder.
+        QString strFolder;
+        GetDataFolder(strFolder, false);
+        strFile = strFolder + "project.hoi";
+        if (!QFile::exists(strFile))
+            return true;
     }
-    // The older project is not taken over from here: that would write the user's folder.
-    QString strFolder;
-    GetDataFolder(strFolder, false);
-    if (QFile::exists(strFolder + "project.hoi"))
-        devMgr.ImportDevInfoFile(strFolder + "project.hoi");
-    return true;
+    QString strError;
+    if (devMgr.ImportDevInfoFile(strFile, &strError))
+        return true;
+    err << "hoi-cli: " << EscapeControlChars(strFile + " cannot be loaded: " + strError) << Qt::endl;
+    return false;
 }
 
 bool SaveProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err)

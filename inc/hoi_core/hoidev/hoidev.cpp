@@ -232,7 +232,7 @@ bool CHOIDev::OpenChannel()
     m_pComm->SetPort(kTelnetPort);
     ++m_nConnectCount;
     m_pComm->Connect();
-    Log(QString("[%1]Device('%2') connecting...").arg(m_nConnectCount).arg(GetName()));
+    Log(QString("[%1]Device('%2') connecting...").arg(QString::number(m_nConnectCount), GetName()));
     return m_pComm->IsConnected();
 }
 
@@ -498,13 +498,10 @@ bool CHOIDev::SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, in
     // The parity letter is typed into the shell as it is.
     if (eParity != PAR_NONE && eParity != PAR_ODD && eParity != PAR_EVEN)
         return false;
-    const QString strLine = QString("soip2 -f /dev/ttyS0 -b %1-%2%3%4%5 -s \"%6\"")
-                                .arg(nBaudRate)
-                                .arg(nDataBits)
-                                .arg(QChar(char(eParity)))
-                                .arg(nStopBits)
-                                .arg(bCrLf ? " -r" : "")
-                                .arg(EscapeForDoubleQuotes(strMsg));
+    const QString strLine =
+        QString("soip2 -f /dev/ttyS0 -b %1-%2%3%4%5 -s \"%6\"")
+            .arg(QString::number(nBaudRate), QString::number(nDataBits), QChar(char(eParity)),
+                 QString::number(nStopBits), bCrLf ? " -r" : "", EscapeForDoubleQuotes(strMsg));
     return ConnectToDev() && QueueRaw(strLine.toUtf8());
 }
 
@@ -661,7 +658,7 @@ bool CHOIDev::SetVideoParam(int nOption, const QVariant& value, bool bConnect)
         strText = strName;
         break;
     default:
-        strText = QString("%1=%2").arg(strName).arg(value.toInt());
+        strText = QString("%1=%2").arg(strName, QString::number(value.toInt()));
         break;
     }
     m_mapParams[strName] = value;

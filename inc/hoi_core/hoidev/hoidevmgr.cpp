@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -17,6 +18,19 @@ CHOIDevMgr* g_pDevMgr = nullptr;
 
 namespace {
 const int kScheduleCheckMs = 1000;
+
+// Renames the file to "<name>.unreadable-<date and time>" beside it, with a number appended when that
+// name is taken. The name sorts by date. Returns the new path, or empty text when the file stays where
+// it is.
+QString SetAsideFile(const QString& strPath)
+{
+    const QString strBase =
+        strPath + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
+    QString strAside = strBase;
+    for (int n = 2; QFileInfo::exists(strAside); ++n)
+        strAside = strBase + "-" + QString::number(n);
+    return QFile::rename(strPath, strAside) ? strAside : QString();
+}
 } // namespace
 
 CHOIDevMgr::CHOIDevMgr(QObject* pParent)
@@ -174,11 +188,27 @@ void CHOIDevMgr::ClearAll()
     ClearScenes();
 }
 
-bool CHOIDevMgr::LoadProject()
+bool CHOIDevMgr::LoadProject(QString* pStrError)
 {
     const QString strProject = GetProjectFilePath();
-    if (QFile::exists(strProject))
-        return ImportDevInfoFile(strProject);
+    if (QFile::exists(strProject)) {
+        QString strReason;
+        if (ImportDevInfoFile(strProject, &strReason))
+            return true;
+        const QString strAside = SetAsideFile(strProject);
+        m_bKeepProjectFile = strAside.isEmpty();
+        const QString strMessage =
+            m_bKeepProjectFile
+                ? tr("The project file %1 cannot be loaded (%2). It could not be moved aside either, so it "
+                     "is left as it is and the configuration will not be saved when the program ends.")
+                      .arg(strProject, strReason)
+                : tr("The project file %1 cannot be loaded (%2). It has been moved to %3 unchanged; the "
+                     "program starts without it.")
+                      .arg(strProject, strReason, strAside);
+        if (pStrError)
+            *pStrError = strMessage;
+        return false;
+    }
     QString strFolder;
     GetDataFolder(strFolder, false);
     for (const T_ProdIdInfo* pInfo : GetProducts())
@@ -188,7 +218,7 @@ bool CHOIDevMgr::LoadProject()
 
 bool CHOIDevMgr::SaveProject()
 {
-    return ExportDevInfoFile(GetProjectFilePath());
+    return !m_bKeepProjectFile && ExportDevInfoFile(GetProjectFilePath());
 }
 
 bool CHOIDevMgr::ExportDevInfoFile(const QString& strPath)
@@ -196,14 +226,14 @@ bool CHOIDevMgr::ExportDevInfoFile(const QString& strPath)
     return CProjectWriter(*this).Write(strPath);
 }
 
-bool CHOIDevMgr::CanImportProject(const QString& strPath) const
+bool CHOIDevMgr::CanImportProject(const QString& strPath, QString* pStrError) const
 {
-    return CProjectReader::CanRead(strPath);
+    return CProjectReader::CanRead(strPath, pStrError);
 }
 
-bool CHOIDevMgr::ImportDevInfoFile(const QString& strPath)
+bool CHOIDevMgr::ImportDevInfoFile(const QString& strPath, QString* pStrError)
 {
-    if (!CanImportProject(strPath) || !CProjectReader(*this).Read(strPath))
+    if (!CProjectReader(*this).Read(strPath, pStrError))
         return false;
     m_strLastImportPath = strPath;
     return true;
@@ -311,7 +341,9 @@ void CHOIDevMgr::EmitProgressLog(QString strLog)
         m_nStampSecs = nSecs;
         m_strStamp = QDateTime::fromSecsSinceEpoch(nSecs).toString("yyyy-MM-dd hh:mm:ss");
     }
-    const QString strLine = QString("%1 - %2").arg(m_strStamp, strLog);
+    // Every line of the operation log passes here, with names and device replies in it: control
+    // characters are shown escaped, so that no line can move the cursor of a terminal or forge a line.
+    const QString strLine = m_strStamp + QLatin1String(" - ") + EscapeControlChars(strLog);
     qCDebug(lcHoiDev).noquote() << strLine;
     emit OnProgressLog(strLine);
 }
@@ -353,7 +385,7 @@ void CHOIDevMgr::slotOnStartBroadcast(int nTotal, int iCurrent, QString addr)
 {
     if (m_bSilent)
         return;
-    EmitProgressLog(QString("[%1]Start multicast on %2").arg(iCurrent).arg(addr));
+    EmitProgressLog(QString("[%1]Start multicast on %2").arg(QString::number(iCurrent), addr));
     emit OnProgressNotify(E_PN_DEVICE, nTotal > 0 ? iCurrent * 50 / nTotal : 0);
 }
 
@@ -376,7 +408,7 @@ void CHOIDevMgr::slotOnFoundDevice(QString strBroadcastAddr, QByteArray strIpAdd
     }
     const int nIfCount = (eType == CHOIDev::E_DT_TX && pInfo->tx_if_count >= 2) ? pInfo->tx_if_count : 1;
     for (int i = 1; i <= nIfCount; ++i) {
-        const QString strName = nIfCount > 1 ? QString("%1:%2").arg(strHost).arg(i) : strHost;
+        const QString strName = nIfCount > 1 ? strHost + ':' + QString::number(i) : strHost;
         CHOIDev* pDev = FindDevByHostName(strName);
         if (!pDev)
             pDev = FindDevByIp(strIp);

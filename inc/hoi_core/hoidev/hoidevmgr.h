@@ -96,13 +96,18 @@ public:
 
     // Project file. Export and save replace the file only once the new one is complete. An import adds
     // to the configuration; callers that clear it first ask CanImportProject before, so that a file that
-    // cannot be read costs nothing.
+    // cannot be read costs nothing. A file with an XML error anywhere is refused as a whole, with the
+    // reason (line and column) in pStrError.
     void ClearAll();
-    bool LoadProject();
+    // Start-up load of the project file. One that exists but cannot be loaded is moved aside, so that
+    // the save at exit cannot replace it; if even that fails, SaveProject writes nothing for the rest of
+    // the run. False then, with a message for the user (what was wrong, where the file is now) in
+    // pStrError.
+    bool LoadProject(QString* pStrError = nullptr);
     bool SaveProject();
     bool ExportDevInfoFile(const QString& strPath);
-    bool CanImportProject(const QString& strPath) const;
-    bool ImportDevInfoFile(const QString& strPath);
+    bool CanImportProject(const QString& strPath, QString* pStrError = nullptr) const;
+    bool ImportDevInfoFile(const QString& strPath, QString* pStrError = nullptr);
     const QString& GetLastImportPath() const { return m_strLastImportPath; }
 
 signals:
@@ -158,6 +163,8 @@ private:
     bool m_bSilent = false;
     int m_nUpdatedCount = 0;
     QString m_strLastImportPath;
+    // The project file could be neither loaded nor moved aside: it must not be overwritten.
+    bool m_bKeepProjectFile = false;
     QDeviceSearcher* m_pSearcher = nullptr;
     bool m_bRestoreAfterSearch = true;
     QList<CHOIDev*> m_listDevs;

@@ -9,6 +9,7 @@
 #include "hoilogging.h"
 #include "hoiprod/prodidinfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMetaEnum>
 #include <QRegularExpression>
@@ -242,23 +243,54 @@ void CProjectWriter::WriteSchedules(QXmlStreamWriter& writer) const
 
 // ---- reader --------------------------------------------------------------------------------------
 
-bool CProjectReader::CanRead(const QString& strPath)
+namespace {
+bool OpenForReading(QFile& file, QString* pStrError)
+{
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    if (pStrError)
+        *pStrError =
+            QCoreApplication::translate("CProjectReader", "cannot be opened: %1").arg(file.errorString());
+    return false;
+}
+} // namespace
+
+bool CProjectReader::CanRead(const QString& strPath, QString* pStrError)
 {
     QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    CXmlPathReader reader(&file);
-    return reader.ReadNextStart() && reader.Path() == kRoot;
+    return OpenForReading(file, pStrError) && Check(file, pStrError);
 }
 
-bool CProjectReader::Read(const QString& strPath)
+// Reads the whole document, so that an error anywhere in it is found before anything is taken.
+bool CProjectReader::Check(QIODevice& device, QString* pStrError)
 {
+    CXmlPathReader reader(&device);
+    reader.RefuseDocumentType();
+    QString strError;
+    if (reader.ReadNextStart() && reader.Path() != kRoot) {
+        strError = reader.DescribeAt(
+            QCoreApplication::translate("CProjectReader", "the root element is '%1', not 'hoi'")
+                .arg(reader.Path().mid(1)));
+    } else {
+        while (reader.ReadNextStart()) {
+        }
+        if (reader.HasError())
+            strError = reader.DescribeAt(reader.ErrorString());
+    }
+    if (pStrError)
+        *pStrError = strError;
+    return strError.isEmpty();
+}
+
+bool CProjectReader::Read(const QString& strPath, QString* pStrError)
+{
+    // One open file for the check and the reading: a file replaced in between cannot slip past the check.
     QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenForReading(file, pStrError) || !Check(file, pStrError) || !file.seek(0))
         return false;
     CXmlPathReader reader(&file);
-    if (!reader.ReadNextStart() || reader.Path() != kRoot)
-        return false;
+    reader.RefuseDocumentType();
+    reader.ReadNextStart(); // the root, as checked
     m_pCurDev = nullptr;
     m_pCurScene = nullptr;
     m_hashDevs.clear();
@@ -270,9 +302,9 @@ bool CProjectReader::Read(const QString& strPath)
     }
     while (reader.ReadNextStart())
         ReadElement(reader.Path(), reader.Attributes());
-    if (reader.HasSyntaxError())
-        qCDebug(lcHoiDev) << "project file" << strPath
-                          << "read up to a syntax error:" << reader.ErrorString();
+    if (reader.HasError())
+        qCWarning(lcHoiDev) << "project file" << strPath
+                            << "changed while it was read:" << reader.ErrorString();
     return true;
 }
 

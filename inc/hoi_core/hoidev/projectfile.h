@@ -8,6 +8,7 @@ class CHOIDev;
 class CHOIDevMgr;
 class CHOIScene;
 class CXmlPathReader;
+class QIODevice;
 class QXmlStreamAttributes;
 class QXmlStreamWriter;
 
@@ -31,18 +32,23 @@ private:
 };
 
 // Adds the content of a project file to a manager's configuration. Items that cannot be resolved are
-// skipped one by one; a syntax error ends the reading, keeping what was read. Never contacts a device.
+// skipped one by one. A file that is not well-formed XML from start to end is refused as a whole: one
+// stray character would otherwise silently drop everything after it, and the next save would make
+// that loss permanent. Never contacts a device.
 class CProjectReader
 {
 public:
     explicit CProjectReader(CHOIDevMgr& devMgr) : m_devMgr(devMgr) {}
 
-    // Whether the file opens and its first element is the project root; reads nothing else.
-    static bool CanRead(const QString& strPath);
-    // False, with nothing changed, when the file fails CanRead.
-    bool Read(const QString& strPath);
+    // Whether the file opens, has the project root and is well-formed to its end (without a document
+    // type declaration); reads nothing into the configuration. When not, the reason (with line and
+    // column where the file has them) goes to pStrError.
+    static bool CanRead(const QString& strPath, QString* pStrError = nullptr);
+    // False, with nothing changed and the reason in pStrError, when the file fails CanRead.
+    bool Read(const QString& strPath, QString* pStrError = nullptr);
 
 private:
+    static bool Check(QIODevice& device, QString* pStrError);
     // The registered device of that host name; a registry search would cost time in proportion to its
     // size for every cell of every scene.
     CHOIDev* FindDev(const QString& strHostName) const;

@@ -23,11 +23,15 @@ bool CFileVersionInfo::Load(const QString& strFile)
     QByteArray block(int(dwSize), '\0');
     if (!GetFileVersionInfoW(strNative.c_str(), 0, dwSize, block.data()))
         return false;
-    struct LangCodePage { WORD wLanguage; WORD wCodePage; };
+    struct LangCodePage
+    {
+        WORD wLanguage;
+        WORD wCodePage;
+    };
     LangCodePage* pTranslation = nullptr;
     UINT nLen = 0;
-    if (!VerQueryValueW(block.constData(), L"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&pTranslation),
-                        &nLen) ||
+    if (!VerQueryValueW(block.constData(), L"\\VarFileInfo\\Translation",
+                        reinterpret_cast<LPVOID*>(&pTranslation), &nLen) ||
         nLen < sizeof(LangCodePage))
         return false;
     m_block = block;
@@ -45,8 +49,7 @@ QString CFileVersionInfo::GetString(const QString& strName, uint nTranslation) c
         return QString();
 #ifdef Q_OS_WIN
     const uint nCode = nTranslation ? nTranslation : m_nTranslation;
-    const QString strQuery =
-        QString("\\StringFileInfo\\%1\\%2").arg(nCode, 8, 16, QChar('0')).arg(strName);
+    const QString strQuery = QString("\\StringFileInfo\\%1\\").arg(nCode, 8, 16, QChar('0')) + strName;
     LPVOID pValue = nullptr;
     UINT nLen = 0;
     if (!VerQueryValueW(m_block.constData(), strQuery.toStdWString().c_str(), &pValue, &nLen) || !pValue)

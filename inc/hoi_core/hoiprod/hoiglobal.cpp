@@ -80,6 +80,44 @@ bool IsPlainName(const QString& strText)
     });
 }
 
+namespace {
+bool IsControlChar(QChar ch)
+{
+    const ushort c = ch.unicode();
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+} // namespace
+
+QString EscapeControlChars(const QString& strText)
+{
+    // Nearly every line has none: those are returned without a copy.
+    if (std::none_of(strText.cbegin(), strText.cend(), IsControlChar))
+        return strText;
+    QString strOut;
+    strOut.reserve(strText.size() + 8);
+    for (const QChar ch : strText) {
+        if (!IsControlChar(ch)) {
+            strOut += ch;
+            continue;
+        }
+        switch (ch.unicode()) {
+        case '\r':
+            strOut += QLatin1String("\\r");
+            break;
+        case '\n':
+            strOut += QLatin1String("\\n");
+            break;
+        case '\t':
+            strOut += QLatin1String("\\t");
+            break;
+        default:
+            strOut += QLatin1String("\\x") + QString::number(ch.unicode(), 16).rightJustified(2, '0');
+            break;
+        }
+    }
+    return strOut;
+}
+
 bool ParseBool(const QString& strText, bool bDefault)
 {
     if (strText == "1" || strText.compare("true", Qt::CaseInsensitive) == 0 ||

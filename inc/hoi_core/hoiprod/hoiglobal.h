@@ -23,5 +23,11 @@ void RaiseOpenFileLimit();
 // made from them are typed into device shells unencoded, so only such text may stand for them.
 bool IsPlainName(const QString& strText);
 
+// The text with every control character (C0, DEL and C1) written out as an escape: "\r", "\n", "\t" and
+// "\xHH" for the others. Names and device replies reach log lines and terminals this way, where a raw
+// control character could move the cursor, clear the screen or forge a line of its own. Backslashes
+// stay as they are; the result only has to be safe to show, not reversible.
+QString EscapeControlChars(const QString& strText);
+
 // Text to boolean as every reader of the program's XML files understands it; the text is compared whole.
 bool ParseBool(const QString& strText, bool bDefault);

@@ -10,9 +10,9 @@ namespace {
 const char* const kVolNames[T_ProdIdInfo::E_VOL_KIND_COUNT] = {nullptr, "line-in", "line-out", "mic"};
 
 const char* const kOptionNames[T_ProdIdInfo::kOptionCount + 1] = {
-    nullptr,           "hdcp-enable",       "enc-rc-mode",    "cbr-avg-bitrate", "vbr-max-bitrate",
-    "vbr-min-qp",      "vbr-max-qp",        "fixqp-iqp",      "fixqp-pqp",       "enc-gop",
-    "enc-fps",         "transport-type",    "suppressor-bypass", "suppressor-fix", "suppressor-reset",
+    nullptr,      "hdcp-enable",    "enc-rc-mode",       "cbr-avg-bitrate", "vbr-max-bitrate",
+    "vbr-min-qp", "vbr-max-qp",     "fixqp-iqp",         "fixqp-pqp",       "enc-gop",
+    "enc-fps",    "transport-type", "suppressor-bypass", "suppressor-fix",  "suppressor-reset",
 };
 
 const char* const kFPSModeNames[] = {"vbr", "cbr", "fixqp"};
@@ -82,7 +82,7 @@ QString T_ProdIdInfo::VolChannelTitle(int nKind, int nIndex)
 QString T_ProdIdInfo::VolOptionKey(int nKind, int nIndex)
 {
     const QString strName = VolType2Name(nKind);
-    return strName.isEmpty() ? QString() : QString("--%1=%2").arg(strName).arg(nIndex + 1);
+    return strName.isEmpty() ? QString() : QString("--%1=%2").arg(strName, QString::number(nIndex + 1));
 }
 
 int T_ProdIdInfo::NextOptionId(int nId)

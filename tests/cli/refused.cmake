@@ -1,0 +1,51 @@
+# A project file with an XML error anywhere is refused as a whole, whether given with --project or found
+# as the user's project: hoi-cli names the place of the fault, exits non-zero and, even with --save,
+# writes nothing.
+#   cmake -DCLI=hoi-cli -DPROJECT=demo.hoi -DWORK=folder -P refused.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(READ ${PROJECT} demo)
+string(ASCII 27 esc)
+string(REPLACE "name=\"Lobby left\"" "name=\"Lobby & left\"" ampersand "${demo}")
+string(REPLACE "name=\"Lobby left\"" "name=\"Lobby ${esc}[2J left\"" escape "${demo}")
+string(FIND "${demo}" "<scenes>" cut)
+string(SUBSTRING "${demo}" 0 ${cut} truncated)
+set(place_ampersand "line 11, column 28: ")
+set(place_escape "line 11, column 27: Unexpected")
+set(place_truncated "line 19, column 4: Premature end of document.")
+
+function(expect_refused what file)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${WORK}/home ${CLI} ${ARGN} --save list
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(rc EQUAL 0)
+        message(FATAL_ERROR "${what}: hoi-cli ${ARGN} --save list succeeded:\n${out}")
+    endif()
+    string(FIND "${err}" "hoi-cli: ${file} cannot be loaded: ${place_${what}}" pos)
+    if(pos EQUAL -1)
+        message(FATAL_ERROR "${what}: the message does not name the place of the fault: ${err}")
+    endif()
+endfunction()
+
+function(expect_unchanged what file content)
+    file(READ ${file} now)
+    if(NOT now STREQUAL content)
+        message(FATAL_ERROR "${what}: ${file} was changed")
+    endif()
+    get_filename_component(folder ${file} DIRECTORY)
+    file(GLOB files ${folder}/*)
+    if(NOT files STREQUAL file)
+        message(FATAL_ERROR "${what}: files were written beside ${file}: ${files}")
+    endif()
+endfunction()
+
+foreach(what ampersand escape truncated)
+    set(given ${WORK}/${what}/project.hoi)
+    file(WRITE ${given} "${${what}}")
+    expect_refused(${what} ${given} --project ${given})
+    expect_unchanged(${what} ${given} "${${what}}")
+
+    set(users ${WORK}/home/DUDUdidaVU/project.hoi)
+    file(WRITE ${users} "${${what}}")
+    expect_refused(${what} ${users})
+    expect_unchanged(${what} ${users} "${${what}}")
+endforeach()
