@@ -71,6 +71,7 @@ private slots:
     void retriesThenConnectTimeout();
     void queueFailsOnceThenSucceeds();
     void operationCommandLines();
+    void cecCompletesOnce();
     void infraredKeys();
 
 private:
@@ -404,9 +405,7 @@ void TestDevMgr::operationCommandLines()
              (QStringList{
                  "soip2 -f /dev/ttyS0 -b 115200-7e2 -s \"PWR ON\"",
                  "soip2 -f /dev/ttyS0 -b 9600-8n1 -r -s \"x\\\"; reboot; echo \\\"\\$(id) \\`id\\` \\\\\"",
-                 // The CEC lines end in a line feed of their own, which the shell takes as
-                 // the end of the line: the CR LF after it is an empty line.
-                 "e e_cec_one_touch_play", "", "e e_cec_system_standby", "", "osd_on.sh  462929",
+                 "e e_cec_one_touch_play", "e e_cec_system_standby", "osd_on.sh  462929",
                  "cat /sys/devices/platform/display/default_edid_hdmi > "
                  "/sys/devices/platform/videoip/eeprom_content",
                  "set -vi hdmi1:-:-", "param s  scene Hall%3Breboot%20%24%28x%29", "param s  name Hall%202",
@@ -436,6 +435,25 @@ void TestDevMgr::operationCommandLines()
     results.clear();
     QVERIFY(WaitCompleted(pClassic, &results));
     QCOMPARE(Commands(kClassic).mid(nBeforeReset).mid(0, 2), (QStringList{"reset_to_default.sh", "reboot"}));
+}
+
+// A CEC command is one line, so its replies cut in pieces end the operation once, after its prompt.
+void TestDevMgr::cecCompletesOnce()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    CHOIDev* pDev = Dev(kPlain);
+    const int nBefore = Commands(kPlain).size();
+    QVERIFY(Control({{"cmd", "faults"}, {"host", kPlain}, {"set", QJsonObject{{"cut_replies", 4}}}})
+                .value("ok")
+                .toBool());
+    QSignalSpy completedSpy(pDev, &CHOIDev::OnCmdCompleted);
+    QVERIFY(pDev->SendCec(true));
+    QVERIFY(completedSpy.wait(kMediumMs));
+    QVERIFY(!completedSpy.wait(1000));
+    QCOMPARE(completedSpy.count(), 1);
+    QCOMPARE(completedSpy.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+    QCOMPARE(Commands(kPlain).mid(nBefore), QStringList{"e e_cec_one_touch_play"});
 }
 
 void TestDevMgr::infraredKeys()

@@ -21,6 +21,19 @@ namespace {
 const int kScheduleCheckMs = 1000;
 const char* const kTypeTx = "tx";
 const char* const kTypeRx = "rx";
+// A received chunk is logged with at most this many bytes of its text.
+const int kLoggedRecvBytes = 256;
+
+// At most nMax bytes from the front of data, not cut inside a UTF-8 sequence.
+QByteArray Utf8Head(const QByteArray& data, int nMax)
+{
+    if (data.size() <= nMax)
+        return data;
+    int nEnd = nMax;
+    while (nEnd > 0 && (uchar(data.at(nEnd)) & 0xC0) == 0x80)
+        --nEnd;
+    return data.left(nEnd);
+}
 
 // Renames the file to "<name>.unreadable-<date and time>" beside it, with a number appended when that
 // name is taken. The name sorts by date. Returns the new path, or empty text when the file stays where
@@ -513,12 +526,18 @@ void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucc
                         .arg(pDev->GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(strData)));
 }
 
+// A device that streams text must not flood the log: a long chunk shows its start and its size.
 void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 {
-    QString strText = QString::fromUtf8(strData);
+    const QByteArray head = Utf8Head(strData, kLoggedRecvBytes);
+    QString strText = QString::fromUtf8(head);
     for (const QPair<QString, QString>& names : qAsConst(m_listDisplayNames))
         strText.replace(names.first, names.second);
-    EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
+    if (head.size() == strData.size())
+        EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
+    else
+        EmitProgressLog(QString("Device('%1') recv data [%2...] (%3 bytes)")
+                            .arg(pDev->GetName(), strText, QString::number(strData.size())));
 }
 
 // ---- search --------------------------------------------------------------------------------------
