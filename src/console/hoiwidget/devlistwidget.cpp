@@ -10,7 +10,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-QDevListWidget::QDevListWidget(QWidget* pParent) : QTreeWidget(pParent) {}
+QDevListWidget::QDevListWidget(QWidget* pParent) : QTreeWidget(pParent)
+{
+    // A TX dragged back over the list is shown as welcome there rather than refused.
+    setAcceptDrops(true);
+}
 
 void QDevListWidget::SetItemDev(QTreeWidgetItem* pItem, CHOIDev* pDev)
 {

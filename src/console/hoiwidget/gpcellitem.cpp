@@ -217,23 +217,29 @@ void CGpCellItem::PaintWallEdges(QPainter* pPainter, const CHOIVideoWall& wall) 
 
 void CGpCellItem::PaintDevices(QPainter* pPainter, const T_SceneCell& cell) const
 {
-    // With several TX devices all images share one place: the last one's shows.
-    for (const CHOIDev* pTx : cell.listTx)
-        DrawStatus(pPainter, kTxStatusPos, pTx);
+    // With several TX devices all share one place, where the last one's image shows.
+    if (!cell.listTx.isEmpty())
+        DrawStatus(pPainter, kTxStatusPos, cell.listTx.last());
     if (cell.pRx)
         DrawStatus(pPainter, kRxStatusPos, cell.pRx);
 
-    QString strTx;
-    if (cell.listTx.isEmpty())
-        strTx = tr("TX:");
-    else if (cell.listTx.size() == 1)
-        strTx = tr("TX: %1").arg(cell.listTx.first()->GetName());
-    else
-        strTx = tr("TX Num: %1").arg(cell.listTx.size());
     pPainter->setPen(Qt::black);
-    pPainter->drawText(kTxTextRect, Qt::AlignLeft, strTx);
-    pPainter->drawText(kRxTextRect, Qt::AlignLeft,
-                       tr("RX: %1").arg(cell.pRx ? cell.pRx->GetName() : QString()));
+    pPainter->drawText(kTxTextRect, Qt::AlignLeft, TxText(cell));
+    pPainter->drawText(kRxTextRect, Qt::AlignLeft, RxText(cell));
+}
+
+QString CGpCellItem::TxText(const T_SceneCell& cell)
+{
+    if (cell.listTx.isEmpty())
+        return tr("TX:");
+    if (cell.listTx.size() == 1)
+        return tr("TX: %1").arg(cell.listTx.first()->GetName());
+    return tr("TX Num: %1").arg(cell.listTx.size());
+}
+
+QString CGpCellItem::RxText(const T_SceneCell& cell)
+{
+    return tr("RX: %1").arg(cell.pRx ? cell.pRx->GetName() : QString());
 }
 
 void CGpCellItem::DrawDevTile(QPainter* pPainter, CHOIDev* pDev)

@@ -55,6 +55,10 @@ public:
     void SetHighlight(bool bHighlight);
     void Repaint();
 
+    // The texts a tile shows for its TX list and its RX.
+    static QString TxText(const T_SceneCell& cell);
+    static QString RxText(const T_SceneCell& cell);
+
     // The picture of a device that a drag carries.
     static void DrawDevTile(QPainter* pPainter, CHOIDev* pDev);
     // That picture, translucent, for a drag.
