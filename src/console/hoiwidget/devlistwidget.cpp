@@ -1,5 +1,6 @@
 #include "devlistwidget.h"
 
+#include "hoidev/hoidevmgr.h"
 #include "hoiwidget/dragdata.h"
 #include "hoiwidget/gpcellitem.h"
 
@@ -18,13 +19,18 @@ QDevListWidget::QDevListWidget(QWidget* pParent) : QTreeWidget(pParent)
 
 void QDevListWidget::SetItemDev(QTreeWidgetItem* pItem, CHOIDev* pDev)
 {
-    pItem->setData(0, Qt::UserRole, CDragData::DevHandle(pDev));
+    pItem->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pDev)));
 }
 
+// The address is only compared with the registry's devices, never followed, so a stale item is harmless.
 CHOIDev* QDevListWidget::ItemDev(const QTreeWidgetItem* pItem)
 {
-    const QVariant handle = pItem ? pItem->data(0, Qt::UserRole) : QVariant();
-    return handle.isValid() ? CDragData::DevOfHandle(handle.toInt()) : nullptr;
+    const quintptr nAddress = pItem ? pItem->data(0, Qt::UserRole).value<quintptr>() : 0;
+    for (int i = 0; nAddress && g_pDevMgr && i < g_pDevMgr->DevCount(); ++i) {
+        if (reinterpret_cast<quintptr>(g_pDevMgr->DevAt(i)) == nAddress)
+            return g_pDevMgr->DevAt(i);
+    }
+    return nullptr;
 }
 
 void QDevListWidget::mousePressEvent(QMouseEvent* pEvent)

@@ -259,7 +259,8 @@ void CGpCellItem::DrawDevTile(QPainter* pPainter, CHOIDev* pDev)
     const QRectF nameRect(4, 16, 188, 92);
     pPainter->drawText(nameRect, Qt::AlignLeft, pDev->GetIpAddr());
     pPainter->setFont(QFont(QStringLiteral("Verdana"), 12, QFont::Bold));
-    pPainter->drawText(nameRect, Qt::AlignCenter, pDev->GetName());
+    // Display names are often wider than the picture: they break at their blanks.
+    pPainter->drawText(nameRect, Qt::AlignCenter | Qt::TextWordWrap, pDev->GetName());
     pPainter->restore();
 }
 
