@@ -64,8 +64,6 @@ CTableGraphicsView::CTableGraphicsView(QWidget* pParent)
     }
 }
 
-CTableGraphicsView::~CTableGraphicsView() = default;
-
 void CTableGraphicsView::ShowScene(CHOIScene* pScene)
 {
     m_pScene = pScene;
@@ -497,7 +495,7 @@ void CTableGraphicsView::slotShowVwProperties()
     if (!pAction || !m_pScene)
         return;
     auto* pWall = reinterpret_cast<CHOIVideoWall*>(pAction->data().value<quintptr>());
-    if (m_pScene->GetVideoWalls().contains(pWall))
+    if (m_pScene->GetVideoWalls().contains(pWall) && m_dialogs.fnBrowseVideoWall)
         m_dialogs.fnBrowseVideoWall(pWall, nullptr);
 }
 
@@ -514,7 +512,7 @@ void CTableGraphicsView::slotTurnRxOsdOff()
 void CTableGraphicsView::ShowDialogOfFirstRx(const std::function<void(CHOIScene*, CHOIDev*)>& fnShow)
 {
     const QVector<T_CellPos> vecCells = SelectedCells();
-    if (!vecCells.isEmpty())
+    if (!vecCells.isEmpty() && fnShow)
         fnShow(m_pScene, CellAt(vecCells.first())->pRx);
 }
 
@@ -561,7 +559,7 @@ bool CTableGraphicsView::DoCombineCell(bool bCheckOnly)
     wall.m_nCol = nLeft;
     wall.m_nRowCount = nBottom - nTop + 1;
     wall.m_nColCount = nRight - nLeft + 1;
-    if (!m_dialogs.fnEditVideoWall(pScene, &wall) || !IsShown(pScene))
+    if (!m_dialogs.fnEditVideoWall || !m_dialogs.fnEditVideoWall(pScene, &wall) || !IsShown(pScene))
         return false;
     if (!pScene->CombineCells(wall)) {
         ShowError(strFailed);

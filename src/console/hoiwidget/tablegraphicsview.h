@@ -26,7 +26,7 @@ class CTableGraphicsView : public QGraphicsView
     Q_OBJECT
 
 public:
-    // The dialogs the grid opens; the dialog hooks unless a test sets others.
+    // The dialogs the grid opens: the dialog hooks unless a test sets others (one left empty opens nothing).
     struct T_Dialogs
     {
         std::function<bool(CHOIScene*, CHOIVideoWall*)> fnEditVideoWall;
@@ -37,7 +37,6 @@ public:
     };
 
     explicit CTableGraphicsView(QWidget* pParent);
-    ~CTableGraphicsView() override;
 
     // Shows a scene, or none; the tiles are made here and nowhere else.
     void ShowScene(CHOIScene* pScene);
