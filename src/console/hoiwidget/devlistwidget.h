@@ -13,7 +13,7 @@ class QDevListWidget : public QTreeWidget
     Q_OBJECT
 
 public:
-    explicit QDevListWidget(QWidget* pParent);
+    explicit QDevListWidget(QWidget* pParent = nullptr);
 
     static void SetItemDev(QTreeWidgetItem* pItem, CHOIDev* pDev);
     static CHOIDev* ItemDev(const QTreeWidgetItem* pItem);

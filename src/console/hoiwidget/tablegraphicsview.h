@@ -36,7 +36,7 @@ public:
         std::function<void(CHOIScene*, CHOIDev*)> fnShowCecCtrl;
     };
 
-    explicit CTableGraphicsView(QWidget* pParent);
+    explicit CTableGraphicsView(QWidget* pParent = nullptr);
 
     // Shows a scene, or none; the tiles are made here and nowhere else.
     void ShowScene(CHOIScene* pScene);
