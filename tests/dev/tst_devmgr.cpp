@@ -92,6 +92,7 @@ private slots:
     void answersAtRegisteredAddress();
     void floodFromOneAddress_data();
     void floodFromOneAddress();
+    void identityFailureWhileDiscovering();
     void onlineCheckIsSilent();
     void hdcpWrittenOnce();
     void retriesThenConnectTimeout();
@@ -528,6 +529,25 @@ void TestDevMgr::floodFromOneAddress()
     for (const QJsonObject& e : m_pSim->Journal().Select(host, "connect"))
         nSessions += e.value("service").toString() == "telnet";
     QCOMPARE(nSessions, sessions);
+}
+
+// Discovery fills the search only when it ends: a registered device that fails its identity check
+// meanwhile does not end the search early.
+void TestDevMgr::identityFailureWhileDiscovering()
+{
+    StartSim({kSlow});
+    CHOIDev* pImpostor = Register(kImpostor, "10.77.2.6");
+    QSignalSpy removedSpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    QSignalSpy stopSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
+    QVERIFY(pImpostor->UpdateFromDev());
+    QVERIFY(m_pMgr->StartSearch(false));
+    QVERIFY(removedSpy.wait(kMediumMs));
+    QCOMPARE(removedSpy.at(0).at(1).value<E_DeviceNotify>(), E_DN_REMOVED);
+    QVERIFY(m_pMgr->GetSearcher()->IsSearching());
+    QVERIFY(stopSpy.wait(kSearchMs));
+    QVERIFY(!m_pMgr->GetSearcher()->IsSearching());
+    QCOMPARE(stopSpy.count(), 1);
+    QVERIFY(stopSpy.at(0).at(0).toInt() > 0);
 }
 
 void TestDevMgr::onlineCheckIsSilent()

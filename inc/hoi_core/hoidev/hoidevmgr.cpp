@@ -777,10 +777,11 @@ void CHOIDevMgr::slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult e
     if (!RemoveDevice(pDev) && bInSearch)
         DeleteDevice(pDev);
     EmitUpdateProgress();
-    // The empty-map check also runs outside a search, so that whoever waits for a search hears its end.
+    // The empty-map check also runs outside a search, so that whoever waits for a search hears its end;
+    // but not while discovery runs, whose map fills only when it ends.
     if (m_nSearchState == 2 && m_mapSearch.size() == m_nUpdatedCount)
         CompleteSearch();
-    else if (m_mapSearch.isEmpty())
+    else if (m_nSearchState != 1 && m_mapSearch.isEmpty())
         FinishSearch(m_nUpdatedCount);
 }
 
