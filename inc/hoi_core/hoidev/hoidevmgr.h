@@ -140,8 +140,30 @@ private:
     template <typename Pred> bool DevProductHas(const CHOIDev* pDev, Pred pred) const;
     void ClearProducts();
     void ResolvePartners();
-    void MergeFoundInterface(const QString& strName, const QString& strIpAddr, const QString& strStatus,
-                             const T_ProdIdInfo* pInfo, CHOIDev::DevType eType);
+    // The discovery answer a search takes from one address. The console reaches a device by its address
+    // alone, so an address is one device (with all of its interfaces), and a search takes one answer from
+    // it; anything can send answers under any source address.
+    struct T_AddrAnswer
+    {
+        // Empty until an answer of a catalogue model is taken.
+        QString strHost;
+        QString strStatus;
+        // The answer gives the host name of a registered device: a stranger's answer cannot displace it.
+        bool bNamesRegistered = false;
+        bool bUnknownSeen = false;
+        bool bIgnoredLogged = false;
+    };
+
+    void ClearFound();
+    bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
+                               CHOIDev::DevType eType) const;
+    void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
+    void MergeAnswers();
+    void MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer, const T_ProdIdInfo* pInfo,
+                        CHOIDev::DevType eType);
+    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
+    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
+                     const QString& strStatus);
     void UpdateOnlineFlags();
     void ApplyHdcpSilently();
     void StartUpdatePhase();
@@ -158,6 +180,8 @@ private:
     bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const;
 
     QMap<CHOIDev*, T_SceneRestoreInfo> m_mapSearch;
+    // The answers of the discovery running, by sender address; merged when it ends.
+    QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
     QMap<QString, bool> m_mapHdcp;
     QList<T_ProdIdInfo*> m_listProducts;
     // Each product's "id-" and "name-", for showing received text with product names.
