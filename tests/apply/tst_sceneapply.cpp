@@ -64,6 +64,7 @@ private slots:
     void multiHostWall();
     void oneDeviceFails();
     void allDevicesFail();
+    void unknownCommandsFailDevice();
     void emptyScene();
     void unreachableDeviceAborts();
     void unusableHostNameId_data();
@@ -423,6 +424,38 @@ void TestSceneApply::allDevicesFail()
     QVERIFY(m_log.contains("Device('Zorvik TX-100-0c0000000001') fails to be applied."));
     QVERIFY(m_log.contains("Device('Zorvik RX-200-0c00000000a1') fails to be connected."));
     QCOMPARE(m_log.last(), QString("Scene('None') fails to be applied."));
+}
+
+// A decoder taken for another model (its commands carry a prefix its firmware lacks): its shell answers
+// "sh: mv_param: not found", and that device is not applied. Each failed command is named once, and
+// the device is not tried again, so it receives every command once.
+void TestSceneApply::unknownCommandsFailDevice()
+{
+    StartSim();
+    CHOIDev* pOther = MakeDev("ZRX300-0c00000000a2", kIp[1]);
+    QStringList devLog;
+    connect(pOther, &CHOIDev::OnProgressLog, this, [&devLog](const QString& strLine) { devLog << strLine; });
+    CHOIScene* pScene = MakeScene("Two", 1, 2);
+    SetCell(pScene, 0, 0, Tx1(), Rx(0));
+    SetCell(pScene, 0, 1, Tx1(), pOther);
+    QVERIFY(ApplyAndWait(pScene));
+    QCOMPARE(m_statuses, QList<E_SceneStatus>{E_SS_FAILED});
+    QVERIFY(m_log.contains("Device('Zorvik RX-300 Multiview-0c00000000a2') fails to be applied."));
+    QVERIFY(m_log.contains("Device('Zorvik RX-200-0c00000000a1') is applied."));
+    QCOMPARE(m_log.last(), QString("Scene('Two') is applied with errors encountered."));
+
+    const QStringList commands = Commands(kR[1]);
+    const QStringList unknown = commands.filter(QRegularExpression("^mv_"));
+    QVERIFY(unknown.contains("mv_param s 1 scene Two"));
+    QStringList named;
+    for (const QString& strCmd : unknown)
+        named << QString("Device('Zorvik RX-300 Multiview-0c00000000a2') does not know the command '%1'.")
+                     .arg(strCmd);
+    QCOMPARE(devLog.filter("does not know"), named);
+    QStringList once = commands;
+    QCOMPARE(once.removeDuplicates(), 0);
+    m_pSim->Journal().Refresh();
+    QCOMPARE(m_pSim->Journal().Select(kR[1], "connect").size(), 1);
 }
 
 void TestSceneApply::emptyScene()

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -18,6 +19,7 @@ using HoiTest::kMediumMs;
 
 const QString kRx = "ZRX200-0a0000000001";
 const QString kRxAddress = "10.77.1.1";
+const QString kUbuntuRx = "ZRX300-0a0000000003";
 
 // A channel to one simulated device, with the login of an app.ini of its own and spies on its signals.
 class CDeviceChannel
@@ -70,6 +72,9 @@ private slots:
     void faults();
     void garbledReplies_data();
     void garbledReplies();
+    void ubuntuLoginInPieces();
+    void longLineBeforePrompt_data();
+    void longLineBeforePrompt();
     void rebootEndsSession();
 
 private:
@@ -297,6 +302,46 @@ void TestSandboxSession::garbledReplies()
     QCOMPARE(Reads(channel.configs), (QList<QByteArrayList>{{"--hdcp-enable", "n", "ok"}}));
     QCOMPARE(channel.verdicts.count(), 1);
     QCOMPARE(channel.verdicts.at(0).at(0).toBool(), true);
+}
+
+// The login of a device with an unprivileged shell, its every reply cut in pieces: "sudo su" goes out
+// once, so the sudo password prompt gets the password.
+void TestSandboxSession::ubuntuLoginInPieces()
+{
+    QVERIFY(SetFaults(kUbuntuRx, {{"cut_replies", 7}}));
+    CDeviceChannel channel("10.77.1.3", "mv_", "1");
+    QVERIFY(channel.Comm().GetOption("vo"));
+    QVERIFY(channel.Comm().Connect());
+    QVERIFY(channel.results.wait(kLongMs));
+    QCOMPARE(channel.Result(0), E_CR_SUCCEED);
+    QCOMPARE(Reads(channel.options), (QList<QByteArrayList>{{"vo", "auto", "ok"}}));
+    QCOMPARE(Journaled(kUbuntuRx, "login", "step"), (QStringList{"user", "sudo", "sudo_password", "ok"}));
+}
+
+void TestSandboxSession::longLineBeforePrompt_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("the tail one byte short of the limit") << 1019;
+    QTest::newRow("the tail at the limit") << 1020;
+    QTest::newRow("the tail far beyond it") << 5000;
+}
+
+// Text without a line end before a command's prompt: however long, the prompt still completes the command
+// (the overlong text is dropped with a warning).
+void TestSandboxSession::longLineBeforePrompt()
+{
+    QFETCH(int, length);
+    QVERIFY(SetFaults(kRx, {{"long_line", length}, {"match", "^param s "}}));
+    CDeviceChannel channel(kRxAddress, QString(), "1");
+    channel.Comm().SetReplyTimeout(2000);
+    QVERIFY(channel.Comm().WriteParam("scene", "Long"));
+    QVERIFY(channel.Comm().SendEvent("e_a"));
+    if (length + 4 >= 1024)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Recv line length\\(\\d+\\) too long"));
+    QVERIFY(channel.Comm().Connect());
+    QVERIFY(channel.results.wait(kMediumMs));
+    QCOMPARE(channel.Result(0), E_CR_SUCCEED);
+    QCOMPARE(Journaled(kRx, "command", "text"), (QStringList{"param s 1 scene Long", "e 1 e_a"}));
 }
 
 // A rebooting device prints no prompt: its last words complete the command, then it goes away and comes

@@ -1,7 +1,9 @@
 // The telnet channel: transport, negotiation, receive path, login dialogue, command queue and its results.
 #include "commsession.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -84,6 +86,15 @@ E_CommResult ResultAt(const QSignalSpy& spy, int nIndex)
 {
     return spy.at(nIndex).at(0).value<E_CommResult>();
 }
+
+// Everything the channel reported as received, in order.
+QByteArray ReceivedText(const QSignalSpy& received)
+{
+    QByteArray text;
+    for (const QList<QVariant>& args : received)
+        text += args.at(0).toByteArray();
+    return text;
+}
 } // namespace
 
 class TestTelnetChannel : public QObject
@@ -106,11 +117,23 @@ private slots:
     void loginFromSettings_data();
     void loginFromSettings();
     void passwordNeverShown();
+    void echoedPasswordMasked_data();
+    void echoedPasswordMasked();
     void ubuntuShellBecomesRoot();
+    void sudoSentOnce_data();
+    void sudoSentOnce();
     void incorrectPasswordFailsQueue();
+    void loginStepAskedAgain_data();
+    void loginStepAskedAgain();
+    void endlessNegotiationTimesOut();
+    void slowLoginTimesOut();
 
     void tailLength_data();
     void tailLength();
+    void promptAfterOverlongText_data();
+    void promptAfterOverlongText();
+    void eachByteReportedOnce_data();
+    void eachByteReportedOnce();
     void zeroBytesRemoved();
     void zeroOnlyChunkAddsNothing();
     void emptyLinesSkipped();
@@ -130,7 +153,11 @@ private slots:
     void refusedConnection();
     void sendFailureKeepsQueue();
     void rebootCompletesWithoutPrompt();
-    void idlePromptReportsAgain();
+    void strayPromptReportsNothing();
+    void commandIsOneLine_data();
+    void commandIsOneLine();
+    void unknownCommand_data();
+    void unknownCommand();
 
     void hostileInput_data();
     void hostileInput();
@@ -314,6 +341,49 @@ void TestTelnetChannel::passwordNeverShown()
         QVERIFY2(!strMsg.contains(password), qPrintable(strMsg));
 }
 
+void TestTelnetChannel::echoedPasswordMasked_data()
+{
+    QTest::addColumn<QByteArrayList>("echo");
+    QTest::newRow("in one piece") << QByteArrayList{"N0t-f0r-l0gs\r\n/ # "};
+    QTest::newRow("in two pieces") << QByteArrayList{"N0t-f0", "r-l0gs\r\n/ # "};
+    QTest::newRow("cut anywhere") << QByteArrayList{"N", "0t-f0r-l0g", "s", "\r", "\n/ # "};
+    QTest::newRow("twice, the second cut") << QByteArrayList{"N0t-f0r-l0gsN0t-", "f0r-l0gs\r\n/ # "};
+}
+
+// A device that echoes the password: the received text the channel reports shows it masked, however the
+// echo is cut up, and no trace shows it either.
+void TestTelnetChannel::echoedPasswordMasked()
+{
+    QFETCH(QByteArrayList, echo);
+    const QByteArray password = "N0t-f0r-l0gs";
+    QLoggingCategory::setFilterRules("hoi.comm.debug=true");
+    CMessageCapture capture;
+    CCommSession session(QString(), "1", "telnet_password=" + password + "\n");
+    QVERIFY(session.Connect());
+    session.Peer().Send("login: ");
+    QVERIFY(session.Expect("root\r\n"));
+    session.Peer().Send("root\r\nPassword: ");
+    QVERIFY(session.Expect(password + "\r\n"));
+    for (const QByteArray& piece : echo) {
+        // A piece that may begin the password is held back; the buffer shows that it has arrived.
+        const int nBuffered = session.Comm().RecvBufferSize();
+        const int nReceived = session.received.count();
+        session.Peer().Send(piece);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return session.Comm().RecvBufferSize() != nBuffered || session.received.count() != nReceived;
+            },
+            kShortMs));
+    }
+    QTRY_COMPARE(session.results.count(), 1);
+    QLoggingCategory::setFilterRules(QString());
+    QByteArray shownEcho = echo.join();
+    shownEcho.replace(password, "********");
+    QCOMPARE(ReceivedText(session.received), "login: root\r\nPassword: " + shownEcho);
+    for (const QString& strMsg : qAsConst(capture.messages))
+        QVERIFY2(!strMsg.contains(password), qPrintable(strMsg));
+}
+
 // An unprivileged shell becomes root through sudo; the root prompt then starts the queue.
 void TestTelnetChannel::ubuntuShellBecomesRoot()
 {
@@ -335,6 +405,33 @@ void TestTelnetChannel::ubuntuShellBecomesRoot()
     QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
 }
 
+void TestTelnetChannel::sudoSentOnce_data()
+{
+    QTest::addColumn<QByteArrayList>("prompt");
+    QTest::newRow("in one piece") << QByteArrayList{"ubuntu@box:~$ "};
+    QTest::newRow("in two pieces") << QByteArrayList{"ubuntu@", "box:~$ "};
+    QTest::newRow("cut anywhere") << QByteArrayList{"ubu", "ntu@b", "ox:~", "$ "};
+}
+
+// However the unprivileged prompt is cut up, "sudo su" goes out once: a second one would reach the sudo
+// password prompt and be taken for the password.
+void TestTelnetChannel::sudoSentOnce()
+{
+    QFETCH(QByteArrayList, prompt);
+    CCommSession session;
+    QVERIFY(session.Connect());
+    session.Peer().Send("login: ");
+    QVERIFY(session.Expect("root\r\n"));
+    QVERIFY(session.Feed("root\r\n"));
+    for (const QByteArray& piece : prompt)
+        QVERIFY(session.Feed(piece));
+    session.Peer().Send("sudo su\r\n[sudo] password for ubuntu: ");
+    QVERIFY(session.Expect("sudo su\r\n\r\n"));
+    QVERIFY(session.Feed("\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+}
+
 // A refused login fails the queue but keeps it and the connection: the device object decides.
 void TestTelnetChannel::incorrectPasswordFailsQueue()
 {
@@ -349,6 +446,91 @@ void TestTelnetChannel::incorrectPasswordFailsQueue()
     QVERIFY(session.Comm().IsConnected());
     QVERIFY(session.Feed("\r\n/ # "));
     QVERIFY(session.Expect("param g 1 scene\r\n"));
+}
+
+void TestTelnetChannel::loginStepAskedAgain_data()
+{
+    // What the device prints and what the console answers to each; the device's last text asks again.
+    QTest::addColumn<QByteArrayList>("dialogue");
+    QTest::addColumn<QByteArrayList>("answers");
+    QTest::newRow("login after the password")
+        << QByteArrayList{"login: ", "root\r\nPassword: ", "\r\nLogin incorrect\r\n\r\nlogin: "}
+        << QByteArrayList{"root\r\n", "\r\n"};
+    QTest::newRow("password asked again") << QByteArrayList{"login: ", "root\r\nPassword: ", "\r\nPassword: "}
+                                          << QByteArrayList{"root\r\n", "\r\n"};
+    QTest::newRow("login again without a password step")
+        << QByteArrayList{"login: ", "root\r\n\r\nlogin: "} << QByteArrayList{"root\r\n"};
+    QTest::newRow("sudo password asked again")
+        << QByteArrayList{"login: ", "root\r\nubuntu@box:~$ ",
+                          "sudo su\r\n[sudo] password for ubuntu: ", "\r\n[sudo] password for ubuntu: "}
+        << QByteArrayList{"root\r\n", "sudo su\r\n", "\r\n"};
+}
+
+// A device that asks again for a step it was answered did not take the answer: the login fails at once and
+// once; asking on gets neither another answer nor another report. The queue stays for the device object.
+void TestTelnetChannel::loginStepAskedAgain()
+{
+    QFETCH(QByteArrayList, dialogue);
+    QFETCH(QByteArrayList, answers);
+    CCommSession session;
+    QSignalSpy refused(&session.Comm(), &CBaseComm::OnLoginRefused);
+    QVERIFY(session.Comm().PushSendData("e 1 x", true));
+    QVERIFY(session.Connect());
+    for (int i = 0; i < answers.size(); ++i) {
+        session.Peer().Send(dialogue.at(i));
+        QVERIFY(session.Expect(answers.at(i)));
+    }
+    QVERIFY(session.Feed(dialogue.last()));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_FAILED);
+    QCOMPARE(refused.count(), 1);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(session.Feed(dialogue.last()));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(refused.count(), 1);
+    // Had anything been answered meanwhile, it would arrive before the queued command.
+    QVERIFY(session.Feed("\r\n/ # "));
+    QVERIFY(session.Expect("e 1 x\r\n"));
+}
+
+// A device that negotiates for ever gets every offer answered, but the login keeps the deadline it got
+// when the connection came up.
+void TestTelnetChannel::endlessNegotiationTimesOut()
+{
+    CCommSession session;
+    session.Comm().SetReplyTimeout(300);
+    QVERIFY(session.Comm().PushSendData("e 1 x", true));
+    QVERIFY(session.Connect());
+    const QByteArray offer = Hex("fffd18fffd20fffd23fffd27");
+    const QByteArray answer = Hex("fffc18fffc20fffc23fffc27");
+    QElapsedTimer clock;
+    clock.start();
+    while (session.results.isEmpty() && clock.elapsed() < HoiTest::kMediumMs) {
+        session.Peer().Send(offer);
+        session.Peer().WaitAndTake(answer.size());
+    }
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_TIMEOUT);
+    QVERIFY(!session.Comm().IsConnected());
+}
+
+// The login's steps do not restart the reply time-out: a login that takes longer than one time-out from
+// the connection fails, however soon each step is answered.
+void TestTelnetChannel::slowLoginTimesOut()
+{
+    constexpr int kTimeoutMs = 2000;
+    constexpr int kStepMs = kTimeoutMs * 7 / 10;
+    CCommSession session;
+    session.Comm().SetReplyTimeout(kTimeoutMs);
+    QVERIFY(session.Connect());
+    session.Peer().Send("login: ");
+    QVERIFY(session.Expect("root\r\n"));
+    QVERIFY(!session.results.wait(kStepMs));
+    session.Peer().Send("root\r\nPassword: ");
+    QVERIFY(session.Expect("\r\n"));
+    // Due kTimeoutMs after the connection, not after the answer to the password prompt.
+    QVERIFY(session.results.wait(kStepMs));
+    QCOMPARE(ResultAt(session.results, 0), E_CR_TIMEOUT);
 }
 
 void TestTelnetChannel::tailLength_data()
@@ -372,15 +554,71 @@ void TestTelnetChannel::tailLength()
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(QString("Recv line length(%1) too long. \n").arg(length)));
     session.Peer().Send(tail);
-    QTRY_COMPARE(session.received.count() > 0 && session.received.last().at(0).toByteArray().size() == length,
-                 true);
+    QTRY_COMPARE(ReceivedText(session.received).size(), length);
     if (kept)
         QVERIFY(session.Expect("root\r\n"));
+    // A dropped tail is gone: the next chunk starts the buffer afresh.
+    QCOMPARE(session.Comm().RecvBufferSize(), kept ? length : 0);
     QVERIFY(session.Feed("\r\nPassword: "));
     QVERIFY(session.Expect("\r\n"));
-    // A dropped tail is gone: the next chunk starts the buffer afresh.
-    const QByteArray lastBuffer = session.received.last().at(0).toByteArray();
-    QCOMPARE(lastBuffer, kept ? tail + "\r\nPassword: " : QByteArray("\r\nPassword: "));
+}
+
+void TestTelnetChannel::promptAfterOverlongText_data()
+{
+    QTest::addColumn<QByteArrayList>("output");
+    QTest::newRow("1020 bytes and the prompt") << QByteArrayList{QByteArray(1020, 'x') + "/ # "};
+    QTest::newRow("the prompt in the chunk that makes 1024 bytes")
+        << QByteArrayList{QByteArray(1000, 'x'), QByteArray(20, 'x') + "/ # "};
+    QTest::newRow("64 KB and the prompt") << QByteArrayList{QByteArray(64 * 1024, 'x') + "/ # "};
+}
+
+// Overlong unterminated text is dropped with the warning, but a prompt at its end still completes the
+// command and stays the start of the next command's echo.
+void TestTelnetChannel::promptAfterOverlongText()
+{
+    QFETCH(QByteArrayList, output);
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().PushSendData("param s 1 scene 5", true));
+    QVERIFY(session.Comm().ReadParam("scene", 1));
+    QVERIFY(session.Expect("param s 1 scene 5\r\n"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Recv line length\\(\\d+\\) too long"));
+    QVERIFY(session.Feed("param s 1 scene 5\r\n"));
+    for (const QByteArray& chunk : output)
+        QVERIFY(session.Feed(chunk));
+    QVERIFY(session.Expect("param g 1 scene\r\n"));
+    QVERIFY(session.Feed("param g 1 scene\r\n5\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
+    QCOMPARE(session.params.count(), 1);
+    QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("5"));
+}
+
+void TestTelnetChannel::eachByteReportedOnce_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::newRow("a line in pieces") << QByteArrayList{"param g 1 sc", "ene\r", "\n12", "\r\n/ ", "# "};
+    QByteArrayList junk;
+    for (int i = 0; i < 200; ++i)
+        junk << QByteArray(100, char('a' + i % 26));
+    QTest::newRow("text without line ends") << junk;
+}
+
+// The channel reports each chunk's new text, once: a device that streams text without line ends neither
+// repeats itself in the reports nor grows the buffer.
+void TestTelnetChannel::eachByteReportedOnce()
+{
+    QFETCH(QByteArrayList, chunks);
+    const CQuietWarnings quiet;
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    session.received.clear();
+    for (const QByteArray& chunk : chunks)
+        QVERIFY(session.Feed(chunk));
+    QCOMPARE(session.received.count(), chunks.size());
+    QCOMPARE(ReceivedText(session.received), chunks.join());
+    QVERIFY(session.Comm().RecvBufferSize() < 1024);
 }
 
 void TestTelnetChannel::zeroBytesRemoved()
@@ -389,7 +627,7 @@ void TestTelnetChannel::zeroBytesRemoved()
     QVERIFY(session.ConnectAndLogIn());
     const QByteArray zero(1, '\0');
     QVERIFY(session.Feed("param g 1 na" + zero + "me\r\n4" + zero + "2\r\n/" + zero + " # "));
-    QCOMPARE(session.received.last().at(0).toByteArray(), QByteArray("/ # param g 1 name\r\n42\r\n/ # "));
+    QCOMPARE(session.received.last().at(0).toByteArray(), QByteArray("param g 1 name\r\n42\r\n/ # "));
     QCOMPARE(session.params.count(), 1);
     QCOMPARE(session.params.at(0).at(0).toByteArray(), QByteArray("name"));
     QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("42"));
@@ -646,12 +884,96 @@ void TestTelnetChannel::rebootCompletesWithoutPrompt()
     QCOMPARE(session.results.count(), 1);
 }
 
-void TestTelnetChannel::idlePromptReportsAgain()
+// A prompt with nothing in flight after the queue has reported (a command line that made the shell prompt
+// twice) reports nothing: each command completes once, and the next one still waits for its own prompt.
+void TestTelnetChannel::strayPromptReportsNothing()
 {
     CCommSession session;
     QVERIFY(session.ConnectAndLogIn());
     QCOMPARE(session.results.count(), 1);
+    QVERIFY(session.Comm().PushSendData("e e_cec_one_touch_play", true));
+    QVERIFY(session.Expect("e e_cec_one_touch_play\r\n"));
+    QVERIFY(session.Feed("e e_cec_one_touch_play\r\n/ # "));
+    QCOMPARE(session.results.count(), 2);
     QVERIFY(session.Feed("\r\n/ # "));
+    QCOMPARE(session.results.count(), 2);
+    QVERIFY(session.Comm().PushSendData("e 1 next", true));
+    QVERIFY(session.Expect("e 1 next\r\n"));
+    QVERIFY(session.Feed("e 1 next\r\n"));
+    QCOMPARE(session.results.count(), 2);
+    QVERIFY(session.Feed("/ # "));
+    QCOMPARE(session.results.count(), 3);
+    QCOMPARE(ResultAt(session.results, 2), E_CR_SUCCEED);
+}
+
+void TestTelnetChannel::commandIsOneLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("appendCrlf");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("plain") << QByteArray("e e_cec_one_touch_play") << true << true;
+    QTest::newRow("its own line end") << QByteArray("e 1 x\r\n") << false << true;
+    QTest::newRow("line feed before the line end") << QByteArray("e e_cec_one_touch_play\n") << true << false;
+    QTest::newRow("two commands") << QByteArray("e 1 x\nreboot") << true << false;
+    QTest::newRow("carriage return") << QByteArray("e 1 x\rreboot") << true << false;
+    QTest::newRow("line feed alone") << QByteArray("e 1 x\n") << false << false;
+    QTest::newRow("two line ends") << QByteArray("e 1 x\r\n\r\n") << false << false;
+}
+
+// The shell prompts once for each line: a command holding a line break of its own would complete the next
+// command with its second prompt, so the queue refuses it.
+void TestTelnetChannel::commandIsOneLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, appendCrlf);
+    QFETCH(bool, queued);
+    CFakeTransport comm;
+    if (!queued)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Command refused"));
+    QCOMPARE(comm.PushSendData(text.constData(), appendCrlf), queued);
+    QCOMPARE(comm.SendQueueCount(), queued ? 1 : 0);
+}
+
+void TestTelnetChannel::unknownCommand_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("shell") << QByteArray("sh: mv_param: not found") << true;
+    QTest::newRow("login shell") << QByteArray("-sh: mv_param: not found") << true;
+    QTest::newRow("another command") << QByteArray("sh: param: not found") << false;
+    QTest::newRow("not the shell") << QByteArray("mv_param: not found") << false;
+    QTest::newRow("other words") << QByteArray("sh: mv_param: command not found") << false;
+    QTest::newRow("inside a line") << QByteArray("echo sh: mv_param: not found") << false;
+}
+
+// Only the shell's own words for a command it does not have, naming the command in flight, fail it: its
+// read gets no value, the rest of the queue still runs, and then the queue reports the failure once.
+void TestTelnetChannel::unknownCommand()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, unknown);
+    CCommSession session("mv_");
+    QSignalSpy unknownSpy(&session.Comm(), &CBaseComm::OnCommandUnknown);
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().ReadParam("scene", 1));
+    QVERIFY(session.Comm().SendEvent("e_x"));
+    QVERIFY(session.Expect("mv_param g 1 scene\r\n"));
+    QVERIFY(session.Feed("mv_param g 1 scene\r\n" + answer + "\r\n/ # "));
+    QVERIFY(session.Expect("e 1 e_x\r\n"));
+    QVERIFY(session.Feed("e 1 e_x\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), unknown ? E_CR_FAILED : E_CR_SUCCEED);
+    QCOMPARE(unknownSpy.count(), unknown ? 1 : 0);
+    if (unknown)
+        QCOMPARE(unknownSpy.at(0).at(0).toByteArray(), QByteArray("mv_param g 1 scene"));
+    QCOMPARE(session.params.count(), 1);
+    QCOMPARE(session.params.at(0).at(1).toByteArray(), unknown ? QByteArray() : answer);
+    QCOMPARE(session.params.at(0).at(2).value<E_CommResult>(), unknown ? E_CR_FAILED : E_CR_SUCCEED);
+    // The next run of the queue starts afresh.
+    QVERIFY(session.Comm().SendEvent("e_y"));
+    QVERIFY(session.Expect("e 1 e_y\r\n"));
+    QVERIFY(session.Feed("e 1 e_y\r\n/ # "));
     QCOMPARE(session.results.count(), 2);
     QCOMPARE(ResultAt(session.results, 1), E_CR_SUCCEED);
 }
@@ -679,7 +1001,7 @@ void TestTelnetChannel::hostileInput_data()
 }
 
 // Whatever the device sends, the channel stays responsive and its buffer bounded: a login prompt is
-// answered right after it, and the next chunk finds little more than that prompt in the buffer.
+// answered right after it, and the next chunk finds nothing but that prompt before it in the buffer.
 void TestTelnetChannel::hostileInput()
 {
     QFETCH(QByteArray, input);
@@ -693,7 +1015,8 @@ void TestTelnetChannel::hostileInput()
                              HoiTest::kMediumMs);
     QVERIFY(session.Feed("Password: "));
     QVERIFY(session.Expect("\r\n"));
-    QCOMPARE(session.received.last().at(0).toByteArray(), QByteArray("login: Password: "));
+    QCOMPARE(session.received.last().at(0).toByteArray(), QByteArray("Password: "));
+    QCOMPARE(session.Comm().RecvBufferSize(), QByteArray("login: Password: ").size());
     QVERIFY(session.Comm().IsConnected());
 }
 

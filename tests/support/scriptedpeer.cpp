@@ -21,6 +21,11 @@ bool CScriptedPeer::WaitForClient(int nMs)
     return WaitUntil([this] { return IsClientConnected(); }, nMs);
 }
 
+bool CScriptedPeer::WaitForConnections(int nCount, int nMs)
+{
+    return WaitUntil([this, nCount] { return m_nConnections >= nCount && IsClientConnected(); }, nMs);
+}
+
 void CScriptedPeer::Send(const QByteArray& data)
 {
     if (!IsClientConnected())
@@ -85,6 +90,9 @@ void CScriptedPeer::slotOnNewConnection()
         if (m_pClient)
             m_pClient->deleteLater();
         m_pClient = pSocket;
+        ++m_nConnections;
+        // What a former client sent is of no interest to the next.
+        m_received.clear();
         // Scripted bytes go out at once instead of waiting for the console's acknowledgement.
         pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(pSocket, &QTcpSocket::readyRead, this, [this, pSocket] {

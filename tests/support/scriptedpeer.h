@@ -25,8 +25,12 @@ public:
     bool IsListening() const { return m_server.isListening(); }
     quint16 Port() const { return m_server.serverPort(); }
     bool IsClientConnected() const;
+    // Connections taken since the peer was made; the last one is the current client.
+    int ConnectionCount() const { return m_nConnections; }
 
     bool WaitForClient(int nMs = kShortMs);
+    // Waits until the nCount-th connection has come in.
+    bool WaitForConnections(int nCount, int nMs = kShortMs);
     void Send(const QByteArray& data);
     // Waits until at least nBytes have arrived, then hands over everything received so far.
     QByteArray WaitAndTake(int nBytes, int nMs = kShortMs);
@@ -49,6 +53,7 @@ private:
     QTcpServer m_server;
     QPointer<QTcpSocket> m_pClient;
     QByteArray m_received;
+    int m_nConnections = 0;
 };
 
 } // namespace HoiTest

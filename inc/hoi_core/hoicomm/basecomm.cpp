@@ -53,6 +53,20 @@ bool EndsWithNoCase(const QByteArray& text, const QByteArray& suffix)
     return text.size() >= suffix.size() && text.right(suffix.size()).toLower() == suffix.toLower();
 }
 
+// The command line as typed, without its line end.
+QByteArray CommandText(const QByteArray& cmd)
+{
+    return cmd.endsWith(kCrLf) ? cmd.chopped(kCrLf.size()) : cmd;
+}
+
+// One command, one line: a line break inside the command would make the shell prompt twice, and the second
+// prompt would complete the next command.
+bool IsOneLine(const QByteArray& cmd)
+{
+    const QByteArray text = CommandText(cmd);
+    return !text.contains('\r') && !text.contains('\n');
+}
+
 bool IsAsciiAlnum(char ch)
 {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -152,6 +166,12 @@ bool CBaseComm::Reset()
     m_lastLine.clear();
     ClearRecvBuffer();
     m_checker.stop();
+    m_nLoginSteps = 0;
+    m_loginDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    m_bQueueReported = false;
+    m_bCmdUnknown = false;
+    m_bQueueFailed = false;
+    m_heldBack.clear();
     return true;
 }
 
@@ -166,6 +186,8 @@ bool CBaseComm::SendShown(const QByteArray& data, bool bAppendCrlf, const QByteA
 {
     qCDebug(lcHoiComm) << ">>>> SendData:" << shown;
     const bool bSucceed = WriteData(data, bAppendCrlf);
+    if (bSucceed)
+        HoldLoginDeadline();
     emit OnSendData(shown, bSucceed);
     if (!bSucceed)
         slotOnSendFailed();
@@ -176,6 +198,19 @@ bool CBaseComm::SendShown(const QByteArray& data, bool bAppendCrlf, const QByteA
 bool CBaseComm::SendSecret(const QString& strSecret)
 {
     return SendShown(strSecret.toUtf8(), true, kMaskedSecret);
+}
+
+// The write restarted the reply time-out; during the login the deadline of the whole login stays.
+void CBaseComm::HoldLoginDeadline()
+{
+    if (!m_loginDeadline.isForever())
+        StartTimeOutChecker(int(std::max<qint64>(0, m_loginDeadline.remainingTime())));
+}
+
+void CBaseComm::StartLoginDeadline()
+{
+    m_loginDeadline.setRemainingTime(m_nReplyTimeoutMs);
+    StartTimeOutChecker(m_nReplyTimeoutMs);
 }
 
 bool CBaseComm::PushUtf8(const QString& strCmd)
@@ -267,6 +302,10 @@ bool CBaseComm::PushSendData(const char* pData, bool bAppendCrlf)
     QByteArray cmd(pData);
     if (bAppendCrlf)
         cmd += kCrLf;
+    if (!IsOneLine(cmd)) {
+        qCWarning(lcHoiComm) << "Command refused, it holds a line break:" << cmd;
+        return false;
+    }
     m_sendQueue.append(cmd);
     if (IsConnected() && m_nPromptCount > 0 && !m_checker.isActive())
         CheckSendNext();
@@ -315,18 +354,51 @@ void CBaseComm::OnReceiveData(const QByteArray& data)
     // complete the command in flight with the prompt that completed the previous one.
     if (m_recvBuffer.size() == nNewFrom)
         return;
-    qCDebug(lcHoiComm, "<<<< OnReceiveData: %s", data.left(kMaxTailBytes).constData());
     const quint32 nSession = m_nResetCount;
-    emit OnRecvData(m_recvBuffer);
+    ShowReceived(m_recvBuffer.mid(nNewFrom));
     if (nSession != m_nResetCount || !CutLines() || m_recvBuffer.isEmpty())
         return;
     if (m_recvBuffer.size() >= kMaxTailBytes) {
         qCWarning(lcHoiComm, "Recv line length(%d) too long. \n", m_recvBuffer.size());
         qCDebug(lcHoiComm) << m_recvBuffer.left(kTraceBytes).toHex();
-        ClearRecvBuffer();
-        return;
+        // Text without line ends is not kept, but a prompt at its end still ends the command in flight.
+        if (!EndsWithNoCase(m_recvBuffer, kPromptEnd)) {
+            ClearRecvBuffer();
+            return;
+        }
+        DropFront(m_recvBuffer.size() - kPrompt.size());
     }
-    HandleTail(m_recvBuffer);
+    HandleTail(QByteArray(m_recvBuffer));
+}
+
+// Listeners see each received byte once, and never the password, should the device echo it.
+void CBaseComm::ShowReceived(const QByteArray& fresh)
+{
+    const QByteArray shown = MaskSecret(fresh);
+    if (shown.isEmpty())
+        return;
+    qCDebug(lcHoiComm, "<<<< OnReceiveData: %s", shown.left(kMaxTailBytes).constData());
+    emit OnRecvData(shown);
+}
+
+// Masks every occurrence of the password, holding back an end that may be its first part until the next
+// chunk tells.
+QByteArray CBaseComm::MaskSecret(const QByteArray& fresh)
+{
+    const QByteArray secret = m_strPassword.toUtf8();
+    if (secret.isEmpty())
+        return fresh;
+    QByteArray text = m_heldBack + fresh;
+    m_heldBack.clear();
+    text.replace(secret, kMaskedSecret);
+    for (int nKeep = std::min(text.size(), secret.size() - 1); nKeep > 0; --nKeep) {
+        if (text.endsWith(secret.left(nKeep))) {
+            m_heldBack = text.right(nKeep);
+            text.chop(nKeep);
+            break;
+        }
+    }
+    return text;
 }
 
 // Only a buffer as short as the longest offer can match one exactly, which also keeps the comparison and
@@ -408,6 +480,8 @@ void CBaseComm::HandleTail(const QByteArray& tail)
     const bool bPrompt = EndsWithNoCase(tail, kPromptEnd);
     if (bPrompt) {
         m_checker.stop();
+        // The shell is there: the login, and its deadline, are over.
+        m_loginDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     } else if (IsRebootInFlight()) {
         // A rebooting device prints no prompt again.
         m_checker.stop();
@@ -417,8 +491,7 @@ void CBaseComm::HandleTail(const QByteArray& tail)
     if (AnswerLoginStep(tail))
         return;
     if (tail.contains(kIncorrectPassword)) {
-        m_checker.stop();
-        emit OnSendQueueReturn(E_CR_FAILED);
+        RefuseLogin();
         return;
     }
     const quint32 nSession = m_nResetCount;
@@ -430,37 +503,66 @@ void CBaseComm::HandleTail(const QByteArray& tail)
 bool CBaseComm::AnswerLoginStep(const QByteArray& tail)
 {
     if (EndsWithNoCase(tail, kLoginPrompt)) {
-        RestartChecker();
-        SendData(m_strUser.toUtf8().constData(), true);
+        if (TakeLoginStep(E_LS_USER))
+            SendData(m_strUser.toUtf8().constData(), true);
         return true;
     }
     if (EndsWithNoCase(tail, kPasswordPrompt)) {
-        RestartChecker();
-        SendSecret(m_strPassword);
+        if (TakeLoginStep(E_LS_PASSWORD))
+            SendSecret(m_strPassword);
         return true;
     }
     if (tail.startsWith(kUbuntuPrompt)) {
-        RestartChecker();
-        SendData("sudo su", true);
+        // The rest of the prompt may still be on its way: the tail stays this prompt until a line end.
+        if (!(m_nLoginSteps & E_LS_SUDO)) {
+            m_nLoginSteps |= E_LS_SUDO;
+            SendData("sudo su", true);
+        }
         return true;
     }
     if (tail == kSudoPasswordPrompt) {
-        RestartChecker();
-        SendSecret(m_strPassword);
+        if (TakeLoginStep(E_LS_SUDO_PASSWORD))
+            SendSecret(m_strPassword);
         return true;
     }
     return false;
 }
 
+// False when the step was answered on this connection already: the device did not take the answer.
+bool CBaseComm::TakeLoginStep(int nStep)
+{
+    if (m_nLoginSteps & nStep) {
+        RefuseLogin();
+        return false;
+    }
+    m_nLoginSteps |= nStep;
+    return true;
+}
+
+// Reported once per connection; the connection and the queue stay, the device object decides.
+void CBaseComm::RefuseLogin()
+{
+    if (m_nLoginSteps & E_LS_REFUSED)
+        return;
+    m_nLoginSteps |= E_LS_REFUSED;
+    m_checker.stop();
+    qCDebug(lcHoiComm) << "Login refused";
+    emit OnLoginRefused();
+    emit OnSendQueueReturn(E_CR_FAILED);
+}
+
 bool CBaseComm::IsRebootInFlight() const
 {
-    return (m_curCmd.endsWith(kCrLf) ? m_curCmd.chopped(kCrLf.size()) : m_curCmd) == kRebootCmd;
+    return CommandText(m_curCmd) == kRebootCmd;
 }
 
 // The prompt ended the command in flight. Forgetting it afterwards keeps a rebooting device's further
-// output from completing it again.
+// output from completing it again. A prompt with nothing in flight once the queue has reported is a stray
+// one and reports nothing: each command completes once.
 void CBaseComm::CompleteCommand()
 {
+    if (m_curCmd.isEmpty() && m_bQueueReported && m_sendQueue.isEmpty())
+        return;
     if (!m_sendQueue.isEmpty() && m_sendQueue.first() == m_curCmd)
         m_sendQueue.removeFirst();
     m_curCmd.clear();
@@ -473,9 +575,14 @@ void CBaseComm::CheckSendNext()
                        << "m_sendQueue=" << m_sendQueue.size();
     if (m_sendQueue.isEmpty()) {
         qCDebug(lcHoiComm) << "SendQueueReturn";
-        emit OnSendQueueReturn(E_CR_SUCCEED);
+        const E_CommResult eResult = m_bQueueFailed ? E_CR_FAILED : E_CR_SUCCEED;
+        m_bQueueFailed = false;
+        m_bQueueReported = true;
+        emit OnSendQueueReturn(eResult);
         return;
     }
+    m_bQueueReported = false;
+    m_bCmdUnknown = false;
     m_curCmd = m_sendQueue.first();
     SendData(m_curCmd.constData(), false);
 }
@@ -485,12 +592,6 @@ void CBaseComm::StartTimeOutChecker(int nMs)
     m_checker.stop();
     qCDebug(lcHoiComm) << "StartChecker: " << QTime::currentTime() << nMs;
     m_checker.start(nMs);
-}
-
-void CBaseComm::RestartChecker()
-{
-    m_checker.stop();
-    m_checker.start();
 }
 
 void CBaseComm::ReportQueueLost()
@@ -517,8 +618,26 @@ void CBaseComm::slotOnSendFailed()
 
 void CBaseComm::DueReceiveLine(const QByteArray& line)
 {
+    CheckCommandUnknown(line);
     if (!CheckIdAnswer(line) && !CheckMonitorInfo(line))
         CheckReads(line);
+}
+
+// The shell's own answer to a command it does not have, "sh: NAME: not found" ("-sh: ..." from a login
+// shell), NAME being the first word of the command in flight. No other output is judged: what a command
+// prints is its own business.
+void CBaseComm::CheckCommandUnknown(const QByteArray& line)
+{
+    if (m_bCmdUnknown || !line.endsWith(": not found"))
+        return;
+    const QByteArray cmd = CommandText(m_curCmd);
+    const QByteArray name = cmd.trimmed().split(' ').value(0);
+    if (name.isEmpty() || (line != "sh: " + name + ": not found" && line != "-sh: " + name + ": not found"))
+        return;
+    m_bCmdUnknown = true;
+    m_bQueueFailed = true;
+    qCDebug(lcHoiComm) << "Command not found:" << cmd;
+    emit OnCommandUnknown(cmd);
 }
 
 // The unterminated tail goes through the reads only: it may be the first part of an identity answer or
@@ -576,6 +695,15 @@ bool CBaseComm::TakeReadResult(const QByteArray& line, QByteArray& readName, QBy
     return true;
 }
 
+// A read the shell could not run has no value: what it printed is the shell's complaint.
+E_CommResult CBaseComm::JudgeRead(E_CommResult eResult, QByteArray& value) const
+{
+    if (!m_bCmdUnknown)
+        return eResult;
+    value.clear();
+    return E_CR_FAILED;
+}
+
 bool CBaseComm::CheckIsParamOrReadyRead(QByteArray line)
 {
     QByteArray rest;
@@ -596,6 +724,7 @@ bool CBaseComm::CheckIsParamOrReadyRead(QByteArray line)
         eResult = E_CR_FAILED;
         value.clear();
     }
+    eResult = JudgeRead(eResult, value);
     qCDebug(lcHoiComm) << "Read param:" << name << "=" << value;
     emit OnReadParam(name, value, eResult);
     return true;
@@ -615,7 +744,7 @@ bool CBaseComm::CheckIsOptionOrReadyRead(QByteArray line)
     QByteArray value;
     if (!TakeReadResult(line, m_readOptionName, name, value))
         return false;
-    const E_CommResult eResult = TakeNotDefinedSuffix(value);
+    const E_CommResult eResult = JudgeRead(TakeNotDefinedSuffix(value), value);
     qCDebug(lcHoiComm) << "Read option:" << name << "=" << value;
     emit OnReadOption(name, value, eResult);
     return true;
@@ -633,7 +762,7 @@ bool CBaseComm::CheckIsConfigOrReadyRead(QByteArray line)
     QByteArray value;
     if (!TakeReadResult(line, m_readConfigName, name, value))
         return false;
-    const E_CommResult eResult = TakeNotDefinedSuffix(value);
+    const E_CommResult eResult = JudgeRead(TakeNotDefinedSuffix(value), value);
     qCDebug(lcHoiComm) << "Read Config:" << name << "=" << value;
     emit OnReadConfig(name, value, eResult);
     return true;

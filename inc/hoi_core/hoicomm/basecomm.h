@@ -4,6 +4,7 @@
 #include "hoiprod/appsettings.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
@@ -54,6 +55,8 @@ protected:
 
 public:
     int SendQueueCount() const { return m_sendQueue.size(); }
+    // Received bytes kept for the next chunk: at most the unterminated tail of the output.
+    int RecvBufferSize() const { return m_recvBuffer.size(); }
 
     // Test seams: a shorter reply time-out, and a fixed seed for the identity challenges.
     void SetReplyTimeout(int nMs) { m_nReplyTimeoutMs = nMs; }
@@ -69,6 +72,12 @@ signals:
     void OnReadOption(QByteArray strOptionName, QByteArray strOptionValue, E_CommResult eResult);
     void OnReadConfig(QByteArray strConfigName, QByteArray strConfigValue, E_CommResult eResult);
     void OnVertifyDevId(bool bSucceed, E_CommResult eResult);
+    // The device asked again for a login step it had been answered, or said the password was wrong. The
+    // queue fails once with E_CR_FAILED right after.
+    void OnLoginRefused();
+    // The shell does not have the command in flight (strCmd, without its line end). The rest of the queue
+    // still runs, and the queue then reports E_CR_FAILED.
+    void OnCommandUnknown(QByteArray strCmd);
 
 protected slots:
     void slotOnCheckerTimeOut();
@@ -77,8 +86,10 @@ protected slots:
 protected:
     void CheckSendNext();
     void StartTimeOutChecker(int nMs);
-    void RestartChecker();
     int ReplyTimeoutMs() const { return m_nReplyTimeoutMs; }
+    // The connection is up: the whole login, up to the first shell prompt, must finish within one reply
+    // time-out from now, however many steps it takes.
+    void StartLoginDeadline();
     // The connection is gone: commands still waiting have failed (they stay queued for the next login).
     void ReportQueueLost();
 
@@ -91,6 +102,7 @@ protected:
 private:
     bool SendShown(const QByteArray& data, bool bAppendCrlf, const QByteArray& shown);
     bool SendSecret(const QString& strSecret);
+    void HoldLoginDeadline();
     bool PushUtf8(const QString& strCmd);
     bool PushLatin1(const QString& strCmd);
 
@@ -99,15 +111,21 @@ private:
     void RemoveNewZeros(int nFrom);
     void DropFront(int nCount);
     void ClearRecvBuffer();
+    void ShowReceived(const QByteArray& fresh);
+    QByteArray MaskSecret(const QByteArray& fresh);
     bool CutLines();
     void HandleTail(const QByteArray& tail);
     bool AnswerLoginStep(const QByteArray& tail);
+    bool TakeLoginStep(int nStep);
+    void RefuseLogin();
+    void CheckCommandUnknown(const QByteArray& line);
     bool IsRebootInFlight() const;
     void CompleteCommand();
 
     bool CheckIdAnswer(const QByteArray& line);
     bool CheckMonitorInfo(const QByteArray& line);
     bool TakeReadResult(const QByteArray& line, QByteArray& readName, QByteArray& name, QByteArray& value);
+    E_CommResult JudgeRead(E_CommResult eResult, QByteArray& value) const;
 
     QString m_strIfIndex;
     QString m_strPrefix;
@@ -129,6 +147,27 @@ private:
     QByteArray m_readConfigName;
     QList<QByteArray> m_sendQueue;
     QTimer m_checker;
+
+    // Login steps answered on this connection (E_LoginStep bits). Each is answered once: a device that asks
+    // again did not take the answer, and asking it for ever must not hold the queue.
+    enum E_LoginStep
+    {
+        E_LS_USER = 1,
+        E_LS_PASSWORD = 2,
+        E_LS_SUDO = 4,
+        E_LS_SUDO_PASSWORD = 8,
+        E_LS_REFUSED = 16
+    };
+    int m_nLoginSteps = 0;
+    // Runs from the connection to the first shell prompt; forever outside a login.
+    QDeadlineTimer m_loginDeadline{QDeadlineTimer::Forever};
+    // The queue has reported and nothing was sent since: a further prompt completes nothing.
+    bool m_bQueueReported = false;
+    // The shell does not have the command in flight; some command of this run of the queue failed so.
+    bool m_bCmdUnknown = false;
+    bool m_bQueueFailed = false;
+    // Received bytes not shown yet because they may be the start of the password.
+    QByteArray m_heldBack;
 
     // Where the search for the next CR LF resumes: the bytes before it hold none, so every received byte
     // is scanned about once however the device splits its output.

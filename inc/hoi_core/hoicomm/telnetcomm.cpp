@@ -81,9 +81,9 @@ void CTelnetComm::slotOnConnected()
     qCDebug(lcHoiComm) << "Connect succeed: " << m_pSocket->peerAddress() << m_pSocket->peerPort();
     // Command lines are short and each waits for its answer; Nagle's delay would hold them back.
     m_pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // A device that takes the connection but never shows its login or prompt must not hold the queue
-    // for ever: the reply time-out runs from the moment the connection is up.
-    StartTimeOutChecker(ReplyTimeoutMs());
+    // A device that takes the connection but never shows its login or prompt, or asks for ever, must not
+    // hold the queue: the login's deadline runs from the moment the connection is up.
+    StartLoginDeadline();
     emit OnConnected();
 }
 

@@ -20,6 +20,7 @@ const int kReadRaw = 0;   // parameter read mode "r"
 const int kReadValue = 1; // parameter read mode "g"
 int g_nConnectRetryMs = CHOIDev::kConnectRetryMs;
 int g_nChannelReplyTimeoutMs = 0;
+quint16 g_nTelnetPort = CHOIDev::kTelnetPort;
 
 const char* const kEdidResetCmd =
     "cat /sys/devices/platform/display/default_edid_hdmi > /sys/devices/platform/videoip/eeprom_content";
@@ -107,6 +108,11 @@ void CHOIDev::SetConnectRetryIntervalMs(int nMs)
 void CHOIDev::SetChannelReplyTimeoutMs(int nMs)
 {
     g_nChannelReplyTimeoutMs = nMs;
+}
+
+void CHOIDev::SetTelnetPort(quint16 nPort)
+{
+    g_nTelnetPort = nPort;
 }
 
 void CHOIDev::SetIfDiffers(QString& strField, const QString& strValue)
@@ -203,11 +209,13 @@ bool CHOIDev::ConnectToDev()
 void CHOIDev::CreateChannel()
 {
     const QString strIfIndex = m_bOldApi ? QString() : QString::number(GetIfIndex());
-    m_pComm = new CTelnetComm(m_strParamPrefix, strIfIndex, m_strIpAddr, kTelnetPort, this);
+    m_pComm = new CTelnetComm(m_strParamPrefix, strIfIndex, m_strIpAddr, g_nTelnetPort, this);
     if (g_nChannelReplyTimeoutMs > 0)
         m_pComm->SetReplyTimeout(g_nChannelReplyTimeoutMs);
     connect(m_pComm, &CBaseComm::OnSendQueueReturn, this, &CHOIDev::slotOnSendQueueReturn);
     connect(m_pComm, &CBaseComm::OnVertifyDevId, this, &CHOIDev::slotOnVertifyDevId);
+    connect(m_pComm, &CBaseComm::OnLoginRefused, this, &CHOIDev::slotOnLoginRefused);
+    connect(m_pComm, &CBaseComm::OnCommandUnknown, this, &CHOIDev::slotOnCommandUnknown);
     connect(m_pComm, &CBaseComm::OnReadParam, this, &CHOIDev::slotOnReadParam);
     connect(m_pComm, &CBaseComm::OnReadOption, this, &CHOIDev::slotOnReadParam);
     connect(m_pComm, &CBaseComm::OnReadConfig, this, &CHOIDev::slotOnReadParam);
@@ -229,7 +237,7 @@ bool CHOIDev::OpenChannel()
     if (m_pComm->IsConnected())
         return true;
     m_pComm->SetHost(m_strIpAddr);
-    m_pComm->SetPort(kTelnetPort);
+    m_pComm->SetPort(g_nTelnetPort);
     ++m_nConnectCount;
     m_pComm->Connect();
     Log(QString("[%1]Device('%2') connecting...").arg(QString::number(m_nConnectCount), GetName()));
@@ -280,7 +288,8 @@ void CHOIDev::slotConnectToDev()
 
 void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
 {
-    if (eResult != E_CR_SUCCEED && m_nConnectCount < m_nMaxConnectCount) {
+    // The same commands would fail again after a reconnect.
+    if (eResult != E_CR_SUCCEED && m_nConnectCount < m_nMaxConnectCount && !m_bCmdUnknown) {
         Log(QString("Device('%1') operation time out.").arg(GetName()));
         m_retryTimer.start(g_nConnectRetryMs);
         slotConnectToDev();
@@ -289,6 +298,7 @@ void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
     // A retry timer left running by an earlier failed attempt would otherwise report the operation a
     // second time when it fires.
     m_retryTimer.stop();
+    m_bCmdUnknown = false;
     emit OnCmdCompleted(this, E_CO_COMMAND, eResult);
 }
 
@@ -302,6 +312,18 @@ void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
         m_nConnectCount = m_nMaxConnectCount;
     }
     emit OnVertifyDevId(this, bSucceed, eResult);
+}
+
+void CHOIDev::slotOnLoginRefused()
+{
+    Log(QString("Device('%1') refuses the login.").arg(GetName()));
+}
+
+// The operation ends with this try, once the rest of its commands have run.
+void CHOIDev::slotOnCommandUnknown(QByteArray strCmd)
+{
+    Log(QString("Device('%1') does not know the command '%2'.").arg(GetName(), QString::fromUtf8(strCmd)));
+    m_bCmdUnknown = true;
 }
 
 // ---- values read from the device -----------------------------------------------------------------
@@ -507,7 +529,7 @@ bool CHOIDev::SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, in
 
 bool CHOIDev::SendCec(bool bOn)
 {
-    const QByteArray line = bOn ? "e e_cec_one_touch_play\n" : "e e_cec_system_standby\n";
+    const QByteArray line = bOn ? "e e_cec_one_touch_play" : "e e_cec_system_standby";
     return ConnectToDev() && QueueRaw(line);
 }
 

@@ -88,6 +88,9 @@ public:
     // time-out of the channels made from now on (0: the channel's own).
     static void SetConnectRetryIntervalMs(int nMs);
     static void SetChannelReplyTimeoutMs(int nMs);
+    // Test seam: the telnet port every connect attempt uses (kTelnetPort unless set), so that a test can play
+    // the device on a local port of its own.
+    static void SetTelnetPort(quint16 nPort);
     // Test seam: the connect attempts one operation may make (kMaxConnectCount unless set). With 0 an
     // operation starts only on a channel that is connected already, as if the device could not be reached.
     void SetMaxConnectCount(int nCount) { m_nMaxConnectCount = nCount; }
@@ -209,6 +212,8 @@ private slots:
     void slotOnSendQueueReturn(E_CommResult eResult);
     void slotOnIrSendQueueReturn(E_CommResult eResult);
     void slotOnVertifyDevId(bool bSucceed, E_CommResult eResult);
+    void slotOnLoginRefused();
+    void slotOnCommandUnknown(QByteArray strCmd);
     void slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
 
 private:
@@ -254,6 +259,8 @@ private:
     QString m_strFvo;
     int m_nMaxConnectCount = kMaxConnectCount;
     int m_nConnectCount = 0;
+    // The shell did not have a command of the operation in flight: its failure is not retried.
+    bool m_bCmdUnknown = false;
     QTimer m_retryTimer;
     CTelnetComm* m_pComm = nullptr;
     CIrComm* m_pIrComm = nullptr;

@@ -13,11 +13,25 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 CHOIDevMgr* g_pDevMgr = nullptr;
 
 namespace {
 const int kScheduleCheckMs = 1000;
+// A received chunk is logged with at most this many bytes of its text.
+const int kLoggedRecvBytes = 256;
+
+// At most nMax bytes from the front of data, not cut inside a UTF-8 sequence.
+QByteArray Utf8Head(const QByteArray& data, int nMax)
+{
+    if (data.size() <= nMax)
+        return data;
+    int nEnd = nMax;
+    while (nEnd > 0 && (uchar(data.at(nEnd)) & 0xC0) == 0x80)
+        --nEnd;
+    return data.left(nEnd);
+}
 
 // Renames the file to "<name>.unreadable-<date and time>" beside it, with a number appended when that
 // name is taken. The name sorts by date. Returns the new path, or empty text when the file stays where
@@ -30,6 +44,19 @@ QString SetAsideFile(const QString& strPath)
     for (int n = 2; QFileInfo::exists(strAside); ++n)
         strAside = strBase + "-" + QString::number(n);
     return QFile::rename(strPath, strAside) ? strAside : QString();
+}
+
+// The registry names of a found device: an encoder with several inputs is one device per interface,
+// "<host>:1" to "<host>:<count>".
+QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHOIDev::DevType eType)
+{
+    const int nIfCount = (eType == CHOIDev::E_DT_TX && info.tx_if_count >= 2) ? info.tx_if_count : 1;
+    if (nIfCount == 1)
+        return {strHost};
+    QStringList names;
+    for (int i = 1; i <= nIfCount; ++i)
+        names << strHost + ':' + QString::number(i);
+    return names;
 }
 } // namespace
 
@@ -354,10 +381,16 @@ void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucc
                         .arg(pDev->GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(strData)));
 }
 
+// A device that streams text must not flood the log: a long chunk shows its start and its size.
 void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 {
-    const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(strData));
-    EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
+    const QByteArray head = Utf8Head(strData, kLoggedRecvBytes);
+    const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));
+    if (head.size() == strData.size())
+        EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
+    else
+        EmitProgressLog(QString("Device('%1') recv data [%2...] (%3 bytes)")
+                            .arg(pDev->GetName(), strText, QString::number(strData.size())));
 }
 
 // ---- search --------------------------------------------------------------------------------------
@@ -370,7 +403,7 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
     m_bSilent = false;
     m_bRestoreAfterSearch = bRestoreSceneAfterSearch;
     m_nUpdatedCount = 0;
-    m_mapSearch.clear();
+    ClearFound();
     for (CHOIDev* pDev : qAsConst(m_listDevs))
         pDev->SetScene(QString());
     EmitProgressLog("Search start...");
@@ -389,47 +422,135 @@ void CHOIDevMgr::slotOnStartBroadcast(int nTotal, int iCurrent, QString addr)
     emit OnProgressNotify(E_PN_DEVICE, nTotal > 0 ? iCurrent * 50 / nTotal : 0);
 }
 
+// Answers are only gathered while discovery runs and merged when it ends: whether an answer under an
+// unknown host name is a registered device that was renamed can only be told once every registered
+// device had the chance to answer under its own name.
 void CHOIDevMgr::slotOnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
                                    QByteArray strStatus)
 {
     const QString strHost = QString::fromUtf8(strHostName);
     const QString strIp = QString::fromUtf8(strIpAddr);
     const QString strStat = QString::fromUtf8(strStatus);
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = FindProductByHostName(strHost, &eType);
+    const bool bNamesRegistered = pInfo && NamesRegisteredDevice(strHost, *pInfo, eType);
+    T_AddrAnswer& answer = m_mapAddrAnswers[strIp];
+    // A registered device's own answer displaces a stranger's taken before it; any other answer after
+    // the first from the address is one too many.
+    const bool bTaken = !answer.strHost.isEmpty();
+    const bool bDisplaces = bTaken && bNamesRegistered && !answer.bNamesRegistered;
+    const bool bSurplus = bTaken ? !bDisplaces : !pInfo && answer.bUnknownSeen;
+    if (bSurplus || bDisplaces)
+        NoteIgnoredAnswers(strIp, answer);
+    if (bSurplus)
+        return;
     if (!m_bSilent) {
         EmitProgressLog(QString("[%1] found device: Hostname=%2, IP=%3, Status=%4")
                             .arg(strBroadcastAddr, GetDisplayHostName(strHost), strIp, strStat));
     }
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = FindProductByHostName(strHost, &eType);
     if (!pInfo) {
+        answer.bUnknownSeen = true;
         if (!m_bSilent)
             EmitProgressLog(QString("Unkown Device type, device host name is '%1'.").arg(strHost));
         return;
     }
-    const int nIfCount = (eType == CHOIDev::E_DT_TX && pInfo->tx_if_count >= 2) ? pInfo->tx_if_count : 1;
-    for (int i = 1; i <= nIfCount; ++i) {
-        const QString strName = nIfCount > 1 ? strHost + ':' + QString::number(i) : strHost;
-        CHOIDev* pDev = FindDevByHostName(strName);
-        if (!pDev)
-            pDev = FindDevByIp(strIp);
+    answer.strHost = strHost;
+    answer.strStatus = strStat;
+    answer.bNamesRegistered = bNamesRegistered;
+}
+
+bool CHOIDevMgr::NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
+                                       CHOIDev::DevType eType) const
+{
+    const QStringList names = InterfaceNames(strHost, info, eType);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [this](const QString& strName) { return FindDevByHostName(strName) != nullptr; });
+}
+
+// Anything can send to the answer port under any source address: one line per address and search.
+void CHOIDevMgr::NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer)
+{
+    if (answer.bIgnoredLogged)
+        return;
+    answer.bIgnoredLogged = true;
+    const QString strLine =
+        QString("Answers from %1 under other host names are ignored: an address answers for one device.")
+            .arg(strIpAddr);
+    if (m_bSilent)
+        qCDebug(lcHoiDev).noquote() << strLine;
+    else
+        EmitProgressLog(strLine);
+}
+
+// Each registered device is claimed by at most one interface of one answer: first by its host name, for
+// all answers, then by address for the interfaces that no host name matched.
+void CHOIDevMgr::MergeAnswers()
+{
+    const QMap<QString, T_AddrAnswer> answers = std::exchange(m_mapAddrAnswers, {});
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+        const T_ProdIdInfo* pInfo = FindProductByHostName(it->strHost, &eType);
+        if (!pInfo)
+            continue;
+        for (const QString& strName : InterfaceNames(it->strHost, *pInfo, eType)) {
+            CHOIDev* pDev = FindDevByHostName(strName);
+            if (pDev && !m_mapSearch.contains(pDev))
+                ClaimDevice(pDev, strName, it.key(), it->strStatus);
+        }
+    }
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+        if (const T_ProdIdInfo* pInfo = FindProductByHostName(it->strHost, &eType))
+            MergeByAddress(it.key(), it.value(), pInfo, eType);
+    }
+}
+
+// The interfaces of the answer that no host name matched: a registered device of the same model at the
+// address that no answer has claimed takes the new host name (a device whose host name changed keeps
+// its identity); otherwise the interface is a new device.
+void CHOIDevMgr::MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer,
+                                const T_ProdIdInfo* pInfo, CHOIDev::DevType eType)
+{
+    for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
+        CHOIDev* pNamed = FindDevByHostName(strName);
+        if (pNamed && m_mapSearch.contains(pNamed))
+            continue;
+        CHOIDev* pDev = FindUnclaimedAt(strIpAddr, pInfo);
         if (!pDev && m_bSilent) {
-            qCDebug(lcHoiDev) << "ignore new device:" << strIp;
+            qCDebug(lcHoiDev) << "ignore new device:" << strIpAddr;
             return;
         }
         if (!pDev) {
             pDev = new CHOIDev(this, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
             ConnectDevSignals(pDev);
         }
-        if (!m_mapSearch.contains(pDev))
-            m_mapSearch.insert(pDev, T_SceneRestoreInfo());
-        pDev->SetStatus(strStat);
-        pDev->SetIpAddr(strIp);
-        pDev->SetHostName(strName, true);
+        ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
     }
+}
+
+// Only a device of the same model: its type and command set were fixed when it was made.
+CHOIDev* CHOIDevMgr::FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const
+{
+    for (CHOIDev* pDev : m_listDevs) {
+        if (pDev->GetIpAddr() == strIpAddr && !m_mapSearch.contains(pDev) &&
+            FindProductByHostName(pDev->GetHostName()) == pInfo)
+            return pDev;
+    }
+    return nullptr;
+}
+
+void CHOIDevMgr::ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
+                             const QString& strStatus)
+{
+    m_mapSearch.insert(pDev, T_SceneRestoreInfo());
+    pDev->SetStatus(strStatus);
+    pDev->SetIpAddr(strIpAddr);
+    pDev->SetHostName(strName, true);
 }
 
 void CHOIDevMgr::slotOnSearchStop()
 {
+    MergeAnswers();
     UpdateOnlineFlags();
     qCDebug(lcHoiDev) << "multicast found device count =" << m_mapSearch.size();
     if (m_bSilent) {
@@ -542,10 +663,11 @@ void CHOIDevMgr::slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult e
     if (!RemoveDevice(pDev) && bInSearch)
         DeleteDevice(pDev);
     EmitUpdateProgress();
-    // The empty-map check also runs outside a search, so that whoever waits for a search hears its end.
+    // The empty-map check also runs outside a search, so that whoever waits for a search hears its end;
+    // but not while discovery runs, whose map fills only when it ends.
     if (m_nSearchState == 2 && m_mapSearch.size() == m_nUpdatedCount)
         CompleteSearch();
-    else if (m_mapSearch.isEmpty())
+    else if (m_nSearchState != 1 && m_mapSearch.isEmpty())
         FinishSearch(m_nUpdatedCount);
 }
 
@@ -607,8 +729,14 @@ void CHOIDevMgr::slotOnCheckOnLine()
         return;
     m_bSilent = true;
     m_nUpdatedCount = 0;
-    m_mapSearch.clear();
+    ClearFound();
     m_pSearcher->StartSearch();
+}
+
+void CHOIDevMgr::ClearFound()
+{
+    m_mapSearch.clear();
+    m_mapAddrAnswers.clear();
 }
 // Scenes, their capability questions and schedules.
 

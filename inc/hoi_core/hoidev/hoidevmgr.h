@@ -140,8 +140,30 @@ private slots:
 private:
     bool DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
     bool RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
-    void MergeFoundInterface(const QString& strName, const QString& strIpAddr, const QString& strStatus,
-                             const T_ProdIdInfo* pInfo, CHOIDev::DevType eType);
+    // The discovery answer a search takes from one address. The console reaches a device by its address
+    // alone, so an address is one device (with all of its interfaces), and a search takes one answer from
+    // it; anything can send answers under any source address.
+    struct T_AddrAnswer
+    {
+        // Empty until an answer of a catalogue model is taken.
+        QString strHost;
+        QString strStatus;
+        // The answer gives the host name of a registered device: a stranger's answer cannot displace it.
+        bool bNamesRegistered = false;
+        bool bUnknownSeen = false;
+        bool bIgnoredLogged = false;
+    };
+
+    void ClearFound();
+    bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
+                               CHOIDev::DevType eType) const;
+    void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
+    void MergeAnswers();
+    void MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer, const T_ProdIdInfo* pInfo,
+                        CHOIDev::DevType eType);
+    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
+    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
+                     const QString& strStatus);
     void UpdateOnlineFlags();
     void ApplyHdcpSilently();
     void StartUpdatePhase();
@@ -159,6 +181,8 @@ private:
 
     QMap<CHOIDev*, T_SceneRestoreInfo> m_mapSearch;
     CProdCatalogue m_catalogue;
+    // The answers of the discovery running, by sender address; merged when it ends.
+    QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
     int m_nSearchState = 0;
     bool m_bSilent = false;
     int m_nUpdatedCount = 0;
