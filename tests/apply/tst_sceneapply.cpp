@@ -179,9 +179,7 @@ CHOIScene* TestSceneApply::MakeScene(const QString& strName, int nRows, int nCol
 
 void TestSceneApply::SetCell(CHOIScene* pScene, int nRow, int nCol, CHOIDev* pTx, CHOIDev* pRx)
 {
-    T_SceneCell& cell = pScene->GetCell(nRow, nCol);
-    cell.listTx = pTx ? QList<CHOIDev*>{pTx} : QList<CHOIDev*>();
-    cell.pRx = pRx;
+    QVERIFY(pScene->RestoreCell(nRow, nCol, pTx ? QList<CHOIDev*>{pTx} : QList<CHOIDev*>(), pRx));
 }
 
 CHOIVideoWall* TestSceneApply::AddWall(CHOIScene* pScene, int nMode, int nRow, int nCol, int nRows, int nCols)

@@ -62,11 +62,11 @@ bool CSceneFixture::Fill(CHOIScene& scene, const QString& strGrid)
         for (int c = 0; c < nCols; ++c) {
             if (listCells.at(c) == ".")
                 continue;
-            T_SceneCell& cell = scene.GetCell(r, c);
+            QList<CHOIDev*> listTx;
             const QString strTx = listCells.at(c).section('>', 0, 0);
             for (const QString& strHost : strTx.split('+', Qt::SkipEmptyParts))
-                cell.listTx.append(Dev(strHost));
-            cell.pRx = Dev(listCells.at(c).section('>', 1));
+                listTx.append(Dev(strHost));
+            scene.RestoreCell(r, c, listTx, Dev(listCells.at(c).section('>', 1)));
         }
     }
     return true;
