@@ -172,11 +172,11 @@ bool CGridFixture::Fill(CHOIScene* pScene, const QString& strGrid)
         for (int c = 0; c < nCols; ++c) {
             if (listCells.at(c) == ".")
                 continue;
-            T_SceneCell& cell = pScene->GetCell(r, c);
+            QList<CHOIDev*> listTx;
             for (const QString& strHost : listCells.at(c).section('>', 0, 0).split('+', Qt::SkipEmptyParts))
-                cell.listTx.append(Dev(strHost));
+                listTx.append(Dev(strHost));
             const QString strRx = listCells.at(c).section('>', 1);
-            cell.pRx = strRx.isEmpty() ? nullptr : Dev(strRx);
+            pScene->RestoreCell(r, c, listTx, strRx.isEmpty() ? nullptr : Dev(strRx));
         }
     }
     return true;
