@@ -3,7 +3,7 @@
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
-#include "siminstallation.h"
+#include "testinstallation.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -80,7 +80,7 @@ private:
     QStringList Events(const QString& strHost, int nIf = 1);
     bool SetParams(const QString& strHost, int nIf, const QJsonObject& params);
 
-    CSimInstallation m_installation;
+    CTestInstallation m_installation;
     std::unique_ptr<CSimProcess> m_pSim;
     std::unique_ptr<CHOIDevMgr> m_pMgr;
     std::unique_ptr<QObject> m_pDevices; // parent of the devices made here; goes before the manager

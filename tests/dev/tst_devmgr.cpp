@@ -7,7 +7,7 @@
 #include "hoiirctrl/ircodedb.h"
 #include "hoiirctrl/irframe.h"
 #include "hoiprod/volparam.h"
-#include "siminstallation.h"
+#include "testinstallation.h"
 #include "testsupport.h"
 
 #include <QRegularExpression>
@@ -74,7 +74,7 @@ private:
     bool WaitCompleted(CHOIDev* pDev, QList<E_CommResult>* pResults, int nTimeoutMs = kSearchMs);
     QJsonObject Control(const QJsonObject& request) { return m_pSim->Control(request); }
 
-    CSimInstallation m_installation;
+    CTestInstallation m_installation;
     std::unique_ptr<CSimProcess> m_pSim;
     std::unique_ptr<CHOIDevMgr> m_pMgr;
     QStringList m_log;

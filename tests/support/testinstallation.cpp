@@ -1,4 +1,4 @@
-#include "siminstallation.h"
+#include "testinstallation.h"
 
 #include "testsupport.h"
 
@@ -9,7 +9,7 @@
 
 namespace HoiTest {
 
-bool CSimInstallation::Load(const QString& strPath)
+bool CTestInstallation::Load(const QString& strPath)
 {
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -18,8 +18,8 @@ bool CSimInstallation::Load(const QString& strPath)
     return !m_installation.isEmpty();
 }
 
-bool CSimInstallation::Start(CSimProcess& sim, const QStringList& drop,
-                             const QMap<QString, QJsonObject>& changes, QString* pError)
+bool CTestInstallation::Start(CSimProcess& sim, const QStringList& drop,
+                              const QMap<QString, QJsonObject>& changes, QString* pError)
 {
     QJsonArray devices;
     for (const QJsonValue& v : m_installation.value("devices").toArray()) {

@@ -12,7 +12,7 @@ namespace HoiTest {
 // One test installation for the tests that run the console's core against the simulator inside the
 // sandbox (which has given the network the addresses of the installation's devices): each case starts
 // the simulator on the installation or on a variant of it.
-class CSimInstallation
+class CTestInstallation
 {
 public:
     // Reads the installation file; false unless it holds a JSON object.
