@@ -1,3 +1,4 @@
+#include "highdpi.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
 #include "mainwindow.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
 {
     CTermSignalWatcher::InstallHandlers();
     RaiseOpenFileLimit();
+    EnableHighDpi();
     auto* pApp = new QApplication(argc, argv);
     CTermSignalWatcher watcher;
     auto* pDevMgr = new CHOIDevMgr;

@@ -1,0 +1,3 @@
+#include "hoiwidget/devlistwidget.h"
+
+QDevListWidget::QDevListWidget(QWidget* pParent) : QTreeWidget(pParent) {}

@@ -1,0 +1,3 @@
+#include "hoiwidget/tablegraphicsscene.h"
+
+CTableGraphicsScene::CTableGraphicsScene(QObject* pParent) : QGraphicsScene(pParent) {}
