@@ -2,10 +2,30 @@
 
 #include "hoidev/hoiscene.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+
+QStringList ClippedWidgets(QWidget* pWindow)
+{
+    QStringList listClipped;
+    QList<QWidget*> listWidgets;
+    for (QAbstractButton* pButton : pWindow->findChildren<QAbstractButton*>())
+        listWidgets << pButton;
+    for (QLabel* pLabel : pWindow->findChildren<QLabel*>())
+        listWidgets << pLabel;
+    for (const QWidget* pWidget : qAsConst(listWidgets)) {
+        const QSize need = pWidget->minimumSizeHint();
+        if (pWidget->isVisible() && (pWidget->width() < need.width() || pWidget->height() < need.height()))
+            listClipped << pWidget->objectName();
+    }
+    return listClipped;
+}
+
 CConsoleFixture::CConsoleFixture(const QByteArray& catalogue)
 {
     g_pDevMgr = &m_mgr;
-    m_bValid = catalogue.isEmpty() ? m_mgr.LoadProducts() : m_mgr.LoadProducts(WriteFile("config.xml", catalogue));
+    m_bValid =
+        catalogue.isEmpty() ? m_mgr.LoadProducts() : m_mgr.LoadProducts(WriteFile("config.xml", catalogue));
 }
 
 CConsoleFixture::~CConsoleFixture()

@@ -19,9 +19,9 @@ public:
 
     struct T_Shown
     {
-        QString strClass;  // "QMessageBox", "QMenu", "QFileDialog", ...
-        QString strTitle;  // window title
-        QString strText;   // a message box's text
+        QString strClass; // "QMessageBox", "QMenu", "QFileDialog", ...
+        QString strTitle; // window title
+        QString strText;  // a message box's text
         bool bHasParent = false;
         // A menu's entries in order: the text, "~text" when disabled, "-" for a separator.
         QStringList listEntries;

@@ -145,8 +145,9 @@ void TestDevList::filter_data()
 {
     QTest::addColumn<QString>("strFilter");
     QTest::addColumn<QStringList>("listShown");
-    QTest::newRow("empty shows all") << "" << QStringList({kTx100, kTx110, kTx400, kRx200, kRx300, kRx500, kRx150,
-                                                           kUnknown});
+    QTest::newRow("empty shows all") << ""
+                                     << QStringList({kTx100, kTx110, kTx400, kRx200, kRx300, kRx500, kRx150,
+                                                     kUnknown});
     QTest::newRow("alias, other case") << "CAMERA" << QStringList({kTx100});
     QTest::newRow("host name") << "zrx300" << QStringList({kRx300});
     QTest::newRow("product name of the host name") << "rx-200" << QStringList({kRx200});
@@ -189,13 +190,23 @@ void TestDevList::contextMenu_data()
     QTest::addColumn<QStringList>("listEntries");
     const auto entries = [](const QString& strConfig, const QString& strVideo, const QString& strVolume,
                             const QString& strOsd, const QString& strEdid) {
-        return QStringList{strConfig + "Config", strVideo + "Video Settings", strVolume + "Volume Settings",
-                           "Update", "Delete", "-", strOsd + "Turn On OSD", strOsd + "Turn Off OSD", "-", "Reset",
-                           strEdid + "Reset EDID", "Restart"};
+        return QStringList{strConfig + "Config",
+                           strVideo + "Video Settings",
+                           strVolume + "Volume Settings",
+                           "Update",
+                           "Delete",
+                           "-",
+                           strOsd + "Turn On OSD",
+                           strOsd + "Turn Off OSD",
+                           "-",
+                           "Reset",
+                           strEdid + "Reset EDID",
+                           "Restart"};
     };
     const QString on;
     const QString off = "~";
-    QTest::newRow("TX with video settings and EDID reset") << QStringList{kTx100} << entries(on, on, off, off, on);
+    QTest::newRow("TX with video settings and EDID reset")
+        << QStringList{kTx100} << entries(on, on, off, off, on);
     QTest::newRow("TX with audio ports") << QStringList{kTx110} << entries(on, off, on, off, on);
     QTest::newRow("TX without EDID reset") << QStringList{kTx400} << entries(on, on, on, off, off);
     QTest::newRow("RX with audio ports") << QStringList{kRx500} << entries(on, off, off, on, off);

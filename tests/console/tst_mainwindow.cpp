@@ -98,6 +98,7 @@ private slots:
     void statusDisplay();
     void autoApplyFollowsTheScene();
     void panels();
+    void nothingClipped();
 
 private:
     static QStringList VisibleToolBar(MainWindow& window);
@@ -105,7 +106,10 @@ private:
     {
         return window.findChild<T*>(strName);
     }
-    static QAction* Action(MainWindow& window, const QString& strName) { return Child<QAction>(window, strName); }
+    static QAction* Action(MainWindow& window, const QString& strName)
+    {
+        return Child<QAction>(window, strName);
+    }
     static QImage Image(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
     static QImage Image(const QPixmap& pixmap) { return pixmap.toImage(); }
 };
@@ -146,12 +150,13 @@ void TestMainWindow::deviceActions_data()
     QTest::addColumn<QByteArray>("catalogue");
     QTest::addColumn<QStringList>("listToolBar");
     QTest::newRow("infrared, serial and CEC")
-        << QByteArray() << QStringList{"Import", "Export", "-", "IR", "Serial", "CEC", "-", "Schedule", "-",
-                                       "Information", "Log", "-", "Help"};
-    QTest::newRow("CEC only") << kCecCatalogue << QStringList{"Import", "Export", "-", "CEC", "-", "Schedule", "-",
-                                                              "Information", "Log", "-", "Help"};
-    QTest::newRow("none") << kPlainCatalogue
-                          << QStringList{"Import", "Export", "-", "Schedule", "-", "Information", "Log", "-", "Help"};
+        << QByteArray() << QStringList{"Import",   "Export", "-",           "IR",  "Serial", "CEC", "-",
+                                       "Schedule", "-",      "Information", "Log", "-",      "Help"};
+    QTest::newRow("CEC only") << kCecCatalogue
+                              << QStringList{"Import", "Export",      "-",   "CEC", "-",   "Schedule",
+                                             "-",      "Information", "Log", "-",   "Help"};
+    QTest::newRow("none") << kPlainCatalogue << QStringList{"Import",      "Export", "-", "Schedule", "-",
+                                                            "Information", "Log",    "-", "Help"};
 }
 
 void TestMainWindow::deviceActions()
@@ -313,8 +318,9 @@ void TestMainWindow::closeAsksWhileSchedulesExist()
     CModalWatcher watcher;
     watcher.Then(CModalWatcher::Press(QMessageBox::StandardButton(answer)));
     window.close();
-    QCOMPARE(watcher.BoxTexts(), bSchedule ? QStringList({"The schedule will not execute when program exit, sure to exit?"})
-                                           : QStringList());
+    QCOMPARE(watcher.BoxTexts(),
+             bSchedule ? QStringList({"The schedule will not execute when program exit, sure to exit?"})
+                       : QStringList());
     QCOMPARE(window.isVisible(), !bClosed);
 }
 
@@ -474,6 +480,16 @@ void TestMainWindow::panels()
     pLog->close();
     QVERIFY(!Action(window, "actionViewLog")->isChecked());
     QVERIFY(Action(window, "actionDevInfo")->isChecked());
+}
+
+void TestMainWindow::nothingClipped()
+{
+    CConsoleFixture fixture;
+    fixture.AddScene("Lobby");
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(ClippedWidgets(&window), QStringList());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -30,7 +30,10 @@ private slots:
 
 private:
     static QTextEdit* LogEdit(CLogWidget& log) { return log.findChild<QTextEdit*>("teLog"); }
-    static QString Info(CDevinfoWidget& info) { return info.findChild<QTextEdit*>("textEdit")->toPlainText(); }
+    static QString Info(CDevinfoWidget& info)
+    {
+        return info.findChild<QTextEdit*>("textEdit")->toPlainText();
+    }
 };
 
 void TestPanels::logShowsEveryLineInOrder()
@@ -97,14 +100,18 @@ void TestPanels::devinfoText_data()
     QTest::addColumn<QString>("strHost");
     QTest::addColumn<QString>("strAlias");
     QTest::addColumn<QString>("strExpected");
-    QTest::newRow("tx with alias") << "ZTX100-0a0000000001"
-                                   << "Camera"
-                                   << "Alias: Camera\nDevive Type: TX\nHost Name: Zorvik TX-100-0a0000000001\n"
-                                      "IP Address: 10.77.1.1\nSinkInfo: ";
-    QTest::newRow("rx without alias") << "ZRX200-0a0000000002" << ""
-                                      << "Alias: Zorvik RX-200-0a0000000002\nDevive Type: RX\n"
-                                         "Host Name: Zorvik RX-200-0a0000000002\nIP Address: 10.77.1.1\nSinkInfo: ";
-    QTest::newRow("unknown type") << "XX-1" << ""
+    QTest::newRow("tx with alias")
+        << "ZTX100-0a0000000001"
+        << "Camera"
+        << "Alias: Camera\nDevive Type: TX\nHost Name: Zorvik TX-100-0a0000000001\n"
+           "IP Address: 10.77.1.1\nSinkInfo: ";
+    QTest::newRow("rx without alias")
+        << "ZRX200-0a0000000002"
+        << ""
+        << "Alias: Zorvik RX-200-0a0000000002\nDevive Type: RX\n"
+           "Host Name: Zorvik RX-200-0a0000000002\nIP Address: 10.77.1.1\nSinkInfo: ";
+    QTest::newRow("unknown type") << "XX-1"
+                                  << ""
                                   << "Alias: XX-1\nDevive Type: RX\nHost Name: XX-1\nIP Address: 10.77.1.1\n"
                                      "SinkInfo: ";
 }
@@ -163,7 +170,8 @@ void TestPanels::aboutTexts()
     QCOMPARE(about.windowTitle(), QString("About REVA diva RA Zevuror"));
     QCOMPARE(about.findChild<QLabel*>("labelAppVer")->text(), QString("REVA diva RA Zevuror V2.5.4"));
     const QString strBuild = about.findChild<QLabel*>("labelBuildDate")->text();
-    QVERIFY2(QRegularExpression("^Build \\d{4}-\\d\\d-\\d\\d$").match(strBuild).hasMatch(), qPrintable(strBuild));
+    QVERIFY2(QRegularExpression("^Build \\d{4}-\\d\\d-\\d\\d$").match(strBuild).hasMatch(),
+             qPrintable(strBuild));
     QCOMPARE(strBuild, "Build " + About::BuildDateText(__DATE__));
     QVERIFY(!(about.windowFlags() & Qt::WindowContextHelpButtonHint));
     QCOMPARE(about.size(), QSize(418, 111));
