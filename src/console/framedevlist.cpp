@@ -57,6 +57,7 @@ CFrameDevList::CFrameDevList(QWidget* pParent) : QWidget(pParent), m_pUi(new Ui:
     connect(m_pUi->twDevices, &QTreeWidget::itemDoubleClicked, this, &CFrameDevList::slotItemDoubleClicked);
     m_pUi->twDevices->setColumnWidth(E_COL_TYPE, kTypeColumnWidth);
     m_pUi->twDevices->setColumnWidth(E_COL_HOST, kHostColumnWidth);
+    m_pUi->twDevices->sortByColumn(E_COL_ALIAS, Qt::AscendingOrder);
 }
 
 CFrameDevList::~CFrameDevList() = default;
@@ -221,7 +222,7 @@ void CFrameDevList::slotSerachDeives()
 
 void CFrameDevList::slotOnSearchStop(int nDevFound, bool /*bRestoreSceneAfterSearch*/)
 {
-    ShowInformation(this, QString(), tr("The search is complete. %1 devices found.").arg(nDevFound));
+    ShowInformation(window(), QString(), tr("The search is complete. %1 devices found.").arg(nDevFound));
 }
 
 void CFrameDevList::slotSetDisabled()
@@ -264,7 +265,8 @@ CHOIDev* CFrameDevList::SingleSelectedDev() const
 
 bool CFrameDevList::Confirm(const QString& strQuestion)
 {
-    return ShowQuestion(this, QString(), strQuestion) == QMessageBox::Yes;
+    // Boxes belong to the window, not to the panel, whose style sheet they would take over.
+    return ShowQuestion(window(), QString(), strQuestion) == QMessageBox::Yes;
 }
 
 // ---- context menu -------------------------------------------------------------------------------

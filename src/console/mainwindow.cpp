@@ -22,6 +22,8 @@
 namespace {
 const char* const kVersionSuffix = " V2.5.4";
 constexpr int kStatusIconSize = 16;
+// The width a panel's form gives it, kept on the panel while it is docked.
+const char* const kFormWidth = "formWidth";
 
 struct T_StatusLook
 {
@@ -113,6 +115,9 @@ void MainWindow::CreatePanels()
 {
     m_pDevinfoWidget = new CDevinfoWidget(this);
     m_pLogWidget = new CLogWidget(this);
+    for (QDockWidget* pPanel :
+         {static_cast<QDockWidget*>(m_pDevinfoWidget), static_cast<QDockWidget*>(m_pLogWidget)})
+        pPanel->setProperty(kFormWidth, pPanel->width());
     addDockWidget(Qt::BottomDockWidgetArea, m_pDevinfoWidget, Qt::Horizontal);
     addDockWidget(Qt::BottomDockWidgetArea, m_pLogWidget, Qt::Horizontal);
     m_pDevinfoWidget->hide();
@@ -448,12 +453,20 @@ void MainWindow::slotImport()
 
 void MainWindow::slotViewLog()
 {
-    m_pLogWidget->setVisible(m_pUi->actionViewLog->isChecked());
+    ShowPanel(m_pLogWidget, m_pUi->actionViewLog->isChecked());
 }
 
 void MainWindow::slotViewDevInfo()
 {
-    m_pDevinfoWidget->setVisible(m_pUi->actionDevInfo->isChecked());
+    ShowPanel(m_pDevinfoWidget, m_pUi->actionDevInfo->isChecked());
+}
+
+void MainWindow::ShowPanel(QDockWidget* pPanel, bool bShow)
+{
+    pPanel->setVisible(bShow);
+    // A panel that opens takes the width of its form, as far as the other one leaves room.
+    if (bShow)
+        resizeDocks({pPanel}, {pPanel->property(kFormWidth).toInt()}, Qt::Horizontal);
 }
 
 void MainWindow::slotHelp()

@@ -12,6 +12,7 @@ class CHOIDev;
 class CHOIScene;
 class CLogWidget;
 class QAction;
+class QDockWidget;
 
 namespace Ui {
 class MainWindow;
@@ -79,6 +80,7 @@ private:
     void ShowStatus(const CHOIScene* pScene);
     void ShowDevInfoAgainIf(CHOIDev* pDev);
     void RefreshAll();
+    void ShowPanel(QDockWidget* pPanel, bool bShow);
     // The configuration goes to the project file when the window goes.
     void SaveProjectOnExit();
 
