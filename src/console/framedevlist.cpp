@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -23,6 +25,19 @@ enum E_Column
     E_COL_ALIAS = 0,
     E_COL_TYPE = 1,
     E_COL_HOST = 2,
+};
+
+// The list sorts by plain text: the framework's locale-aware comparison makes sorting a thousand devices,
+// which happens whenever devices change, take several milliseconds.
+class CDevItem : public QTreeWidgetItem
+{
+public:
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int nColumn = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const int nOrder = text(nColumn).compare(other.text(nColumn), Qt::CaseInsensitive);
+        return nOrder != 0 ? nOrder < 0 : text(nColumn) < other.text(nColumn);
+    }
 };
 
 const QIcon& OnlineIcon(bool bOnline)
@@ -58,6 +73,8 @@ CFrameDevList::CFrameDevList(QWidget* pParent) : QWidget(pParent), m_pUi(new Ui:
     m_pUi->twDevices->setColumnWidth(E_COL_TYPE, kTypeColumnWidth);
     m_pUi->twDevices->setColumnWidth(E_COL_HOST, kHostColumnWidth);
     m_pUi->twDevices->sortByColumn(E_COL_ALIAS, Qt::AscendingOrder);
+    // Every row has the same height, so the view need not measure each row that changes.
+    m_pUi->twDevices->setUniformRowHeights(true);
 }
 
 CFrameDevList::~CFrameDevList() = default;
@@ -73,13 +90,18 @@ CHOIDev* CFrameDevList::DevOfItem(const QTreeWidgetItem* pItem)
 
 void CFrameDevList::slotRefreshDeives()
 {
+    m_vecChanged.clear();
+    m_setChanged.clear();
     m_mapItems.clear();
-    m_pUi->twDevices->clear();
+    QTreeWidget* pTree = m_pUi->twDevices;
+    pTree->clear();
+    pTree->setSortingEnabled(false);
     for (int i = 0; i < g_pDevMgr->DevCount(); ++i) {
         CHOIDev* pDev = g_pDevMgr->DevAt(i);
         if (PassesTypeFilter(pDev))
             AddItem(pDev);
     }
+    pTree->setSortingEnabled(true);
 }
 
 bool CFrameDevList::PassesTypeFilter(const CHOIDev* pDev) const
@@ -108,7 +130,7 @@ QTreeWidgetItem* CFrameDevList::ItemOf(const CHOIDev* pDev) const
 
 void CFrameDevList::AddItem(CHOIDev* pDev)
 {
-    auto* pItem = new QTreeWidgetItem;
+    auto* pItem = new CDevItem;
     pItem->setData(E_COL_ALIAS, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pDev)));
     FillItem(pItem, pDev);
     m_mapItems.insert(pDev, pItem);
@@ -122,7 +144,10 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
 {
     const bool bTx = pDev->GetType() == CHOIDev::E_DT_TX;
     pItem->setText(E_COL_ALIAS, pDev->GetName());
-    pItem->setIcon(E_COL_ALIAS, OnlineIcon(pDev->IsOnline()));
+    // Icons do not compare equal to themselves: an unchanged one would still be reported as a change.
+    const QIcon& icon = OnlineIcon(pDev->IsOnline());
+    if (pItem->icon(E_COL_ALIAS).cacheKey() != icon.cacheKey())
+        pItem->setIcon(E_COL_ALIAS, icon);
     pItem->setForeground(E_COL_ALIAS, bTx ? kTxColor : kOtherColor);
     pItem->setToolTip(E_COL_ALIAS,
                       tr("Host Name: %1\nIP Address: %2").arg(pDev->GetDisplayHostName(), pDev->GetIpAddr()));
@@ -139,9 +164,12 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
 
 void CFrameDevList::ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev)
 {
+    // Changing an item's state sorts the whole tree first: only a change is made.
     const bool bHide = !MatchesFilterText(pDev);
+    if (pItem->isHidden() == bHide)
+        return;
     // Whatever the filter hides is out of reach of the menu and the Delete button.
-    if (bHide)
+    if (bHide && pItem->isSelected())
         pItem->setSelected(false);
     pItem->setHidden(bHide);
 }
@@ -170,26 +198,63 @@ void CFrameDevList::slotOnDeviceNotify(CHOIDev* pDev, E_DeviceNotify eNotify)
 {
     switch (eNotify) {
     case E_DN_ADDED:
-        if (PassesTypeFilter(pDev) && !ItemOf(pDev))
-            AddItem(pDev);
-        break;
-    case E_DN_REMOVED:
-        if (QTreeWidgetItem* pItem = ItemOf(pDev))
-            DeleteItem(pItem);
-        break;
     case E_DN_ONLINE_CHANGED:
         if (PassesTypeFilter(pDev))
-            slotDevChanged(pDev);
+            MarkChanged(pDev);
+        break;
+    case E_DN_REMOVED:
+        m_setChanged.remove(pDev);
+        if (QTreeWidgetItem* pItem = ItemOf(pDev))
+            DeleteItem(pItem);
         break;
     }
 }
 
 void CFrameDevList::slotDevChanged(CHOIDev* pCurDev)
 {
-    if (QTreeWidgetItem* pItem = ItemOf(pCurDev)) {
-        FillItem(pItem, pCurDev);
-        ShowIfMatching(pItem, pCurDev);
+    if (ItemOf(pCurDev))
+        MarkChanged(pCurDev);
+}
+
+void CFrameDevList::MarkChanged(CHOIDev* pDev)
+{
+    if (m_setChanged.isEmpty())
+        QTimer::singleShot(0, this, &CFrameDevList::UpdateChangedItems);
+    if (!m_setChanged.contains(pDev)) {
+        m_setChanged.insert(pDev);
+        m_vecChanged.append(pDev);
     }
+}
+
+void CFrameDevList::UpdateChangedItems()
+{
+    // Sorting waits until every item is filled, and the view repaints once for the whole batch: otherwise
+    // each changed field sorts the tree and repaints its row again.
+    QTreeWidget* pTree = m_pUi->twDevices;
+    pTree->setSortingEnabled(false);
+    QList<CHOIDev*> listNew;
+    {
+        const QSignalBlocker blocker(pTree->model());
+        for (const QPointer<CHOIDev>& pDev : qAsConst(m_vecChanged)) {
+            // Gone, or removed from the registry since.
+            if (!pDev || !m_setChanged.contains(pDev))
+                continue;
+            if (QTreeWidgetItem* pItem = ItemOf(pDev))
+                FillItem(pItem, pDev);
+            else
+                listNew.append(pDev);
+        }
+    }
+    for (CHOIDev* pDev : qAsConst(listNew))
+        AddItem(pDev);
+    for (const QPointer<CHOIDev>& pDev : qAsConst(m_vecChanged)) {
+        if (QTreeWidgetItem* pItem = pDev ? ItemOf(pDev) : nullptr)
+            ShowIfMatching(pItem, pDev);
+    }
+    m_vecChanged.clear();
+    m_setChanged.clear();
+    pTree->setSortingEnabled(true);
+    pTree->viewport()->update();
 }
 
 void CFrameDevList::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult /*eResult*/)

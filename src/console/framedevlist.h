@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QVector>
 #include <QWidget>
 #include <memory>
 
@@ -68,6 +70,10 @@ private:
     void AddItem(CHOIDev* pDev);
     void FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev);
     void ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev);
+    // Devices whose item is added or filled again on the next turn of the event loop, all in one go:
+    // an online check changes a thousand devices at once.
+    void MarkChanged(CHOIDev* pDev);
+    void UpdateChangedItems();
     void DeleteItem(QTreeWidgetItem* pItem);
     void ConnectDeviceNotify();
     // The selected items the filter shows, in selection order, and their devices.
@@ -82,4 +88,6 @@ private:
     QPointer<CHOIDev> m_pCurDev;
     // The item of each listed device, by the device's object; items never outlive their devices.
     QHash<const QObject*, QTreeWidgetItem*> m_mapItems;
+    QVector<QPointer<CHOIDev>> m_vecChanged;
+    QSet<const QObject*> m_setChanged;
 };

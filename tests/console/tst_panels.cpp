@@ -44,9 +44,9 @@ void TestPanels::logShowsEveryLineInOrder()
     fixture.Mgr().EmitProgressLog("first");
     fixture.Mgr().EmitProgressLog("<b>Device('x') recv data [a & b]</b>");
     // Lines logged while the panel is hidden are there when it is shown.
-    log.show();
     QTextDocument* pDoc = LogEdit(log)->document();
-    QCOMPARE(pDoc->blockCount(), 2);
+    QTRY_COMPARE(pDoc->blockCount(), 2);
+    log.show();
     const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - ");
     QVERIFY(stamp.match(pDoc->firstBlock().text()).hasMatch());
     QVERIFY(pDoc->firstBlock().text().endsWith(" - first"));
@@ -59,8 +59,10 @@ void TestPanels::logMenuIsClearAndCopy()
     CConsoleFixture fixture;
     CLogWidget log;
     log.show();
-    fixture.Mgr().EmitProgressLog("old line");
     QTextEdit* pEdit = LogEdit(log);
+    fixture.Mgr().EmitProgressLog("shown line");
+    QTRY_COMPARE(pEdit->document()->blockCount(), 1);
+    fixture.Mgr().EmitProgressLog("line not shown yet");
     CModalWatcher watcher;
     watcher.Then(CModalWatcher::Choose("Clear"));
     const QPoint pos(10, 10);
@@ -70,9 +72,10 @@ void TestPanels::logMenuIsClearAndCopy()
     QCOMPARE(watcher.Shown().first().listEntries, QStringList({"Clear", "Copy"}));
     QVERIFY(pEdit->document()->isEmpty());
 
+    // Clear takes the lines logged before it, also those not shown yet.
     fixture.Mgr().EmitProgressLog("new line");
+    QTRY_VERIFY(pEdit->toPlainText().endsWith(" - new line"));
     QCOMPARE(pEdit->document()->blockCount(), 1);
-    QVERIFY(pEdit->toPlainText().endsWith(" - new line"));
     pEdit->selectAll();
     watcher.Then(CModalWatcher::Choose("Copy"));
     QApplication::sendEvent(pEdit->viewport(), &event);
@@ -86,13 +89,20 @@ void TestPanels::logKeepsTheNewestLines()
     CConsoleFixture fixture;
     CLogWidget log;
     log.show();
+    QTextDocument* pDoc = LogEdit(log)->document();
+    // More than the bound in one burst, and more again once those are shown.
     const int nLines = CLogWidget::kMaxLines + 5;
     for (int i = 0; i < nLines; ++i)
         log.slotOnProgressLog(QString("line %1").arg(i));
-    QTextDocument* pDoc = LogEdit(log)->document();
+    QTRY_COMPARE(pDoc->lastBlock().text(), QString("line %1").arg(nLines - 1));
     QCOMPARE(pDoc->blockCount(), CLogWidget::kMaxLines);
     QCOMPARE(pDoc->firstBlock().text(), QString("line 5"));
-    QCOMPARE(pDoc->lastBlock().text(), QString("line %1").arg(nLines - 1));
+    for (int i = 0; i < 7; ++i)
+        log.slotOnProgressLog(QString("more %1").arg(i));
+    QTRY_COMPARE(pDoc->lastBlock().text(), QString("more 6"));
+    QCOMPARE(pDoc->blockCount(), CLogWidget::kMaxLines);
+    QCOMPARE(pDoc->firstBlock().text(), QString("line 12"));
+    QVERIFY(!pDoc->isUndoAvailable());
 }
 
 void TestPanels::devinfoText_data()
