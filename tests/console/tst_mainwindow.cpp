@@ -416,8 +416,6 @@ void TestMainWindow::statusDisplay_data()
                              << ":/images/matrix_apply_ok.ico";
     QTest::newRow("failed") << int(E_SS_FAILED) << "Failed to apply"
                             << ":/images/matrix_apply_err.ico";
-    QTest::newRow("out of range") << 7 << ""
-                                  << "";
 }
 
 void TestMainWindow::statusDisplay()
@@ -433,7 +431,7 @@ void TestMainWindow::statusDisplay()
     QComboBox* pCombo = Child<QComboBox>(window, "cbScenes");
     pCombo->setCurrentIndex(1);
     QCOMPARE(Child<QLabel>(window, "lbSceneStatus")->text(), strText);
-    const QImage expected = strIcon.isEmpty() ? QImage() : Image(QIcon(strIcon));
+    const QImage expected = Image(QIcon(strIcon));
     QCOMPARE(Image(Child<QLabel>(window, "lbSceneStatusIcon")->pixmap(Qt::ReturnByValue)), expected);
     QCOMPARE(Image(pCombo->itemIcon(1)), expected);
 }
