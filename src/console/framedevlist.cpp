@@ -27,17 +27,33 @@ enum E_Column
     E_COL_HOST = 2,
 };
 
-// The list sorts by plain text: the framework's locale-aware comparison makes sorting a thousand devices,
-// which happens whenever devices change, take several milliseconds.
+// The list sorts by plain text, kept beside each column's display value: the framework's comparison,
+// which reads and converts both values and compares them by locale, makes sorting a thousand devices take
+// several milliseconds.
 class CDevItem : public QTreeWidgetItem
 {
 public:
+    void setData(int nColumn, int nRole, const QVariant& value) override
+    {
+        if (nRole == Qt::DisplayRole && nColumn >= 0) {
+            if (m_vecKeys.size() <= nColumn)
+                m_vecKeys.resize(nColumn + 1);
+            m_vecKeys[nColumn] = value.toString();
+        }
+        QTreeWidgetItem::setData(nColumn, nRole, value);
+    }
+
     bool operator<(const QTreeWidgetItem& other) const override
     {
         const int nColumn = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const int nOrder = text(nColumn).compare(other.text(nColumn), Qt::CaseInsensitive);
-        return nOrder != 0 ? nOrder < 0 : text(nColumn) < other.text(nColumn);
+        const QString strMine = m_vecKeys.value(nColumn);
+        const QString strOther = static_cast<const CDevItem&>(other).m_vecKeys.value(nColumn);
+        const int nOrder = strMine.compare(strOther, Qt::CaseInsensitive);
+        return nOrder != 0 ? nOrder < 0 : strMine < strOther;
     }
+
+private:
+    QVector<QString> m_vecKeys;
 };
 
 const QIcon& OnlineIcon(bool bOnline)
@@ -228,10 +244,12 @@ void CFrameDevList::MarkChanged(CHOIDev* pDev)
 
 void CFrameDevList::UpdateChangedItems()
 {
-    // Sorting waits until every item is filled, and the view repaints once for the whole batch: otherwise
-    // each changed field sorts the tree and repaints its row again.
+    // The items are filled without a word to the view, which repaints once for the whole batch, and the
+    // tree is sorted again only when a text it sorts by changed: otherwise each changed field would sort
+    // the tree and repaint its row.
     QTreeWidget* pTree = m_pUi->twDevices;
-    pTree->setSortingEnabled(false);
+    const int nSortColumn = pTree->sortColumn();
+    bool bResort = false;
     QList<CHOIDev*> listNew;
     {
         const QSignalBlocker blocker(pTree->model());
@@ -239,10 +257,14 @@ void CFrameDevList::UpdateChangedItems()
             // Gone, or removed from the registry since.
             if (!pDev || !m_setChanged.contains(pDev))
                 continue;
-            if (QTreeWidgetItem* pItem = ItemOf(pDev))
-                FillItem(pItem, pDev);
-            else
+            QTreeWidgetItem* pItem = ItemOf(pDev);
+            if (!pItem) {
                 listNew.append(pDev);
+                continue;
+            }
+            const QString strSortText = pItem->text(nSortColumn);
+            FillItem(pItem, pDev);
+            bResort = bResort || pItem->text(nSortColumn) != strSortText;
         }
     }
     for (CHOIDev* pDev : qAsConst(listNew))
@@ -253,7 +275,8 @@ void CFrameDevList::UpdateChangedItems()
     }
     m_vecChanged.clear();
     m_setChanged.clear();
-    pTree->setSortingEnabled(true);
+    if (bResort && pTree->isSortingEnabled())
+        pTree->sortItems(nSortColumn, pTree->header()->sortIndicatorOrder());
     pTree->viewport()->update();
 }
 
