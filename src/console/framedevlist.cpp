@@ -14,9 +14,6 @@
 #include <QTreeWidgetItem>
 
 namespace {
-const QColor kTxColor = Qt::blue;
-const QColor kOtherColor = Qt::black;
-const QColor kDetailColor(100, 100, 100);
 constexpr int kTypeColumnWidth = 40;
 constexpr int kHostColumnWidth = 120;
 
@@ -55,6 +52,20 @@ public:
 private:
     QVector<QString> m_vecKeys;
 };
+
+// Text colours of the alias (TX devices, the others) and of the other columns, made once.
+enum E_Ink
+{
+    E_INK_TX,
+    E_INK_OTHER,
+    E_INK_DETAIL,
+};
+
+const QBrush& Ink(E_Ink eInk)
+{
+    static const QBrush brushes[] = {QBrush(Qt::blue), QBrush(Qt::black), QBrush(QColor(100, 100, 100))};
+    return brushes[eInk];
+}
 
 const QIcon& OnlineIcon(bool bOnline)
 {
@@ -164,7 +175,7 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
     const QIcon& icon = OnlineIcon(pDev->IsOnline());
     if (pItem->icon(E_COL_ALIAS).cacheKey() != icon.cacheKey())
         pItem->setIcon(E_COL_ALIAS, icon);
-    pItem->setForeground(E_COL_ALIAS, bTx ? kTxColor : kOtherColor);
+    pItem->setForeground(E_COL_ALIAS, Ink(bTx ? E_INK_TX : E_INK_OTHER));
     pItem->setToolTip(E_COL_ALIAS,
                       tr("Host Name: %1\nIP Address: %2").arg(pDev->GetDisplayHostName(), pDev->GetIpAddr()));
     QString strType = tr("Unknown");
@@ -173,9 +184,9 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
     else if (pDev->GetType() == CHOIDev::E_DT_RX)
         strType = tr("RX");
     pItem->setText(E_COL_TYPE, strType);
-    pItem->setForeground(E_COL_TYPE, kDetailColor);
+    pItem->setForeground(E_COL_TYPE, Ink(E_INK_DETAIL));
     pItem->setText(E_COL_HOST, pDev->GetDisplayHostName());
-    pItem->setForeground(E_COL_HOST, kDetailColor);
+    pItem->setForeground(E_COL_HOST, Ink(E_INK_DETAIL));
 }
 
 void CFrameDevList::ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev)
