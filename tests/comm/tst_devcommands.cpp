@@ -208,19 +208,19 @@ void TestDevCommands::lines_data()
         << QByteArray("set -vi hdmi1:-:-");
 
     // Lines without prefix or interface index.
-    const auto raw = [](QByteArray (*pLine)()) {
-        return Line([pLine](const CDevCommands&) { return pLine(); });
+    const auto raw = [](const char* szLine) {
+        return Line([szLine](const CDevCommands&) { return QByteArray(szLine); });
     };
     QTest::newRow("monitor information") << "ast_"
-                                         << "1" << raw(CDevCommands::ReadMonitorInfo)
+                                         << "1" << raw(CDevCommands::kMonitorInfoLine)
                                          << QByteArray("cat /sys/devices/platform/display/monitor_info");
     QTest::newRow("reboot") << "ast_"
-                            << "1" << raw(CDevCommands::Reboot) << QByteArray("reboot");
+                            << "1" << raw(CDevCommands::kRebootLine) << QByteArray("reboot");
     QTest::newRow("reset to defaults")
         << "ast_"
-        << "1" << raw(CDevCommands::ResetToDefault) << QByteArray("reset_to_default.sh");
+        << "1" << raw(CDevCommands::kResetToDefaultLine) << QByteArray("reset_to_default.sh");
     QTest::newRow("EDID reset") << ""
-                                << "1" << raw(CDevCommands::ResetEdid)
+                                << "1" << raw(CDevCommands::kResetEdidLine)
                                 << QByteArray("cat /sys/devices/platform/display/default_edid_hdmi > "
                                               "/sys/devices/platform/videoip/eeprom_content");
     QTest::newRow("CEC on") << "ast_"
@@ -314,9 +314,9 @@ void TestDevCommands::events_data()
 {
     QTest::addColumn<QString>("event");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("stop link") << CDevCommands::StopLinkEvent() << "e_stop_link";
-    QTest::newRow("reconnect") << CDevCommands::ReconnectEvent() << "e_reconnect";
-    QTest::newRow("host name") << CDevCommands::ChangeHostNameEvent() << "e_chg_hostname";
+    QTest::newRow("stop link") << QString(CDevCommands::kStopLinkEvent) << "e_stop_link";
+    QTest::newRow("reconnect") << QString(CDevCommands::kReconnectEvent) << "e_reconnect";
+    QTest::newRow("host name") << QString(CDevCommands::kChangeHostNameEvent) << "e_chg_hostname";
     QTest::newRow("CEC on") << CDevCommands::CecEvent(true) << "e_cec_one_touch_play";
     QTest::newRow("CEC off") << CDevCommands::CecEvent(false) << "e_cec_system_standby";
     QTest::newRow("monitor") << CDevCommands::VwMonInfoEvent(1920, 2200, 1080, 1125)

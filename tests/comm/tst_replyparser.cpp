@@ -117,7 +117,7 @@ void TestReplyParser::linesQueued_data()
                                  << false;
     QTest::newRow("monitor information")
         << Builder([](CBaseComm& c) { return c.ReadMonitorInfo(); })
-        << Line([](const CDevCommands&) { return CDevCommands::ReadMonitorInfo(); }) << false;
+        << Line([](const CDevCommands&) { return CDevCommands::kMonitorInfoLine; }) << false;
     QTest::newRow("refused parameter write")
         << Builder([](CBaseComm& c) { return c.WriteParam("a b", "$(reboot)"); })
         << Line([](const CDevCommands& d) { return d.WriteParam("a b", "$(reboot)"); }) << true;

@@ -225,7 +225,7 @@ bool CBaseComm::VerifyDevId(bool /*bIsTx*/)
 
 bool CBaseComm::ReadMonitorInfo()
 {
-    return PushLine(CDevCommands::ReadMonitorInfo());
+    return PushLine(CDevCommands::kMonitorInfoLine);
 }
 
 void CBaseComm::OnReceiveData(const QByteArray& data)
@@ -447,7 +447,7 @@ void CBaseComm::RefuseLogin()
 
 bool CBaseComm::IsRebootInFlight() const
 {
-    return CommandText(m_curCmd) == CDevCommands::Reboot();
+    return CommandText(m_curCmd) == CDevCommands::kRebootLine;
 }
 
 // The prompt ended the command in flight. Forgetting it afterwards keeps a rebooting device's further

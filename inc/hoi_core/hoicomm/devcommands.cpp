@@ -10,9 +10,6 @@
 #include <algorithm>
 
 namespace {
-const char* const kEdidResetLine =
-    "cat /sys/devices/platform/display/default_edid_hdmi > /sys/devices/platform/videoip/eeprom_content";
-
 bool IsAsciiAlnum(ushort c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -112,26 +109,6 @@ QByteArray CDevCommands::SetVideoInput(const QString& strText) const
 QByteArray CDevCommands::GetId(quint32 nChallenge) const
 {
     return (m_strPrefix + "param_GetID " + QString::number(nChallenge)).toUtf8();
-}
-
-QByteArray CDevCommands::ReadMonitorInfo()
-{
-    return "cat /sys/devices/platform/display/monitor_info";
-}
-
-QByteArray CDevCommands::Reboot()
-{
-    return "reboot";
-}
-
-QByteArray CDevCommands::ResetToDefault()
-{
-    return "reset_to_default.sh";
-}
-
-QByteArray CDevCommands::ResetEdid()
-{
-    return kEdidResetLine;
 }
 
 QByteArray CDevCommands::Cec(bool bOn)
@@ -262,21 +239,6 @@ QString CDevCommands::VideoSource(bool bOldApi, int nNumber, const QString& strT
     if (bOldApi)
         return strTxId + ":hdmi00 ";
     return QString::number(nNumber) + ' ' + strTxId + ":hdmi" + QString::number(nTxIfIndex - 1) + ' ';
-}
-
-QString CDevCommands::StopLinkEvent()
-{
-    return "e_stop_link";
-}
-
-QString CDevCommands::ReconnectEvent()
-{
-    return "e_reconnect";
-}
-
-QString CDevCommands::ChangeHostNameEvent()
-{
-    return "e_chg_hostname";
 }
 
 QString CDevCommands::CecEvent(bool bOn)

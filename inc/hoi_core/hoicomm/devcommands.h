@@ -39,10 +39,11 @@ public:
     QByteArray GetId(quint32 nChallenge) const;
 
     // Lines that take neither prefix nor interface index.
-    static QByteArray ReadMonitorInfo();
-    static QByteArray Reboot();
-    static QByteArray ResetToDefault();
-    static QByteArray ResetEdid();
+    static constexpr const char* kMonitorInfoLine = "cat /sys/devices/platform/display/monitor_info";
+    static constexpr const char* kRebootLine = "reboot";
+    static constexpr const char* kResetToDefaultLine = "reset_to_default.sh";
+    static constexpr const char* kResetEdidLine =
+        "cat /sys/devices/platform/display/default_edid_hdmi > /sys/devices/platform/videoip/eeprom_content";
     static QByteArray Cec(bool bOn);
     // A message out of the serial port; nParity is the character code of the line setting's parity letter
     // ('n', 'o' or 'e'; anything else is refused).
@@ -80,9 +81,9 @@ public:
     static QString VideoSource(bool bOldApi, int nNumber, const QString& strTxId, int nTxIfIndex);
 
     // Events (the argument of SendEvent).
-    static QString StopLinkEvent();
-    static QString ReconnectEvent();
-    static QString ChangeHostNameEvent();
+    static constexpr const char* kStopLinkEvent = "e_stop_link";
+    static constexpr const char* kReconnectEvent = "e_reconnect";
+    static constexpr const char* kChangeHostNameEvent = "e_chg_hostname";
     static QString CecEvent(bool bOn);
     static QString VwMonInfoEvent(int nVw, int nOw, int nVh, int nOh);
     static QString VwEnableEvent(int nLastRow, int nLastCol, int nRow, int nCol);

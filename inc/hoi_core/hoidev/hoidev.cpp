@@ -321,58 +321,41 @@ void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue,
 
 void CHOIDev::StoreReadValue(const QByteArray& name, const QByteArray& value)
 {
-    const QString strText = QString::fromUtf8(value);
-    switch (DevParamOf(name)) {
-    case E_DP_NAME:
+    struct T_TextField
+    {
+        E_DevParam eParam;
+        QString CHOIDev::*pField;
+    };
+    static const T_TextField kTextFields[] = {{E_DP_SINK_INFO, &CHOIDev::m_strSinkInfo},
+                                              {E_DP_IPADDR, &CHOIDev::m_strIpAddr},
+                                              {E_DP_NETMASK, &CHOIDev::m_strNetmask},
+                                              {E_DP_HOSTNAME, &CHOIDev::m_strHostName},
+                                              {E_DP_CH_SELECT, &CHOIDev::m_strChSelect},
+                                              {E_DP_MULTICAST_IP, &CHOIDev::m_strMulticastIp},
+                                              {E_DP_VI, &CHOIDev::m_strVi},
+                                              {E_DP_AI, &CHOIDev::m_strAi},
+                                              {E_DP_VO, &CHOIDev::m_strVo},
+                                              {E_DP_FVO, &CHOIDev::m_strFvo}};
+
+    const E_DevParam eParam = DevParamOf(name);
+    for (const T_TextField& field : kTextFields) {
+        if (eParam == field.eParam) {
+            this->*field.pField = QString::fromUtf8(value);
+            return;
+        }
+    }
+    if (eParam == E_DP_NAME)
         SetAlias(CDevCommands::DecodeValue(value));
-        break;
-    case E_DP_SINK_INFO:
-        m_strSinkInfo = strText;
-        break;
-    case E_DP_IP_MODE:
-        m_eIpMode = IpModeFromText(value);
-        break;
-    case E_DP_IPADDR:
-        m_strIpAddr = strText;
-        break;
-    case E_DP_NETMASK:
-        m_strNetmask = strText;
-        break;
-    case E_DP_ETHADDR:
-        StorePlainName(m_strEthAddr, strText);
-        break;
-    case E_DP_HOSTNAME_ID:
-        StorePlainName(m_strHostNameId, strText);
-        break;
-    case E_DP_HOSTNAME:
-        m_strHostName = strText;
-        break;
-    case E_DP_CH_SELECT:
-        m_strChSelect = strText;
-        break;
-    case E_DP_MULTICAST_IP:
-        m_strMulticastIp = strText;
-        break;
-    case E_DP_SCENE:
+    else if (eParam == E_DP_SCENE)
         m_strScene = CDevCommands::DecodeValue(value);
-        break;
-    case E_DP_VI:
-        m_strVi = strText;
-        break;
-    case E_DP_AI:
-        m_strAi = strText;
-        break;
-    case E_DP_VO:
-        m_strVo = strText;
-        break;
-    case E_DP_FVO:
-        m_strFvo = strText;
-        break;
-    default: {
+    else if (eParam == E_DP_IP_MODE)
+        m_eIpMode = IpModeFromText(value);
+    else if (eParam == E_DP_ETHADDR || eParam == E_DP_HOSTNAME_ID)
+        StorePlainName(eParam == E_DP_ETHADDR ? m_strEthAddr : m_strHostNameId, QString::fromUtf8(value));
+    else {
         const QVariant v = T_ProdIdInfo::OptionText2Value(name, value.trimmed());
         if (!v.isNull())
             m_mapParams[QString::fromUtf8(name)] = v;
-    }
     }
 }
 
@@ -386,19 +369,13 @@ void CHOIDev::StorePlainName(QString& strField, const QString& strText)
 
 void CHOIDev::ClearFailedRead(const QByteArray& name)
 {
-    switch (DevParamOf(name)) {
-    case E_DP_SCENE:
+    const E_DevParam eParam = DevParamOf(name);
+    if (eParam == E_DP_SCENE)
         m_strScene.clear();
-        break;
-    case E_DP_NAME:
+    else if (eParam == E_DP_NAME)
         SetAlias(QString());
-        break;
-    case E_DP_SINK_INFO:
+    else if (eParam == E_DP_SINK_INFO)
         m_strSinkInfo.clear();
-        break;
-    default:
-        break;
-    }
 }
 
 // ---- operations --------------------------------------------------------------------------------
@@ -496,19 +473,19 @@ bool CHOIDev::ResetDefault()
 {
     if (!EnsureConnected())
         return false;
-    const bool bReset = QueueRaw(CDevCommands::ResetToDefault());
-    const bool bReboot = QueueRaw(CDevCommands::Reboot());
+    const bool bReset = QueueRaw(CDevCommands::kResetToDefaultLine);
+    const bool bReboot = QueueRaw(CDevCommands::kRebootLine);
     return bReset && bReboot;
 }
 
 bool CHOIDev::ResetEdid()
 {
-    return EnsureConnected() && QueueRaw(CDevCommands::ResetEdid());
+    return EnsureConnected() && QueueRaw(CDevCommands::kResetEdidLine);
 }
 
 bool CHOIDev::Reboot()
 {
-    return EnsureConnected() && QueueRaw(CDevCommands::Reboot());
+    return EnsureConnected() && QueueRaw(CDevCommands::kRebootLine);
 }
 
 bool CHOIDev::SetOsd(bool bOn)
