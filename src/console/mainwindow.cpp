@@ -3,12 +3,13 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/fileversioninfo.h"
+#include "hoiversion.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 
 namespace {
-const char* const kVersionSuffix = " V2.5.4";
+const char* const kVersionSuffix = " V" HOI_VERSION_TEXT;
 }
 
 MainWindow::MainWindow(QWidget* pParent) : QMainWindow(pParent), m_pUi(new Ui::MainWindow)

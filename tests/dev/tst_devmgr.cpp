@@ -7,12 +7,11 @@
 #include "hoiirctrl/ircodedb.h"
 #include "hoiirctrl/irframe.h"
 #include "hoiprod/volparam.h"
-#include "simfixture.h"
+#include "testinstallation.h"
 #include "testsupport.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -30,16 +29,27 @@ const QString kSlow = "ZRX500-0b0000000007";     // stops prompting after the fi
 const QString kPlain = "ZRX200-0b0000000008";
 const QString kSpare = "ZRX200-0b0000000009"; // offline unless a case brings it up
 
+const QString kQuadAddr = "10.77.2.1";
+const QString kPlainAddr = "10.77.2.8";
+const QString kSpareAddr = "10.77.2.9";
+
 constexpr int kRetryMs = 500;
 constexpr int kReplyTimeoutMs = 3000; // long enough for a busy machine, short enough for the slow device
 constexpr int kSearchMs = 30000;
 
-QStringList Texts(const QList<QJsonObject>& entries, const QString& strKey = "text")
+// A discovery answer as a device sends it.
+QByteArray Answer(const QString& strHostName)
 {
-    QStringList texts;
-    for (const QJsonObject& e : entries)
-        texts << e.value(strKey).toString();
-    return texts;
+    return QByteArray(8, '\0') + QByteArray("ready").leftJustified(32, '\0') + strHostName.toLatin1();
+}
+
+QStringList Names(const QList<CHOIDev*>& devs)
+{
+    QStringList names;
+    for (const CHOIDev* pDev : devs)
+        names << pDev->GetHostName();
+    names.sort();
+    return names;
 }
 
 // The read-back of a device: name, identity, MAC address, the seven common parameters; the rest is
@@ -66,6 +76,13 @@ private slots:
     void readBackCommandLines_data();
     void readBackCommandLines();
     void knownDevicesFoundAgain();
+    void encoderInterfacesKept_data();
+    void encoderInterfacesKept();
+    void answersAtRegisteredAddress_data();
+    void answersAtRegisteredAddress();
+    void floodFromOneAddress_data();
+    void floodFromOneAddress();
+    void identityFailureWhileDiscovering();
     void onlineCheckIsSilent();
     void hdcpWrittenOnce();
     void retriesThenConnectTimeout();
@@ -80,24 +97,26 @@ private:
     void StartSim(const QStringList& drop = {}, const QMap<QString, QJsonObject>& changes = {});
     bool Search(bool bRestore = false);
     CHOIDev* Dev(const QString& strHostName) const { return m_pMgr->FindDevByHostName(strHostName); }
+    // Puts a device into the registry as a project file does.
+    CHOIDev* Register(const QString& strHostName, const QString& strIpAddr);
+    QList<CHOIDev*> DevsAt(const QString& strIpAddr) const;
+    // Sends discovery answers to the console from one of the sandbox's device addresses, as anything on
+    // the network could, and waits until the manager's searcher has taken them in.
+    void SendAnswers(const QString& strFrom, const QStringList& hostNames);
     QStringList Commands(const QString& strHost);
     bool WaitCompleted(CHOIDev* pDev, QList<E_CommResult>* pResults, int nTimeoutMs = kSearchMs);
     QJsonObject Control(const QJsonObject& request) { return m_pSim->Control(request); }
 
-    QJsonObject m_installation;
+    CTestInstallation m_installation;
     std::unique_ptr<CSimProcess> m_pSim;
     std::unique_ptr<CHOIDevMgr> m_pMgr;
     QStringList m_log;
-    QTemporaryDir m_dir;
 };
 
 void TestDevMgr::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    QFile file(HOI_DEVMGR_TEST_CONFIG);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_installation = QJsonDocument::fromJson(file.readAll()).object();
-    QVERIFY(!m_installation.isEmpty());
+    QVERIFY(m_installation.Load(HOI_DEVMGR_TEST_CONFIG));
     CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
     CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
@@ -123,27 +142,12 @@ void TestDevMgr::cleanup()
 
 void TestDevMgr::StartSim(const QStringList& drop, const QMap<QString, QJsonObject>& changes)
 {
-    QJsonArray devices;
-    for (const QJsonValue& v : m_installation.value("devices").toArray()) {
-        QJsonObject dev = v.toObject();
-        const QString strHost = dev.value("host_name").toString();
-        if (drop.contains(strHost))
-            continue;
-        const QJsonObject change = changes.value(strHost);
-        for (auto it = change.begin(); it != change.end(); ++it)
-            dev.insert(it.key(), it.value());
-        if (strHost == kSpare && !change.contains("faults"))
-            dev.insert("faults", QJsonObject{{"offline", true}});
-        devices.append(dev);
-    }
-    QJsonObject installation = m_installation;
-    installation.insert("devices", devices);
-    const QString strPath =
-        WriteTempFile(m_dir, QString("installation-%1.json").arg(QTest::currentTestFunction()),
-                      QJsonDocument(installation).toJson());
+    QMap<QString, QJsonObject> all = changes;
+    if (!all.value(kSpare).contains("faults"))
+        all[kSpare].insert("faults", QJsonObject{{"offline", true}});
     m_pSim = std::make_unique<CSimProcess>();
     QString strError;
-    QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), strPath, {}, &strError), qPrintable(strError));
+    QVERIFY2(m_installation.Start(*m_pSim, drop, all, &strError), qPrintable(strError));
 }
 
 bool TestDevMgr::Search(bool bRestore)
@@ -154,14 +158,60 @@ bool TestDevMgr::Search(bool bRestore)
 
 QStringList TestDevMgr::Commands(const QString& strHost)
 {
-    m_pSim->Journal().Refresh();
-    QStringList lines = Texts(m_pSim->Journal().Select(strHost, "command"));
+    QStringList lines = m_pSim->Journal().Fields(strHost, "command", "text");
     static const QRegularExpression reIdentity("^(\\w*)param_GetID \\d+$");
     for (QString& strLine : lines) {
         if (reIdentity.match(strLine).hasMatch())
             strLine = "<identity>";
     }
     return lines;
+}
+
+CHOIDev* TestDevMgr::Register(const QString& strHostName, const QString& strIpAddr)
+{
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = m_pMgr->FindProductByHostName(strHostName, &eType);
+    auto* pDev = new CHOIDev(m_pMgr.get(), eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
+    pDev->SetHostName(strHostName, true);
+    pDev->SetIpAddr(strIpAddr);
+    m_pMgr->AddImportedDevice(pDev);
+    return pDev;
+}
+
+QList<CHOIDev*> TestDevMgr::DevsAt(const QString& strIpAddr) const
+{
+    QList<CHOIDev*> devs;
+    for (int i = 0; i < m_pMgr->DevCount(); ++i) {
+        if (m_pMgr->DevAt(i)->GetIpAddr() == strIpAddr)
+            devs << m_pMgr->DevAt(i);
+    }
+    return devs;
+}
+
+void TestDevMgr::SendAnswers(const QString& strFrom, const QStringList& hostNames)
+{
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress(strFrom), 0));
+    QSet<QByteArray> names;
+    for (const QString& strHost : hostNames)
+        names.insert(strHost.toLatin1());
+    QSignalSpy foundSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnFoundDevice);
+    const auto nTakenIn = [&foundSpy, &names] {
+        return std::count_if(foundSpy.cbegin(), foundSpy.cend(), [&names](const QList<QVariant>& args) {
+            return names.contains(args.at(2).toByteArray());
+        });
+    };
+    // In batches that the receive buffer holds.
+    constexpr int kBatch = 50;
+    for (int nSent = 0; nSent < hostNames.size();) {
+        const int nEnd = qMin(nSent + kBatch, int(hostNames.size()));
+        for (; nSent < nEnd; ++nSent) {
+            const QByteArray datagram = Answer(hostNames.at(nSent));
+            QCOMPARE(sender.writeDatagram(datagram, CSandboxEnv::ConsoleAddress(), 3334),
+                     qint64(datagram.size()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(nTakenIn(), std::ptrdiff_t(nSent), kMediumMs);
+    }
 }
 
 bool TestDevMgr::WaitCompleted(CHOIDev* pDev, QList<E_CommResult>* pResults, int nTimeoutMs)
@@ -288,6 +338,189 @@ void TestDevMgr::knownDevicesFoundAgain()
         QVERIFY(args.at(1).value<E_DeviceNotify>() != E_DN_ADDED);
 }
 
+// Each interface of a four-input encoder stays a device of its own, whatever the registry held for its
+// address: a registered device is claimed by one interface at most.
+void TestDevMgr::encoderInterfacesKept_data()
+{
+    QTest::addColumn<QStringList>("registered");
+    QTest::newRow("registered without interfaces") << QStringList{kQuad};
+    QTest::newRow("one interface registered") << QStringList{kQuad + ":3"};
+    QTest::newRow("registered under another id")
+        << QStringList{"ZTX400-0b00000000aa:1", "ZTX400-0b00000000aa:2"};
+    QTest::newRow("all interfaces registered")
+        << QStringList{kQuad + ":1", kQuad + ":2", kQuad + ":3", kQuad + ":4"};
+}
+
+void TestDevMgr::encoderInterfacesKept()
+{
+    QFETCH(QStringList, registered);
+    StartSim({kSlow, kImpostor});
+    QList<QPointer<CHOIDev>> known;
+    for (const QString& strHost : registered)
+        known << Register(strHost, kQuadAddr);
+    QVERIFY(Search());
+
+    const QList<CHOIDev*> quad = DevsAt(kQuadAddr);
+    QCOMPARE(Names(quad), (QStringList{kQuad + ":1", kQuad + ":2", kQuad + ":3", kQuad + ":4"}));
+    for (const CHOIDev* pDev : quad)
+        QCOMPARE(pDev->GetIfIndex(), pDev->GetHostName().right(1).toInt());
+    for (int i = 0; i < known.size(); ++i) {
+        QVERIFY2(known.at(i) && quad.contains(known.at(i)), qPrintable(registered.at(i)));
+        if (registered.at(i).startsWith(kQuad + ":"))
+            QCOMPARE(known.at(i)->GetHostName(), registered.at(i));
+    }
+}
+
+// An answer under another host name from a registered device's address takes that device over only when
+// the device's own name did not answer and the model is the same, in whichever order the answers come;
+// the online check follows the same rule.
+void TestDevMgr::answersAtRegisteredAddress_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("answersAs");  // what the registered device answers as; empty: its host name
+    QTest::addColumn<QStringList>("spoofs"); // sent from its address
+    QTest::addColumn<bool>("spoofFirst");    // before the device's own answer, else after it
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QStringList>("added"); // new entries at the address
+    const QString strStranger = "ZRX200-0b00000000f8";
+    const QString strOtherModel = "ZTX100-0b00000000f8";
+    QTest::newRow("search, stranger before the device")
+        << false << QString() << QStringList{strStranger} << true << true << QStringList();
+    QTest::newRow("search, stranger after the device")
+        << false << QString() << QStringList{strStranger} << false << true << QStringList();
+    QTest::newRow("search, encoder after the device")
+        << false << QString() << QStringList{"ZTX400-0b00000000f8"} << false << true << QStringList();
+    QTest::newRow("search, device answers as another model")
+        << false << strOtherModel << QStringList() << false << false << QStringList{strOtherModel};
+    QTest::newRow("online check, stranger before the device")
+        << true << QString() << QStringList{strStranger} << true << true << QStringList();
+    QTest::newRow("online check, stranger after the device")
+        << true << QString() << QStringList{strStranger} << false << true << QStringList();
+    QTest::newRow("online check, device answers as another model")
+        << true << strOtherModel << QStringList() << false << false << QStringList();
+}
+
+void TestDevMgr::answersAtRegisteredAddress()
+{
+    QFETCH(bool, silent);
+    QFETCH(QString, answersAs);
+    QFETCH(QStringList, spoofs);
+    QFETCH(bool, spoofFirst);
+    QFETCH(bool, online);
+    QFETCH(QStringList, added);
+    QJsonObject faults;
+    if (!answersAs.isEmpty())
+        faults.insert("answer_host_name", answersAs);
+    // Held back until the stranger's answer is in.
+    if (spoofFirst)
+        faults.insert("no_discovery", true);
+    StartSim({kSlow, kImpostor}, {{kPlain, QJsonObject{{"faults", faults}}}});
+    CHOIDev* pPlain = Register(kPlain, kPlainAddr);
+
+    QSignalSpy broadcastSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStartBroadcast);
+    QSignalSpy foundSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnFoundDevice);
+    QSignalSpy discoveredSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStop);
+    QSignalSpy searchSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
+    if (silent) {
+        m_pMgr->SetOnlineCheckIntervalsMs(0, 600000);
+        m_pMgr->StartOnlineCheck();
+    } else {
+        QVERIFY(m_pMgr->StartSearch(false));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!broadcastSpy.isEmpty(), kMediumMs);
+    const QByteArray own = (answersAs.isEmpty() ? kPlain : answersAs).toLatin1();
+    const auto ownAnswered = [&] {
+        return std::any_of(foundSpy.cbegin(), foundSpy.cend(),
+                           [&own](const QList<QVariant>& args) { return args.at(2).toByteArray() == own; });
+    };
+    if (spoofFirst) {
+        SendAnswers(kPlainAddr, spoofs);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Control({{"cmd", "faults"}, {"host", kPlain}, {"clear", true}}).value("ok").toBool());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ownAnswered(), kMediumMs);
+    if (!spoofFirst)
+        SendAnswers(kPlainAddr, spoofs);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(silent ? discoveredSpy.wait(kMediumMs) : searchSpy.wait(kSearchMs));
+
+    QCOMPARE(Dev(kPlain), pPlain);
+    QCOMPARE(pPlain->IsOnline(), online);
+    QStringList expected = added + QStringList{kPlain};
+    expected.sort();
+    QCOMPARE(Names(DevsAt(kPlainAddr)), expected);
+}
+
+// A flood of made-up answers from one address gives no more registry entries than one device of the
+// model that answered first, and one log line for the rest.
+void TestDevMgr::floodFromOneAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("host");    // the simulated device at the address
+    QTest::addColumn<bool>("registered"); // it is in the registry before the search
+    QTest::addColumn<int>("sessions");    // telnet sessions it sees
+    QTest::addColumn<int>("failures");    // entries that fail their identity check
+    // The device's own answer wins over the flood, whenever it comes.
+    QTest::newRow("address of a registered decoder") << kPlainAddr << kPlain << true << 1 << 0;
+    // The spare device is off: the first made-up answer, a four-input encoder, is taken.
+    QTest::newRow("address of no device") << kSpareAddr << kSpare << false << 0 << 4;
+}
+
+void TestDevMgr::floodFromOneAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, host);
+    QFETCH(bool, registered);
+    QFETCH(int, sessions);
+    QFETCH(int, failures);
+    StartSim({kSlow, kImpostor});
+    const QList<CHOIDev*> known = registered ? QList<CHOIDev*>{Register(host, address)} : QList<CHOIDev*>();
+    const QStringList models{"ZTX400", "ZRX200", "ZTX100", "ZRX300", "ZTX110"};
+    QStringList spoofs;
+    for (int n = 0; n < 1000; ++n)
+        spoofs << models.at(n % models.size()) + "-f" + QString::number(n).rightJustified(11, '0');
+
+    QSignalSpy stopSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
+    QVERIFY(m_pMgr->StartSearch(false));
+    SendAnswers(address, spoofs);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(stopSpy.wait(kSearchMs));
+
+    QCOMPARE(DevsAt(address), known);
+    QCOMPARE(Names(known), registered ? QStringList{host} : QStringList());
+    QCOMPARE(m_log.filter("fails to be verified.").size(), failures);
+    QCOMPARE(m_log.filter(QString("Answers from %1 under other host names are ignored").arg(address)).size(),
+             1);
+    QVERIFY(m_log.filter(QString(", IP=%1,").arg(address)).size() <= 2);
+    m_pSim->Journal().Refresh();
+    int nSessions = 0;
+    for (const QJsonObject& e : m_pSim->Journal().Select(host, "connect"))
+        nSessions += e.value("service").toString() == "telnet";
+    QCOMPARE(nSessions, sessions);
+}
+
+// Discovery fills the search only when it ends: a registered device that fails its identity check
+// meanwhile does not end the search early.
+void TestDevMgr::identityFailureWhileDiscovering()
+{
+    StartSim({kSlow});
+    CHOIDev* pImpostor = Register(kImpostor, "10.77.2.6");
+    QSignalSpy removedSpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    QSignalSpy stopSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
+    QVERIFY(pImpostor->UpdateFromDev());
+    QVERIFY(m_pMgr->StartSearch(false));
+    QVERIFY(removedSpy.wait(kMediumMs));
+    QCOMPARE(removedSpy.at(0).at(1).value<E_DeviceNotify>(), E_DN_REMOVED);
+    QVERIFY(m_pMgr->GetSearcher()->IsSearching());
+    QVERIFY(stopSpy.wait(kSearchMs));
+    QVERIFY(!m_pMgr->GetSearcher()->IsSearching());
+    QCOMPARE(stopSpy.count(), 1);
+    QVERIFY(stopSpy.at(0).at(0).toInt() > 0);
+}
+
 void TestDevMgr::onlineCheckIsSilent()
 {
     StartSim({kSlow, kImpostor});
@@ -371,8 +604,7 @@ void TestDevMgr::queueFailsOnceThenSucceeds()
     QVERIFY(WaitCompleted(pDev, &results));
     QCOMPARE(results, QList<E_CommResult>{E_CR_SUCCEED});
 
-    m_pSim->Journal().Refresh();
-    QStringList events = Texts(m_pSim->Journal().Select(kPlain, "event"), "event");
+    QStringList events = m_pSim->Journal().Fields(kPlain, "event", "event");
     events.erase(std::unique(events.begin(), events.end()), events.end());
     QCOMPARE(events, (QStringList{"e_a", "e_b", "e_c", "e_d"}));
 }
@@ -477,7 +709,7 @@ void TestDevMgr::infraredKeys()
         return e.value("hex").toString() == QString::fromLatin1(mute.toHex());
     }));
     const QList<QJsonObject> frames = m_pSim->Journal().Select(kPlain, "ir_frame");
-    QCOMPARE(Texts(frames, "hex"),
+    QCOMPARE(Fields(frames, "hex"),
              (QStringList{QString::fromLatin1(power.toHex()), QString::fromLatin1(mute.toHex())}));
     for (const QJsonObject& frame : frames)
         QVERIFY(frame.value("valid").toBool());

@@ -46,7 +46,7 @@ CDevCommands::CDevCommands(const QString& strPrefix, const QString& strIfIndex)
 
 bool CDevCommands::IsReadMode(int nMode)
 {
-    return nMode == 0 || nMode == 1;
+    return nMode == kReadRaw || nMode == kReadValue;
 }
 
 QString CDevCommands::ParamHead(const char* szMode) const
@@ -58,7 +58,7 @@ QByteArray CDevCommands::ReadParam(const QString& strName, int nMode) const
 {
     if (!IsReadMode(nMode))
         return QByteArray();
-    return Utf8If(AreInert({strName}), ParamHead(nMode == 0 ? "r" : "g") + ' ' + strName);
+    return Utf8If(AreInert({strName}), ParamHead(nMode == kReadRaw ? "r" : "g") + ' ' + strName);
 }
 
 QByteArray CDevCommands::WriteParam(const QString& strName, const QString& strValue) const
@@ -130,7 +130,7 @@ QByteArray CDevCommands::SerialMessage(const QString& strMsg, bool bCrLf, int nB
 
 QByteArray CDevCommands::ParamEcho(int nMode) const
 {
-    return (" # " + ParamHead(nMode == 0 ? "r" : "g")).toUtf8();
+    return (" # " + ParamHead(nMode == kReadRaw ? "r" : "g")).toUtf8();
 }
 
 QByteArray CDevCommands::GetEcho() const
@@ -206,15 +206,15 @@ QString CDevCommands::VideoConfig(int nOption, const QVariant& value)
     if (strName.isEmpty() || value.isNull())
         return QString();
     switch (nOption) {
-    case 1:
-    case 12:
-    case 13:
+    case T_ProdIdInfo::E_OPT_HDCP_ENABLE:
+    case T_ProdIdInfo::E_OPT_SUPPRESSOR_BYPASS:
+    case T_ProdIdInfo::E_OPT_SUPPRESSOR_FIX:
         return Assignment(strName, FlagValue(value.toBool()));
     case T_ProdIdInfo::E_OPT_ENC_RC_MODE:
         return Assignment(strName, T_ProdIdInfo::FPSModeType2Name(value.value<E_FPSMode>()));
     case T_ProdIdInfo::E_OPT_TRANSPORT_TYPE:
         return Assignment(strName, T_ProdIdInfo::TrasportType2Name(value.value<E_TrasportType>()));
-    case 14:
+    case T_ProdIdInfo::E_OPT_SUPPRESSOR_RESET:
         return strName;
     default:
         return Assignment(strName, QString::number(value.toInt()));

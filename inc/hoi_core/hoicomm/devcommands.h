@@ -23,7 +23,9 @@ public:
     const QString& Prefix() const { return m_strPrefix; }
     const QString& IfIndex() const { return m_strIfIndex; }
 
-    // Parameter read modes: 0 reads what is saved ("r"), 1 the value in use ("g").
+    // Parameter read modes: the parameter's raw stored value ("r") or its value ("g").
+    static constexpr int kReadRaw = 0;
+    static constexpr int kReadValue = 1;
     static bool IsReadMode(int nMode);
     QByteArray ReadParam(const QString& strName, int nMode) const;
     QByteArray WriteParam(const QString& strName, const QString& strValue) const;

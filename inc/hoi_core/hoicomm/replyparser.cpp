@@ -78,7 +78,8 @@ bool CReplyParser::EndsInPrompt(const QByteArray& text)
 // after it keeps the name in flight, a configuration echo forgets it.
 CReplyParser::CReplyParser(const CDevCommands& commands)
     : m_getIdEcho(commands.GetIdEcho()),
-      m_reads{{E_RK_PARAM, commands.ParamEcho(1), commands.ParamEcho(0), 1, false, QByteArray()},
+      m_reads{{E_RK_PARAM, commands.ParamEcho(CDevCommands::kReadValue),
+               commands.ParamEcho(CDevCommands::kReadRaw), 1, false, QByteArray()},
               {E_RK_OPTION, commands.GetEcho(), QByteArray(), 0, false, QByteArray()},
               {E_RK_CONFIG, commands.ConfigEcho(), QByteArray(), 0, true, QByteArray()}}
 {

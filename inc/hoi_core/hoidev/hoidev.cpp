@@ -17,8 +17,6 @@
 
 namespace {
 const int kHostNameIdMaxLen = 12;
-const int kReadRaw = 0;   // parameter read mode "r"
-const int kReadValue = 1; // parameter read mode "g"
 int g_nConnectRetryMs = CHOIDev::kConnectRetryMs;
 int g_nChannelReplyTimeoutMs = 0;
 quint16 g_nTelnetPort = CHOIDev::kTelnetPort;
@@ -396,9 +394,9 @@ bool CHOIDev::UpdateFromDev()
 
 void CHOIDev::QueueReadBack()
 {
-    m_pComm->ReadParam(DevParamName(E_DP_NAME), kReadValue);
+    m_pComm->ReadParam(DevParamName(E_DP_NAME), CBaseComm::kReadValue);
     m_pComm->VerifyDevId(m_eType == E_DT_TX);
-    m_pComm->ReadParam(DevParamName(E_DP_ETHADDR), kReadRaw);
+    m_pComm->ReadParam(DevParamName(E_DP_ETHADDR), CBaseComm::kReadRaw);
     int nReadBack = E_RB_COMMON;
     const bool bVideoWall = m_pDevMgr && m_pDevMgr->IsVideoWallEnable(this);
     if (m_eType == E_DT_RX)
@@ -416,7 +414,7 @@ void CHOIDev::QueueReads(int nReadBack)
         if (info.bOption)
             m_pComm->GetOption(info.szName);
         else
-            m_pComm->ReadParam(info.szName, kReadValue);
+            m_pComm->ReadParam(info.szName, CBaseComm::kReadValue);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedule.h"
+#include "hoiprod/prodcatalogue.h"
 #include "hoiprod/prodidinfo.h"
 
 #include <QDateTime>
@@ -52,11 +53,12 @@ public:
     bool LoadHdcpList(const QString& strFile);
     T_ProdIdInfo* FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType = nullptr) const;
     T_ProdIdInfo* FindProductById(const QString& strId) const;
-    const QList<T_ProdIdInfo*>& GetProducts() const { return m_listProducts; }
-    const QMap<QString, bool>& GetHdcpMap() const { return m_mapHdcp; }
-    bool IsIrEnableGlobal() const { return m_bIrEnable; }
-    bool IsRs232EnableGlobal() const { return m_bRs232Enable; }
-    bool IsCecEnableGlobal() const { return m_bCecEnable; }
+    const CProdCatalogue& Catalogue() const { return m_catalogue; }
+    const QList<T_ProdIdInfo*>& GetProducts() const { return m_catalogue.Products(); }
+    const QMap<QString, bool>& GetHdcpMap() const { return m_catalogue.HdcpMap(); }
+    bool IsIrEnableGlobal() const { return m_catalogue.IsIrEnableGlobal(); }
+    bool IsRs232EnableGlobal() const { return m_catalogue.IsRs232EnableGlobal(); }
+    bool IsCecEnableGlobal() const { return m_catalogue.IsCecEnableGlobal(); }
     // The catalogue entry of the device, or a default entry; never null.
     const T_ProdIdInfo* GetDevProduct(const CHOIDev* pDev) const;
     // The host name with the product's display name in place of its id.
@@ -136,12 +138,32 @@ private slots:
     void slotOnCheckOnLine();
 
 private:
-    template <typename Pred> bool AnyProduct(Pred pred) const;
-    template <typename Pred> bool DevProductHas(const CHOIDev* pDev, Pred pred) const;
-    void ClearProducts();
-    void ResolvePartners();
-    void MergeFoundInterface(const QString& strName, const QString& strIpAddr, const QString& strStatus,
-                             const T_ProdIdInfo* pInfo, CHOIDev::DevType eType);
+    bool DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
+    bool RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
+    // The discovery answer a search takes from one address. The console reaches a device by its address
+    // alone, so an address is one device (with all of its interfaces), and a search takes one answer from
+    // it; anything can send answers under any source address.
+    struct T_AddrAnswer
+    {
+        // Empty until an answer of a catalogue model is taken.
+        QString strHost;
+        QString strStatus;
+        // The answer gives the host name of a registered device: a stranger's answer cannot displace it.
+        bool bNamesRegistered = false;
+        bool bUnknownSeen = false;
+        bool bIgnoredLogged = false;
+    };
+
+    void ClearFound();
+    bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
+                               CHOIDev::DevType eType) const;
+    void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
+    void MergeAnswers();
+    void MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer, const T_ProdIdInfo* pInfo,
+                        CHOIDev::DevType eType);
+    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
+    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
+                     const QString& strStatus);
     void UpdateOnlineFlags();
     void ApplyHdcpSilently();
     void StartUpdatePhase();
@@ -158,13 +180,9 @@ private:
     bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const;
 
     QMap<CHOIDev*, T_SceneRestoreInfo> m_mapSearch;
-    QMap<QString, bool> m_mapHdcp;
-    QList<T_ProdIdInfo*> m_listProducts;
-    // Each product's "id-" and "name-", for showing received text with product names.
-    QList<QPair<QString, QString>> m_listDisplayNames;
-    bool m_bIrEnable = true;
-    bool m_bRs232Enable = true;
-    bool m_bCecEnable = true;
+    CProdCatalogue m_catalogue;
+    // The answers of the discovery running, by sender address; merged when it ends.
+    QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
     int m_nSearchState = 0;
     bool m_bSilent = false;
     int m_nUpdatedCount = 0;
@@ -178,7 +196,6 @@ private:
     QList<CHOIDev*> m_listUpdateQueue;
     QTimer m_onlineTimer;
     int m_nFirstOnlineCheckMs = kFirstOnlineCheckMs;
-    T_ProdIdInfo m_defaultProduct;
     qint64 m_nStampSecs = -1;
     QString m_strStamp;
 

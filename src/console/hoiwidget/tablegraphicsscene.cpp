@@ -1,0 +1,3 @@
+#include "tablegraphicsscene.h"
+
+CTableGraphicsScene::CTableGraphicsScene(QObject* pParent) : QGraphicsScene(pParent) {}

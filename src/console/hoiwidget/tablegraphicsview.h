@@ -1,0 +1,111 @@
+#pragma once
+
+#include "hoidev/hoidevdefs.h"
+
+#include <QGraphicsView>
+#include <QPointer>
+#include <QVector>
+
+#include <functional>
+
+class CGpCellItem;
+class CHOIDev;
+class CHOIScene;
+class CHOIVideoWall;
+class QMenu;
+class QRubberBand;
+struct T_SceneCell;
+
+// The grid editor: shows the tiles of the current scene, selects them (click, right-button rubber band,
+// Control+A), drags the RX of a tile onto another, shows what a tile holds as its tool tip, and offers the
+// context menu that changes and removes devices, combines tiles into video walls and splits them, and opens
+// the device dialogs. Every change goes through the scene's checked edits; a scene that applies
+// automatically gets each change sent to its devices at once.
+class CTableGraphicsView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    // The dialogs the grid opens: the dialog hooks unless a test sets others (one left empty opens nothing).
+    struct T_Dialogs
+    {
+        std::function<bool(CHOIScene*, CHOIVideoWall*)> fnEditVideoWall;
+        std::function<void(CHOIVideoWall*, QWidget*)> fnBrowseVideoWall;
+        std::function<void(CHOIScene*, CHOIDev*)> fnShowIrCtrl;
+        std::function<void(CHOIScene*, CHOIDev*)> fnShowSerialMsg;
+        std::function<void(CHOIScene*, CHOIDev*)> fnShowCecCtrl;
+    };
+
+    explicit CTableGraphicsView(QWidget* pParent = nullptr);
+
+    // Shows a scene, or none; the tiles are made here and nowhere else.
+    void ShowScene(CHOIScene* pScene);
+    CHOIScene* GetScene() const;
+    void SetDialogs(const T_Dialogs& dialogs) { m_dialogs = dialogs; }
+
+    // Check-or-do operations on the selected tiles: with bCheckOnly they only tell whether they would act.
+    bool DoCombineCell(bool bCheckOnly);
+    bool DoUncombineCell(bool bCheckOnly);
+    bool DoRemoveTX(CHOIDev* pDev, bool bCheckOnly);
+    bool DoRemoveRX(bool bCheckOnly);
+    bool DoTurnRxOsd(bool bOn, bool bCheckOnly);
+
+public slots:
+    void slotChangeTX();
+    void slotChangeRX();
+    void slotSelectAll();
+    void slotRemoveAll();
+    void slotRemoveTX();
+    void slotRemoveRX();
+    void slotCombineCell();
+    void slotUncombineCell();
+    void slotShowVwProperties();
+    void slotTurnRxOsdOn();
+    void slotTurnRxOsdOff();
+    void slotShowRemoteControl();
+    void slotShowSerial();
+    void slotShowCEC();
+    void slotOnDeviceNotify(CHOIDev* pDev, E_DeviceNotify eNotify);
+    void slotOnDevNameChanged(CHOIDev* pDev);
+
+protected:
+    bool viewportEvent(QEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    struct T_CellPos
+    {
+        int nRow = 0;
+        int nCol = 0;
+    };
+
+    CGpCellItem* TileAt(const QPoint& ptView) const;
+    // The selected cells in grid order, each still inside the grid.
+    QVector<T_CellPos> SelectedCells() const;
+    QList<CHOIVideoWall*> SelectedWalls() const;
+    const T_SceneCell* CellAt(const T_CellPos& pos) const;
+    void RepaintCell(const T_CellPos& pos);
+    void RepaintWall(const CHOIVideoWall& wall);
+    void RepaintAll();
+    void RepaintDev(CHOIDev* pDev);
+    void ShowToolTip(QHelpEvent* pEvent);
+    void StartTileDrag(CGpCellItem* pTile, QMouseEvent* pEvent);
+    void ShowContextMenu(const QPoint& ptGlobal, const T_SceneCell& clicked);
+    void AddChangeMenus(QMenu* pMenu, const QList<CHOIVideoWall*>& listWalls, bool bOneSelected);
+    void AddRemoveMenus(QMenu* pMenu, const T_SceneCell& clicked);
+    CHOIDev* ActionDev() const;
+    // Whether the menu slot may still act on the scene it was opened for.
+    bool IsShown(const CHOIScene* pScene) const;
+    void ShowError(const QString& strText);
+    void ShowDialogOfFirstRx(const std::function<void(CHOIScene*, CHOIDev*)>& fnShow);
+
+    QPointer<CHOIScene> m_pScene;
+    QRubberBand* m_pRubberBand = nullptr;
+    QPoint m_ptRightPress;
+    QPoint m_ptLeftPress;
+    T_Dialogs m_dialogs;
+};
