@@ -23,16 +23,6 @@ bool AreInert(std::initializer_list<QString> parts)
     return bInert;
 }
 
-QByteArray Utf8If(bool bInert, const QString& strLine)
-{
-    return bInert ? strLine.toUtf8() : QByteArray();
-}
-
-QByteArray Latin1If(bool bInert, const QString& strLine)
-{
-    return bInert ? strLine.toLatin1() : QByteArray();
-}
-
 QString Assignment(const QString& strName, const QString& strValue)
 {
     return QString("%1=%2").arg(strName, strValue);
@@ -49,21 +39,25 @@ bool CDevCommands::IsReadMode(int nMode)
     return nMode == kReadRaw || nMode == kReadValue;
 }
 
-QString CDevCommands::ParamHead(const char* szMode) const
+const char* CDevCommands::ModeLetter(int nMode)
 {
-    return QString("%1param %2 %3").arg(m_strPrefix, QLatin1String(szMode), m_strIfIndex);
+    return nMode == kReadRaw ? "r" : "g";
 }
 
 QByteArray CDevCommands::ReadParam(const QString& strName, int nMode) const
 {
-    if (!IsReadMode(nMode))
+    if (!IsReadMode(nMode) || !AreInert({strName}))
         return QByteArray();
-    return Utf8If(AreInert({strName}), ParamHead(nMode == kReadRaw ? "r" : "g") + ' ' + strName);
+    return QString("%1param %2 %3 %4")
+        .arg(m_strPrefix, QLatin1String(ModeLetter(nMode)), m_strIfIndex, strName)
+        .toUtf8();
 }
 
 QByteArray CDevCommands::WriteParam(const QString& strName, const QString& strValue) const
 {
-    return Utf8If(AreInert({strName, strValue}), ParamHead("s") + ' ' + strName + ' ' + strValue);
+    if (!AreInert({strName, strValue}))
+        return QByteArray();
+    return QString("%1param s %2 %3 %4").arg(m_strPrefix, m_strIfIndex, strName, strValue).toUtf8();
 }
 
 QByteArray CDevCommands::SaveParam() const
@@ -73,7 +67,9 @@ QByteArray CDevCommands::SaveParam() const
 
 QByteArray CDevCommands::SendEvent(const QString& strEvent) const
 {
-    return Latin1If(AreInert({strEvent}), QString("e %1 ").arg(m_strIfIndex) + strEvent);
+    if (!AreInert({strEvent}))
+        return QByteArray();
+    return QString("e %1 %2").arg(m_strIfIndex, strEvent).toLatin1();
 }
 
 QByteArray CDevCommands::SetOsd(bool bOn) const
@@ -83,27 +79,37 @@ QByteArray CDevCommands::SetOsd(bool bOn) const
 
 QByteArray CDevCommands::GetOption(const QString& strName) const
 {
-    return Latin1If(AreInert({strName}), m_strPrefix + "get " + strName);
+    if (!AreInert({strName}))
+        return QByteArray();
+    return QString("%1get %2").arg(m_strPrefix, strName).toLatin1();
 }
 
 QByteArray CDevCommands::SetOption(const QString& strName, const QString& strValue) const
 {
-    return Latin1If(AreInert({strName, strValue}), m_strPrefix + "set -" + strName + ' ' + strValue);
+    if (!AreInert({strName, strValue}))
+        return QByteArray();
+    return QString("%1set -%2 %3").arg(m_strPrefix, strName, strValue).toLatin1();
 }
 
 QByteArray CDevCommands::ReadConfig(const QString& strName) const
 {
-    return Latin1If(AreInert({strName}), m_strPrefix + "config --show " + strName);
+    if (!AreInert({strName}))
+        return QByteArray();
+    return QString("%1config --show %2").arg(m_strPrefix, strName).toLatin1();
 }
 
 QByteArray CDevCommands::WriteConfig(const QString& strText) const
 {
-    return Latin1If(AreInert({strText}), m_strPrefix + "config " + strText);
+    if (!AreInert({strText}))
+        return QByteArray();
+    return QString("%1config %2").arg(m_strPrefix, strText).toLatin1();
 }
 
 QByteArray CDevCommands::SetVideoInput(const QString& strText) const
 {
-    return Latin1If(AreInert({strText}), QString("%1set -vi %2 ").arg(m_strPrefix, m_strIfIndex) + strText);
+    if (!AreInert({strText}))
+        return QByteArray();
+    return QString("%1set -vi %2 %3").arg(m_strPrefix, m_strIfIndex, strText).toLatin1();
 }
 
 QByteArray CDevCommands::GetId(quint32 nChallenge) const
@@ -130,17 +136,19 @@ QByteArray CDevCommands::SerialMessage(const QString& strMsg, bool bCrLf, int nB
 
 QByteArray CDevCommands::ParamEcho(int nMode) const
 {
-    return (" # " + ParamHead(nMode == kReadRaw ? "r" : "g")).toUtf8();
+    return QString(" # %1param %2 %3")
+        .arg(m_strPrefix, QLatin1String(ModeLetter(nMode)), m_strIfIndex)
+        .toUtf8();
 }
 
 QByteArray CDevCommands::GetEcho() const
 {
-    return (" # " + m_strPrefix + "get ").toUtf8();
+    return QString(" # %1get ").arg(m_strPrefix).toUtf8();
 }
 
 QByteArray CDevCommands::ConfigEcho() const
 {
-    return (" # " + m_strPrefix + "config --show ").toUtf8();
+    return QString(" # %1config --show ").arg(m_strPrefix).toUtf8();
 }
 
 QByteArray CDevCommands::GetIdEcho() const

@@ -100,7 +100,7 @@ public:
     static QString VwDelayKickEvent(int nDelay);
 
 private:
-    QString ParamHead(const char* szMode) const;
+    static const char* ModeLetter(int nMode);
 
     QString m_strPrefix;
     QString m_strIfIndex;
