@@ -1,14 +1,19 @@
-// The device command set and the reply parser: the bytes each command builder queues, and what the
-// channel makes of the device's replies (reads, identity answer, monitor information).
+// The reply parser: what it makes of the device's replies (reads, identity answer, monitor information),
+// and how the channel queues the command set's lines and reports what the parser found.
 #include "commsession.h"
+#include "fakecomm.h"
 #include "hoicomm/devidtransform.h"
+#include "hoicomm/replyparser.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using Builder = std::function<bool(CBaseComm&)>;
+using Line = std::function<QByteArray(const CDevCommands&)>;
 Q_DECLARE_METATYPE(Builder)
+Q_DECLARE_METATYPE(Line)
 
 namespace {
 QByteArray Number(long long nValue)
@@ -25,6 +30,36 @@ bool FindSeedDrawingZero(quint32& nSeed)
     }
     return false;
 }
+
+bool IsValue(const T_DevReply& reply)
+{
+    return reply.eKind == E_RK_PARAM || reply.eKind == E_RK_OPTION || reply.eKind == E_RK_CONFIG ||
+           reply.eKind == E_RK_MONITOR;
+}
+
+// What the parser makes of a device's output, cut into complete lines and a tail as the channel cuts it,
+// after the prompt that ended the login: every value and identity answer it found.
+QList<T_DevReply> Parse(const QString& strPrefix, const QString& strIfIndex, const QByteArray& output)
+{
+    CReplyParser parser{CDevCommands(strPrefix, strIfIndex)};
+    const QByteArray text = "/ # " + output;
+    QList<T_DevReply> replies;
+    QByteArray lastLine;
+    int nStart = 0;
+    for (int nEnd = 0; (nEnd = text.indexOf("\r\n", nStart)) >= 0; nStart = nEnd + 2) {
+        const QByteArray line = text.mid(nStart, nEnd - nStart);
+        if (line.isEmpty())
+            continue;
+        replies << parser.ParseLine(line, lastLine);
+        lastLine = line;
+    }
+    if (nStart < text.size())
+        replies << parser.ParseTail(text.mid(nStart), lastLine);
+    replies.erase(std::remove_if(replies.begin(), replies.end(),
+                                 [](const T_DevReply& r) { return !IsValue(r) && r.eKind != E_RK_IDENTITY; }),
+                  replies.end());
+    return replies;
+}
 } // namespace
 
 class TestReplyParser : public QObject
@@ -32,11 +67,9 @@ class TestReplyParser : public QObject
     Q_OBJECT
 
 private slots:
-    void commandBytes_data();
-    void commandBytes();
+    void linesQueued_data();
+    void linesQueued();
     void readModeUnknown();
-    void shellCharactersRefused_data();
-    void shellCharactersRefused();
     void challengeNeverZero();
     void identityRoundTrip();
 
@@ -46,101 +79,70 @@ private slots:
     void identityAnswer();
     void monitorInfo_data();
     void monitorInfo();
+    void resultsReported_data();
+    void resultsReported();
     void answersJudgedWhenComplete();
 };
 
-void TestReplyParser::commandBytes_data()
+void TestReplyParser::linesQueued_data()
 {
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<QString>("ifIndex");
-    QTest::addColumn<Builder>("build");
-    QTest::addColumn<QByteArray>("bytes");
-    const QString strValue = QString::fromUtf8("Saal S\xC3\xBC"
-                                               "d \xE2\x82\xAC");
-
-    QTest::newRow("parameter write") << ""
-                                     << "2"
-                                     << Builder([](CBaseComm& c) { return c.WriteParam("scene", "5"); })
-                                     << QByteArray("param s 2 scene 5\r\n");
-    QTest::newRow("parameter save without index")
-        << "ast_"
-        << "" << Builder([](CBaseComm& c) { return c.SaveParam(); }) << QByteArray("ast_param save \r\n");
-    QTest::newRow("OSD on without index")
-        << ""
-        << "" << Builder([](CBaseComm& c) { return c.SetOsd(true); }) << QByteArray("osd_on.sh  462929\r\n");
-    QTest::newRow("OSD off") << ""
-                             << "3" << Builder([](CBaseComm& c) { return c.SetOsd(false); })
-                             << QByteArray("osd_off.sh 3 0\r\n");
-    QTest::newRow("parameter read, mode 0")
-        << "ast_"
-        << "1" << Builder([](CBaseComm& c) { return c.ReadParam("scene", 0); })
-        << QByteArray("ast_param r 1 scene\r\n");
-    QTest::newRow("parameter read, mode 1")
-        << "ast_"
-        << "1" << Builder([](CBaseComm& c) { return c.ReadParam("scene", 1); })
-        << QByteArray("ast_param g 1 scene\r\n");
-    QTest::newRow("parameter read without index")
-        << ""
-        << "" << Builder([](CBaseComm& c) { return c.ReadParam("name", 1); })
-        << QByteArray("param g  name\r\n");
-    QTest::newRow("event") << "ast_"
-                           << "1" << Builder([](CBaseComm& c) { return c.SendEvent("link_on"); })
-                           << QByteArray("e 1 link_on\r\n");
-    QTest::newRow("option read") << "ast_"
-                                 << "1" << Builder([](CBaseComm& c) { return c.GetOption("vol"); })
-                                 << QByteArray("ast_get vol\r\n");
-    QTest::newRow("option write") << "ast_"
-                                  << "1" << Builder([](CBaseComm& c) { return c.SetOption("vol", "30"); })
-                                  << QByteArray("ast_set -vol 30\r\n");
-    QTest::newRow("configuration read") << "ast_"
-                                        << "1" << Builder([](CBaseComm& c) { return c.ReadConfig("ip"); })
-                                        << QByteArray("ast_config --show ip\r\n");
+    QTest::addColumn<Builder>("queue");
+    QTest::addColumn<Line>("line");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("parameter read") << Builder([](CBaseComm& c) { return c.ReadParam("scene", 0); })
+                                    << Line([](const CDevCommands& d) { return d.ReadParam("scene", 0); })
+                                    << false;
+    QTest::newRow("parameter write") << Builder([](CBaseComm& c) { return c.WriteParam("scene", "5"); })
+                                     << Line([](const CDevCommands& d) { return d.WriteParam("scene", "5"); })
+                                     << false;
+    QTest::newRow("parameter save") << Builder([](CBaseComm& c) { return c.SaveParam(); })
+                                    << Line([](const CDevCommands& d) { return d.SaveParam(); }) << false;
+    QTest::newRow("event") << Builder([](CBaseComm& c) { return c.SendEvent("e_stop_link"); })
+                           << Line([](const CDevCommands& d) { return d.SendEvent("e_stop_link"); }) << false;
+    QTest::newRow("OSD") << Builder([](CBaseComm& c) { return c.SetOsd(false); })
+                         << Line([](const CDevCommands& d) { return d.SetOsd(false); }) << false;
+    QTest::newRow("option read") << Builder([](CBaseComm& c) { return c.GetOption("vi"); })
+                                 << Line([](const CDevCommands& d) { return d.GetOption("vi"); }) << false;
+    QTest::newRow("option write") << Builder([](CBaseComm& c) { return c.SetOption("vol", "30"); })
+                                  << Line([](const CDevCommands& d) { return d.SetOption("vol", "30"); })
+                                  << false;
+    QTest::newRow("configuration read")
+        << Builder([](CBaseComm& c) { return c.ReadConfig("--mic=1"); })
+        << Line([](const CDevCommands& d) { return d.ReadConfig("--mic=1"); }) << false;
     QTest::newRow("configuration write")
-        << ""
-        << "1" << Builder([](CBaseComm& c) { return c.WriteConfig("--ip 10.0.0.2"); })
-        << QByteArray("config --ip 10.0.0.2\r\n");
-    QTest::newRow("video input") << "ast_"
-                                 << "2" << Builder([](CBaseComm& c) { return c.SetVideoInput("hdmi"); })
-                                 << QByteArray("ast_set -vi 2 hdmi\r\n");
-    QTest::newRow("monitor information") << "ast_"
-                                         << "1" << Builder([](CBaseComm& c) { return c.ReadMonitorInfo(); })
-                                         << QByteArray("cat /sys/devices/platform/display/monitor_info\r\n");
-    QTest::newRow("parameter value as UTF-8")
-        << ""
-        << "1" << Builder([strValue](CBaseComm& c) { return c.WriteParam("name", strValue); })
-        << QByteArray("param s 1 name Saal S\xC3\xBC"
-                      "d \xE2\x82\xAC\r\n");
-    QTest::newRow("parameter name as UTF-8")
-        << ""
-        << "1" << Builder([strValue](CBaseComm& c) { return c.ReadParam(strValue, 0); })
-        << QByteArray("param r 1 Saal S\xC3\xBC"
-                      "d \xE2\x82\xAC\r\n");
-    QTest::newRow("option value as Latin-1")
-        << ""
-        << "1" << Builder([strValue](CBaseComm& c) { return c.SetOption("name", strValue); })
-        << QByteArray("set -name Saal S\xFC"
-                      "d ?\r\n");
-    QTest::newRow("event as Latin-1")
-        << ""
-        << "1" << Builder([strValue](CBaseComm& c) { return c.SendEvent(strValue); })
-        << QByteArray("e 1 Saal S\xFC"
-                      "d ?\r\n");
-    QTest::newRow("placeholders in arguments stay as typed")
-        << "%2"
-        << "1" << Builder([](CBaseComm& c) { return c.WriteParam("%1", "%3 %4"); })
-        << QByteArray("%2param s 1 %1 %3 %4\r\n");
+        << Builder([](CBaseComm& c) { return c.WriteConfig("--hdcp-enable=y"); })
+        << Line([](const CDevCommands& d) { return d.WriteConfig("--hdcp-enable=y"); }) << false;
+    QTest::newRow("video input") << Builder([](CBaseComm& c) { return c.SetVideoInput("hdmi"); })
+                                 << Line([](const CDevCommands& d) { return d.SetVideoInput("hdmi"); })
+                                 << false;
+    QTest::newRow("monitor information")
+        << Builder([](CBaseComm& c) { return c.ReadMonitorInfo(); })
+        << Line([](const CDevCommands&) { return CDevCommands::kMonitorInfoLine; }) << false;
+    QTest::newRow("refused parameter write")
+        << Builder([](CBaseComm& c) { return c.WriteParam("a b", "$(reboot)"); })
+        << Line([](const CDevCommands& d) { return d.WriteParam("a b", "$(reboot)"); }) << true;
+    QTest::newRow("refused event") << Builder([](CBaseComm& c) { return c.SendEvent("e_x;reboot"); })
+                                   << Line([](const CDevCommands& d) { return d.SendEvent("e_x;reboot"); })
+                                   << true;
 }
 
-void TestReplyParser::commandBytes()
+// Each builder of the channel queues the command set's line with a line end; a line the command set
+// refuses queues nothing, so nothing reaches the device.
+void TestReplyParser::linesQueued()
 {
-    QFETCH(QString, prefix);
-    QFETCH(QString, ifIndex);
-    QFETCH(Builder, build);
-    QFETCH(QByteArray, bytes);
-    CCommSession session(prefix, ifIndex);
-    QVERIFY(session.ConnectAndLogIn());
-    QVERIFY(build(session.Comm()));
-    QVERIFY(session.Expect(bytes));
+    QFETCH(Builder, queue);
+    QFETCH(Line, line);
+    QFETCH(bool, refused);
+    HoiTest::CFakeComm comm("ast_", "2");
+    comm.Open();
+    comm.Feed("/ # ");
+    for (int i = 0; refused && i < 2; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Command refused"));
+    const QByteArray expected = line(comm.Commands());
+    QCOMPARE(expected.isEmpty(), refused);
+    QCOMPARE(queue(comm), !refused);
+    QCOMPARE(comm.Written(), expected.isEmpty() ? QByteArray() : expected + "\r\n");
+    QCOMPARE(comm.SendQueueCount(), expected.isEmpty() ? 0 : 1);
 }
 
 // An unknown read mode queues nothing and forgets the parameter read in flight.
@@ -153,38 +155,6 @@ void TestReplyParser::readModeUnknown()
     QVERIFY(!session.Comm().ReadParam("scene", -1));
     QVERIFY(session.Feed("5\r\n/ # "));
     QCOMPARE(session.params.count(), 0);
-    QVERIFY(session.Comm().PushSendData("sentinel", true));
-    QVERIFY(session.Expect("sentinel\r\n"));
-}
-
-void TestReplyParser::shellCharactersRefused_data()
-{
-    QTest::addColumn<Builder>("build");
-    const QString strLineBreaks("aa\nreboot\n");
-    QTest::newRow("parameter write") << Builder(
-        [](CBaseComm& c) { return c.WriteParam("a b", "$(reboot); `id` | x > /y & \"q\""); });
-    QTest::newRow("parameter read") << Builder([](CBaseComm& c) { return c.ReadParam("x;reboot", 1); });
-    QTest::newRow("event") << Builder([](CBaseComm& c) { return c.SendEvent("e_stop_link&&reboot"); });
-    QTest::newRow("option read") << Builder([](CBaseComm& c) { return c.GetOption("vi|reboot"); });
-    QTest::newRow("option write, line breaks")
-        << Builder([strLineBreaks](CBaseComm& c) { return c.SetOption("vi", "1 " + strLineBreaks); });
-    QTest::newRow("option write, carriage return")
-        << Builder([](CBaseComm& c) { return c.SetOption("vi", "1 aa\rreboot"); });
-    QTest::newRow("configuration read") << Builder([](CBaseComm& c) { return c.ReadConfig("`reboot`"); });
-    QTest::newRow("configuration write") << Builder([](CBaseComm& c) { return c.WriteConfig("a > /etc/x"); });
-    QTest::newRow("video input") << Builder([](CBaseComm& c) { return c.SetVideoInput("~/x"); });
-    QTest::newRow("escape byte") << Builder([](CBaseComm& c) { return c.SetOption("vi", "\x1b[2J"); });
-}
-
-// What is typed into the shell unencoded may not hold characters the shell acts on: such a command is
-// refused and nothing reaches the device.
-void TestReplyParser::shellCharactersRefused()
-{
-    QFETCH(Builder, build);
-    CCommSession session;
-    QVERIFY(session.ConnectAndLogIn());
-    QVERIFY(!build(session.Comm()));
-    QCOMPARE(session.Comm().SendQueueCount(), 0);
     QVERIFY(session.Comm().PushSendData("sentinel", true));
     QVERIFY(session.Expect("sentinel\r\n"));
 }
@@ -303,7 +273,7 @@ void TestReplyParser::reads_data()
         << QByteArray() << E_CR_SUCCEED;
 }
 
-// The session has logged in, so the buffer holds the prompt that the device's echo of a command follows.
+// The reply follows the prompt that ended the login, so the device's echo of a command comes after it.
 void TestReplyParser::reads()
 {
     QFETCH(QString, prefix);
@@ -313,19 +283,17 @@ void TestReplyParser::reads()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, value);
     QFETCH(E_CommResult, result);
-    CCommSession session(prefix, ifIndex);
-    QVERIFY(session.ConnectAndLogIn());
-    QVERIFY(session.Feed(reply));
-    const QMap<QString, QSignalSpy*> spies = {
-        {"param", &session.params}, {"option", &session.options}, {"config", &session.configs}};
-    for (auto it = spies.cbegin(); it != spies.cend(); ++it)
-        QCOMPARE(it.value()->count(), it.key() == kind ? 1 : 0);
+    const QMap<QString, E_ReplyKind> kinds{
+        {"param", E_RK_PARAM}, {"option", E_RK_OPTION}, {"config", E_RK_CONFIG}};
+    const QList<T_DevReply> replies = Parse(prefix, ifIndex, reply);
+    QCOMPARE(replies.size(), kind == "none" ? 0 : 1);
     if (kind == "none")
         return;
-    const QList<QVariant> args = spies.value(kind)->at(0);
-    QCOMPARE(args.at(0).toByteArray(), name);
-    QCOMPARE(args.at(1).toByteArray(), value);
-    QCOMPARE(args.at(2).value<E_CommResult>(), result);
+    QCOMPARE(replies.at(0).eKind, kinds.value(kind));
+    QCOMPARE(replies.at(0).name, name);
+    QCOMPARE(replies.at(0).eParam, DevParamOf(name));
+    QCOMPARE(replies.at(0).value, value);
+    QCOMPARE(replies.at(0).eResult, result);
 }
 
 void TestReplyParser::identityAnswer_data()
@@ -359,15 +327,12 @@ void TestReplyParser::identityAnswer()
     QFETCH(QString, prefix);
     QFETCH(QByteArray, reply);
     QFETCH(QList<bool>, verdicts);
-    CCommSession session(prefix);
-    QVERIFY(session.ConnectAndLogIn());
-    QVERIFY(session.Feed(reply));
-    QCOMPARE(session.verdicts.count(), verdicts.size());
-    for (int i = 0; i < verdicts.size(); ++i) {
-        QCOMPARE(session.verdicts.at(i).at(0).toBool(), verdicts.at(i));
-        QCOMPARE(session.verdicts.at(i).at(1).value<E_CommResult>(), E_CR_SUCCEED);
+    QList<bool> found;
+    for (const T_DevReply& r : Parse(prefix, "1", reply)) {
+        QCOMPARE(r.eKind, E_RK_IDENTITY);
+        found << r.bIdMatches;
     }
-    QCOMPARE(session.params.count(), 0);
+    QCOMPARE(found, verdicts);
 }
 
 void TestReplyParser::monitorInfo_data()
@@ -396,13 +361,61 @@ void TestReplyParser::monitorInfo()
     QFETCH(QByteArray, dump);
     QFETCH(QByteArray, manufacturer);
     QFETCH(E_CommResult, result);
-    CCommSession session;
-    QVERIFY(session.ConnectAndLogIn());
-    QVERIFY(session.Feed(dump + "\r\n/ # "));
-    QCOMPARE(session.params.count(), 1);
-    QCOMPARE(session.params.at(0).at(0).toByteArray(), QByteArray("sinkinfo"));
-    QCOMPARE(session.params.at(0).at(1).toByteArray(), manufacturer);
-    QCOMPARE(session.params.at(0).at(2).value<E_CommResult>(), result);
+    const QList<T_DevReply> replies = Parse(QString(), "1", dump + "\r\n/ # ");
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.at(0).eKind, E_RK_MONITOR);
+    QCOMPARE(replies.at(0).name, QByteArray("sinkinfo"));
+    QCOMPARE(replies.at(0).eParam, E_DP_SINK_INFO);
+    QCOMPARE(replies.at(0).value, manufacturer);
+    QCOMPARE(replies.at(0).eResult, result);
+}
+
+void TestReplyParser::resultsReported_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QList<QVariant>>("args");
+    QTest::newRow("parameter") << QByteArray("param g 1 scene\r\n5\r\n/ # ") << "param"
+                               << QList<QVariant>{QByteArray("scene"), QByteArray("5"), E_CR_SUCCEED};
+    QTest::newRow("parameter not defined")
+        << QByteArray("param g 1 scene\r\n\"scene\" not defined\r\n/ # ") << "param"
+        << QList<QVariant>{QByteArray("scene"), QByteArray(), E_CR_FAILED};
+    QTest::newRow("option") << QByteArray("get vol\r\n30\r\n/ # ") << "option"
+                            << QList<QVariant>{QByteArray("vol"), QByteArray("30"), E_CR_SUCCEED};
+    QTest::newRow("configuration") << QByteArray("config --show ip\r\n10.0.0.2\r\n/ # ") << "config"
+                                   << QList<QVariant>{QByteArray("ip"), QByteArray("10.0.0.2"), E_CR_SUCCEED};
+    QTest::newRow("monitor") << QByteArray("00 ff ff ff | ff ff ff 00 | 10 ac 40 a0 | 4c 4c 45 30 |\r\n/ # ")
+                             << "param"
+                             << QList<QVariant>{QByteArray("sinkinfo"), QByteArray("DEL"), E_CR_SUCCEED};
+    QTest::newRow("identity") << "param_GetID 1234\r\n" + Number(TransformDevId(1234)) + "\r\n/ # "
+                              << "verdict" << QList<QVariant>{true, E_CR_SUCCEED};
+}
+
+// Each result reaches listeners through its own signal of the channel.
+void TestReplyParser::resultsReported()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, signal);
+    QFETCH(QList<QVariant>, args);
+    HoiTest::CFakeComm comm;
+    QSignalSpy params(&comm, &CBaseComm::OnReadParam);
+    QSignalSpy options(&comm, &CBaseComm::OnReadOption);
+    QSignalSpy configs(&comm, &CBaseComm::OnReadConfig);
+    QSignalSpy verdicts(&comm, &CBaseComm::OnVertifyDevId);
+    comm.Open();
+    comm.Feed("/ # " + reply);
+    const QMap<QString, QSignalSpy*> spies{
+        {"param", &params}, {"option", &options}, {"config", &configs}, {"verdict", &verdicts}};
+    for (auto it = spies.cbegin(); it != spies.cend(); ++it)
+        QCOMPARE(it.value()->count(), it.key() == signal ? 1 : 0);
+    const QList<QVariant> got = spies.value(signal)->at(0);
+    QCOMPARE(got.size(), args.size());
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i).userType() == qMetaTypeId<E_CommResult>())
+            QCOMPARE(got.at(i).value<E_CommResult>(), args.at(i).value<E_CommResult>());
+        else
+            QCOMPARE(got.at(i), args.at(i));
+    }
 }
 
 // A device may print its answers in pieces: the identity answer and the dump line are judged once each,

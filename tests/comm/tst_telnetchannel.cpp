@@ -1,5 +1,6 @@
 // The telnet channel: transport, negotiation, receive path, login dialogue, command queue and its results.
 #include "commsession.h"
+#include "fakecomm.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 #include <utility>
 
 namespace {
+using HoiTest::CFakeComm;
 using HoiTest::kShortMs;
 
 QByteArray Hex(const char* szHex)
@@ -48,32 +50,6 @@ private:
     QtMessageHandler m_previous;
 };
 CMessageCapture* CMessageCapture::s_pCapture = nullptr;
-
-// A transport whose writes the test decides and whose input the test hands in directly.
-class CFakeTransport : public CBaseComm
-{
-public:
-    CFakeTransport() : CBaseComm(QString(), "1", nullptr, CAppSettings(QString("/nonexistent/app.ini"))) {}
-
-    bool Connect() override { return true; }
-    bool IsConnecting() const override { return false; }
-    void AbortConnect() override {}
-    bool IsConnected() const override { return true; }
-    void Feed(const QByteArray& data) { OnReceiveData(data); }
-
-    bool m_bWriteSucceeds = true;
-    QByteArray m_written;
-
-protected:
-    bool WriteData(const QByteArray& data, bool bAppendCrlf) override
-    {
-        if (!m_bWriteSucceeds)
-            return false;
-        m_written += bAppendCrlf ? data + "\r\n" : data;
-        StartTimeOutChecker(ReplyTimeoutMs());
-        return true;
-    }
-};
 
 // A telnet channel whose test runs something just before the channel takes in the next chunk, while the
 // chunk is already read from the socket: what the peer sends then arrives while the channel handles it.
@@ -261,12 +237,13 @@ void TestTelnetChannel::negotiation()
 // Each half alone matches no offer and is dropped as a whole.
 void TestTelnetChannel::splitOfferIsNotAnswered()
 {
-    CFakeTransport comm;
+    CFakeComm comm;
+    comm.Open();
     comm.Feed(Hex("fffd18fffd20"));
     comm.Feed(Hex("fffd23fffd27"));
-    QCOMPARE(comm.m_written, QByteArray());
+    QCOMPARE(comm.Written(), QByteArray());
     comm.Feed("login: ");
-    QCOMPARE(comm.m_written, QByteArray("root\r\n"));
+    QCOMPARE(comm.Written(), QByteArray("root\r\n"));
 }
 
 // An offer arriving after unterminated text starts the buffer afresh, so it is still recognised.
@@ -697,14 +674,15 @@ void TestTelnetChannel::zeroBytesRemoved()
 // complete the next command as well.
 void TestTelnetChannel::zeroOnlyChunkAddsNothing()
 {
-    CFakeTransport comm;
+    CFakeComm comm;
+    comm.Open();
     QSignalSpy results(&comm, &CBaseComm::OnSendQueueReturn);
     QSignalSpy received(&comm, &CBaseComm::OnRecvData);
     QVERIFY(comm.PushSendData("e 1 first", true));
     QVERIFY(comm.PushSendData("e 1 second", true));
     comm.Feed("/ # ");
     comm.Feed("e 1 first\r\n/ # ");
-    QCOMPARE(comm.m_written, QByteArray("e 1 first\r\ne 1 second\r\n"));
+    QCOMPARE(comm.Written(), QByteArray("e 1 first\r\ne 1 second\r\n"));
     const int nReceived = received.count();
     comm.Feed(QByteArray(3, '\0'));
     QCOMPARE(received.count(), nReceived);
@@ -909,22 +887,23 @@ void TestTelnetChannel::refusedConnection()
 // prompt.
 void TestTelnetChannel::sendFailureKeepsQueue()
 {
-    CFakeTransport comm;
+    CFakeComm comm;
+    comm.Open();
     QSignalSpy results(&comm, &CBaseComm::OnSendQueueReturn);
     QSignalSpy sent(&comm, &CBaseComm::OnSendData);
     comm.Feed("/ # ");
     QCOMPARE(results.count(), 1);
     results.clear();
-    comm.m_bWriteSucceeds = false;
+    comm.SetWriteSucceeds(false);
     QVERIFY(comm.PushSendData("param s 1 scene 5", true));
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).toByteArray(), QByteArray("param s 1 scene 5\r\n"));
     QCOMPARE(sent.at(0).at(1).toBool(), false);
     QCOMPARE(results.count(), 1);
     QCOMPARE(ResultAt(results, 0), E_CR_FAILED);
-    comm.m_bWriteSucceeds = true;
+    comm.SetWriteSucceeds(true);
     comm.Feed("/ # ");
-    QCOMPARE(comm.m_written, QByteArray("param s 1 scene 5\r\n"));
+    QCOMPARE(comm.Written(), QByteArray("param s 1 scene 5\r\n"));
 }
 
 // A rebooting device prints no prompt: its next unterminated output completes the command, once.
@@ -987,7 +966,8 @@ void TestTelnetChannel::commandIsOneLine()
     QFETCH(QByteArray, text);
     QFETCH(bool, appendCrlf);
     QFETCH(bool, queued);
-    CFakeTransport comm;
+    CFakeComm comm;
+    comm.Open();
     if (!queued)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Command refused"));
     QCOMPARE(comm.PushSendData(text.constData(), appendCrlf), queued);

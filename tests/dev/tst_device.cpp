@@ -1,11 +1,32 @@
-// The device object's own rules: display names, interface index, host name id and what every value
-// read from the device turns into.
-#include "hoicomm/telnetcomm.h"
+// The device object's own rules: display names, interface index, host name id, what every value read
+// from the device turns into, and the read-back it types into a device's shell. The device's channel is
+// the fake one: the test plays the device.
+#include "fakecomm.h"
+#include "hoicomm/devidtransform.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/volparam.h"
 #include "testsupport.h"
 
 #include <QtTest>
+
+namespace {
+// The shell's output for each command of a read-back.
+QByteArray DeviceOutput(const QByteArray& line)
+{
+    static const QRegularExpression reIdentity("param_GetID (\\d+)$");
+    const QRegularExpressionMatch match = reIdentity.match(QString::fromLatin1(line));
+    if (match.hasMatch())
+        return QByteArray::number(TransformDevId(match.captured(1).toInt()));
+    if (line.endsWith("monitor_info"))
+        return "00 ff ff ff | ff ff ff 00 | 10 ac 40 a0 | 4c 4c 45 30 |";
+    static const QMap<QByteArray, QByteArray> kValues{{"name", "Hall%202"},
+                                                      {"ethaddr", "02:00:0a:4d:01:07"},
+                                                      {"ip_mode", "static"},
+                                                      {"scene", "Main%20Hall"},
+                                                      {"vi", "1 0a1b2c3d4e5f:hdmi0 "}};
+    return kValues.value(line.mid(line.lastIndexOf(' ') + 1), "7");
+}
+} // namespace
 
 class TestDevice : public QObject
 {
@@ -13,6 +34,7 @@ class TestDevice : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void displayNames_data();
     void displayNames();
     void interfaceIndex_data();
@@ -27,15 +49,18 @@ private slots:
     void refusedArguments();
     void logLinesShowNamesEscaped_data();
     void logLinesShowNamesEscaped();
+    void readBack_data();
+    void readBack();
 
 private:
-    CHOIDev* MakeDev(CHOIDev::DevType eType, const QString& strHostName);
-    // The device's channel, made by a connect attempt to a local port nothing listens on.
-    CBaseComm* Channel(CHOIDev* pDev);
+    CHOIDev* MakeDev(CHOIDev::DevType eType, const QString& strHostName,
+                     const QString& strPrefix = QString());
+    // The device's channel, made by a connect attempt.
+    HoiTest::CFakeComm* Channel(CHOIDev* pDev);
 
     QTemporaryDir m_dir;
     CHOIDevMgr m_mgr;
-    QList<CHOIDev*> m_devs;
+    HoiTest::CFakeComm* m_pLastComm = nullptr;
 };
 
 void TestDevice::initTestCase()
@@ -43,21 +68,34 @@ void TestDevice::initTestCase()
     QVERIFY(m_mgr.LoadProducts(HoiTest::WriteTempFile(
         m_dir, "config.xml",
         "<hoiprod><product id=\"ZTX\" name=\"Zed TX\" type=\"tx\" tx_if_count=\"4\" vol_mic_count=\"2\"/>"
-        "<product id=\"ZRX\" name=\"Zed RX\" type=\"rx\" old_api=\"true\"/></hoiprod>")));
+        "<product id=\"ZRX\" name=\"Zed RX\" type=\"rx\" old_api=\"true\"/>"
+        "<product id=\"ZWT\" name=\"Zed Wall TX\" type=\"tx\" param_prefix=\"ast_\" tx_if_count=\"2\" "
+        "tx_video_input=\"hdmi1\" video_wall=\"ZWR\"/>"
+        "<product id=\"ZWR\" name=\"Zed Wall RX\" type=\"rx\" tx=\"ZWT\" "
+        "video_wall=\"ZWR|ZWT\"/></hoiprod>")));
+    CHOIDev::SetChannelFactory([this](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
+        m_pLastComm = new HoiTest::CFakeComm(strPrefix, strIfIndex, pDev);
+        return m_pLastComm;
+    });
 }
 
-CHOIDev* TestDevice::MakeDev(CHOIDev::DevType eType, const QString& strHostName)
+void TestDevice::cleanupTestCase()
 {
-    auto* pDev = new CHOIDev(&m_mgr, eType, QString(), false, CHOIDev::E_CT_TELNET, this);
+    CHOIDev::SetChannelFactory(nullptr);
+}
+
+CHOIDev* TestDevice::MakeDev(CHOIDev::DevType eType, const QString& strHostName, const QString& strPrefix)
+{
+    auto* pDev = new CHOIDev(&m_mgr, eType, strPrefix, false, CHOIDev::E_CT_TELNET, this);
     pDev->SetHostName(strHostName, true);
     return pDev;
 }
 
-CBaseComm* TestDevice::Channel(CHOIDev* pDev)
+HoiTest::CFakeComm* TestDevice::Channel(CHOIDev* pDev)
 {
-    pDev->SetIpAddr("127.0.0.1");
+    pDev->SetIpAddr("10.77.1.5");
     pDev->ConnectToDev();
-    return pDev->GetComm();
+    return static_cast<HoiTest::CFakeComm*>(pDev->GetComm());
 }
 
 void TestDevice::displayNames_data()
@@ -335,6 +373,83 @@ void TestDevice::logLinesShowNamesEscaped()
     QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - ").match(strLine).hasMatch(),
              qPrintable(strLine));
     QCOMPARE(strLine.mid(22), "[1]Device('" + shown + "') connecting...");
+}
+
+void TestDevice::readBack_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList common{"ip_mode", "netmask",     "multicast_ip", "ch_select",
+                             "scene",   "s_row_count", "s_col_count"};
+    QStringList rx{"param g 1 name", "<identity>", "param r 1 ethaddr"};
+    for (const QString& strName : common)
+        rx << "param g 1 " + strName;
+    rx << "get vi"
+       << "get fvo";
+    for (const char* szName : {"s_row", "s_col", "s_vw_name", "vw_h_shift", "vw_v_shift", "vw_h_scale",
+                               "vw_v_scale", "vw_delay_kick"})
+        rx << QString("param g 1 ") + szName;
+    rx << "cat /sys/devices/platform/display/monitor_info";
+    QTest::newRow("RX with video walls") << int(CHOIDev::E_DT_RX) << "ZWR-0a1b2c3d4e5f"
+                                         << "" << rx;
+
+    QStringList tx{"ast_param g 2 name", "<identity>", "ast_param r 2 ethaddr"};
+    for (const QString& strName : common)
+        tx << "ast_param g 2 " + strName;
+    tx << "ast_get vi"
+       << "ast_get vo"
+       << "ast_get fvo";
+    for (const char* szName : {"en_video_wall", "s_vw_name", "s_vw_mode", "s_vw_pos_row", "s_vw_pos_col",
+                               "s_vw_row_count", "s_vw_col_count", "s_vw_row", "vw_moninfo_ha",
+                               "vw_moninfo_ht", "vw_moninfo_va", "vw_moninfo_vt", "vw_v_shift"})
+        tx << QString("ast_param g 2 ") + szName;
+    for (const char* szKey :
+         {"hdcp-enable", "enc-rc-mode", "cbr-avg-bitrate", "vbr-max-bitrate", "vbr-min-qp", "vbr-max-qp",
+          "fixqp-iqp", "fixqp-pqp", "enc-gop", "enc-fps", "transport-type", "suppressor-bypass"})
+        tx << QString("ast_config --show --") + szKey;
+    tx << "cat /sys/devices/platform/display/monitor_info";
+    QTest::newRow("TX with video settings and walls") << int(CHOIDev::E_DT_TX) << "ZWT-0a1b2c3d4e5f:2"
+                                                      << "ast_" << tx;
+}
+
+// A read-back over the fake channel: the device connects to its address, types every read in order, and
+// takes in the answers.
+void TestDevice::readBack()
+{
+    QFETCH(int, type);
+    QFETCH(QString, hostName);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, lines);
+    CHOIDev* pDev = MakeDev(CHOIDev::DevType(type), hostName, prefix);
+    pDev->SetIpAddr("10.77.1.5");
+    QSignalSpy completed(pDev, &CHOIDev::OnCmdCompleted);
+    QVERIFY(pDev->UpdateFromDev());
+    HoiTest::CFakeComm* pComm = m_pLastComm;
+    QCOMPARE(pDev->GetComm(), pComm);
+    QCOMPARE(pComm->Host(), QString("10.77.1.5"));
+    QCOMPARE(pComm->Port(), CHOIDev::kTelnetPort);
+    pComm->Accept();
+    pComm->Feed("/ # ");
+    for (int i = 0; i < 100 && completed.isEmpty(); ++i)
+        pComm->Answer(DeviceOutput(pComm->LastLine()));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(2).value<E_CommResult>(), E_CR_SUCCEED);
+
+    QStringList written;
+    static const QRegularExpression reIdentity("^\\w*param_GetID \\d+$");
+    for (const QByteArray& line : pComm->WrittenLines())
+        written << (reIdentity.match(QString::fromLatin1(line)).hasMatch() ? "<identity>" : QString(line));
+    QCOMPARE(written, lines);
+    QVERIFY(pDev->IsVerified());
+    QCOMPARE(pDev->GetAlias(), QString("Hall 2"));
+    QCOMPARE(pDev->GetScene(), QString("Main Hall"));
+    QCOMPARE(pDev->GetIpMode(), CHOIDev::E_IM_STATIC);
+    QCOMPARE(pDev->GetEthAddr(), QString("02:00:0a:4d:01:07"));
+    QCOMPARE(pDev->GetVi(), QString("1 0a1b2c3d4e5f:hdmi0 "));
+    QCOMPARE(pDev->GetSinkInfo(), QString("DEL"));
+    QCOMPARE(T_ProdIdInfo::OptionValue2Text(pDev->GetParams().value("s_vw_name")), QString("7"));
 }
 
 QTEST_GUILESS_MAIN(TestDevice)

@@ -1,6 +1,5 @@
 #include "basecomm.h"
 
-#include "hoicomm/devidtransform.h"
 #include "hoilogging.h"
 
 #include <QTime>
@@ -11,15 +10,11 @@
 
 namespace {
 const QByteArray kCrLf("\r\n");
-const QByteArray kPromptEnd("# ");
-const QByteArray kPrompt("/ # ");
 const QByteArray kLoginPrompt("login: ");
 const QByteArray kPasswordPrompt("Password: ");
 const QByteArray kUbuntuPrompt("ubuntu@");
 const QByteArray kSudoPasswordPrompt("[sudo] password for ubuntu: ");
 const QByteArray kIncorrectPassword("incorrect password");
-const QByteArray kRebootCmd("reboot");
-const QByteArray kEdidHeader("00 ff ff ff | ff ff ff 00 |");
 const QByteArray kMaskedSecret("********");
 constexpr char kIac = '\xFF';
 constexpr int kMaxTailBytes = 1024;
@@ -48,11 +43,6 @@ constexpr int LongestOfferBytes()
     return nLongest;
 }
 
-bool EndsWithNoCase(const QByteArray& text, const QByteArray& suffix)
-{
-    return text.size() >= suffix.size() && text.right(suffix.size()).toLower() == suffix.toLower();
-}
-
 // The command line as typed, without its line end.
 QByteArray CommandText(const QByteArray& cmd)
 {
@@ -71,86 +61,13 @@ bool IsAsciiAlnum(char ch)
 {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
-
-// Command lines reach the device's shell unquoted. Their variable parts (names, values, events) may hold
-// only characters to which no shell gives a meaning (letters and digits of any script included), so that
-// nothing a file or a device reported can become a command, a redirection or an expansion; values with
-// anything else are percent-encoded by the callers.
-bool IsInertShellText(const QString& strText)
-{
-    static const QString kInertPunctuation(" _-.:%=,+/@");
-    return std::all_of(strText.cbegin(), strText.cend(), [](QChar ch) {
-        const ushort c = ch.unicode();
-        return c >= 0xA0 || (c < 0x80 && IsAsciiAlnum(char(c))) || kInertPunctuation.contains(ch);
-    });
-}
-
-bool AreInert(std::initializer_list<QString> parts)
-{
-    const bool bInert = std::all_of(parts.begin(), parts.end(), IsInertShellText);
-    if (!bInert)
-        qCWarning(lcHoiComm) << "Command refused, it holds shell characters:" << QList<QString>(parts);
-    return bInert;
-}
-
-// Finds the echo pattern in a line; rest is what follows its first occurrence.
-bool FindEcho(const QByteArray& line, const QString& strPattern, QByteArray& rest)
-{
-    const QByteArray pattern = strPattern.toUtf8();
-    const int nPos = line.indexOf(pattern);
-    if (nPos < 0)
-        return false;
-    rest = line.mid(nPos + pattern.size());
-    return true;
-}
-
-// Options and configuration entries the device does not know end in one of its two messages.
-E_CommResult TakeNotDefinedSuffix(QByteArray& value)
-{
-    if (!EndsWithNoCase(value, "not defined") && !EndsWithNoCase(value, ": not found"))
-        return E_CR_SUCCEED;
-    value.clear();
-    return E_CR_FAILED;
-}
-
-// The third "|"-separated column, or nothing when the line has fewer than four columns.
-QByteArray ThirdColumn(const QByteArray& line)
-{
-    const int nFirst = line.indexOf('|');
-    const int nSecond = nFirst < 0 ? -1 : line.indexOf('|', nFirst + 1);
-    const int nThird = nSecond < 0 ? -1 : line.indexOf('|', nSecond + 1);
-    return nThird < 0 ? QByteArray() : line.mid(nSecond + 1, nThird - nSecond - 1);
-}
-
-// The EDID manufacturer identifier as the EDID stores it (big-endian): three letter codes of 5 bits each,
-// 1 standing for "A".
-struct SinkInfo
-{
-    quint16 nValue;
-
-    QByteArray Text() const
-    {
-        const char letters[] = {char((nValue >> 10) + 64), char(((nValue >> 5) & 31) + 64),
-                                char((nValue & 31) + 64)};
-        return QByteArray(letters, sizeof(letters));
-    }
-};
-static_assert(sizeof(SinkInfo) == 2, "SinkInfo is the two EDID bytes");
-
-const QString kParamEchoTemplate(" # %1param %2 %3");
 } // namespace
 
 CBaseComm::CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent,
                      const CAppSettings& settings)
-    : QObject(pParent), m_strIfIndex(strIfIndex), m_strPrefix(strPrefix),
-      m_strParamEcho(kParamEchoTemplate.arg(strPrefix, "g", strIfIndex)),
-      m_strParamEchoR(kParamEchoTemplate.arg(strPrefix, "r", strIfIndex)),
-      m_strGetEcho(QString(" # %1get ").arg(strPrefix)),
-      m_strConfigShowCmd(QString("%1config --show").arg(strPrefix)),
-      m_strConfigEcho(QString(" # %1 ").arg(m_strConfigShowCmd)),
-      m_strGetIdCmd(QString("%1param_GetID").arg(strPrefix)),
-      m_strGetIdEcho(QString("%1param_GetID ").arg(strPrefix)), m_strUser(settings.TelnetUser()),
-      m_strPassword(settings.TelnetPassword()), m_random(quint32(QTime::currentTime().msecsSinceStartOfDay()))
+    : QObject(pParent), m_commands(strPrefix, strIfIndex), m_parser(m_commands),
+      m_strUser(settings.TelnetUser()), m_strPassword(settings.TelnetPassword()),
+      m_random(quint32(QTime::currentTime().msecsSinceStartOfDay()))
 {
     RegisterCommMetaTypes();
     m_checker.setInterval(m_nReplyTimeoutMs);
@@ -161,7 +78,7 @@ bool CBaseComm::Reset()
 {
     ++m_nResetCount;
     m_nPromptCount = 0;
-    m_readParamName.clear();
+    m_parser.ForgetParamRead();
     m_curCmd.clear();
     m_lastLine.clear();
     ClearRecvBuffer();
@@ -213,86 +130,63 @@ void CBaseComm::StartLoginDeadline()
     StartTimeOutChecker(m_nReplyTimeoutMs);
 }
 
-bool CBaseComm::PushUtf8(const QString& strCmd)
+bool CBaseComm::PushLine(const QByteArray& line)
 {
-    return PushSendData(strCmd.toUtf8().constData(), true);
-}
-
-bool CBaseComm::PushLatin1(const QString& strCmd)
-{
-    return PushSendData(strCmd.toLatin1().constData(), true);
+    return !line.isEmpty() && PushSendData(line.constData(), true);
 }
 
 bool CBaseComm::ReadParam(const QString& strName, int nMode)
 {
-    const char* szMode = nMode == kReadRaw ? "r" : nMode == kReadValue ? "g" : nullptr;
-    if (!szMode) {
-        m_readParamName.clear();
+    if (!CDevCommands::IsReadMode(nMode)) {
+        m_parser.ForgetParamRead();
         return false;
     }
-    if (!AreInert({strName}))
-        return false;
-    return PushUtf8(
-        QString("%1param %2 %3 %4").arg(m_strPrefix, QLatin1String(szMode), m_strIfIndex, strName));
+    return PushLine(m_commands.ReadParam(strName, nMode));
 }
 
 bool CBaseComm::WriteParam(const QString& strName, const QString& strValue)
 {
-    if (!AreInert({strName, strValue}))
-        return false;
-    return PushUtf8(QString("%1param s %2 %3 %4").arg(m_strPrefix, m_strIfIndex, strName, strValue));
+    return PushLine(m_commands.WriteParam(strName, strValue));
 }
 
 bool CBaseComm::SaveParam()
 {
-    return PushLatin1(QString("%1param save %2").arg(m_strPrefix, m_strIfIndex));
+    return PushLine(m_commands.SaveParam());
 }
 
 bool CBaseComm::SendEvent(const QString& strEvent)
 {
-    if (!AreInert({strEvent}))
-        return false;
-    return PushLatin1(QString("e %1 %2").arg(m_strIfIndex, strEvent));
+    return PushLine(m_commands.SendEvent(strEvent));
 }
 
 bool CBaseComm::SetOsd(bool bOn)
 {
-    return PushLatin1((bOn ? QString("osd_on.sh %1 462929") : QString("osd_off.sh %1 0")).arg(m_strIfIndex));
+    return PushLine(m_commands.SetOsd(bOn));
 }
 
 bool CBaseComm::GetOption(const QString& strName)
 {
-    if (!AreInert({strName}))
-        return false;
-    return PushLatin1(QString("%1get %2").arg(m_strPrefix, strName));
+    return PushLine(m_commands.GetOption(strName));
 }
 
 bool CBaseComm::SetOption(const QString& strName, const QString& strValue)
 {
-    if (!AreInert({strName, strValue}))
-        return false;
-    return PushLatin1(QString("%1set -%2 %3").arg(m_strPrefix, strName, strValue));
+    return PushLine(m_commands.SetOption(strName, strValue));
 }
 
 bool CBaseComm::ReadConfig(const QString& strName)
 {
-    if (!AreInert({strName}))
-        return false;
-    return PushLatin1(QString("%1 %2").arg(m_strConfigShowCmd, strName));
+    return PushLine(m_commands.ReadConfig(strName));
 }
 
 bool CBaseComm::WriteConfig(const QString& strText)
 {
-    if (!AreInert({strText}))
-        return false;
-    return PushLatin1(QString("%1config %2").arg(m_strPrefix, strText));
+    return PushLine(m_commands.WriteConfig(strText));
 }
 
 bool CBaseComm::SetVideoInput(const QString& strText)
 {
-    if (!AreInert({strText}))
-        return false;
-    return PushLatin1(QString("%1set -vi %2 %3").arg(m_strPrefix, m_strIfIndex, strText));
+    return PushLine(m_commands.SetVideoInput(strText));
 }
 
 bool CBaseComm::PushSendData(const char* pData, bool bAppendCrlf)
@@ -326,12 +220,12 @@ bool CBaseComm::VerifyDevId(bool /*bIsTx*/)
     quint32 nChallenge = 0;
     while (nChallenge == 0)
         nChallenge = m_random.generate() & 0xFFFF;
-    return PushUtf8(QString("%1 %2").arg(m_strGetIdCmd, QString::number(nChallenge)));
+    return PushLine(m_commands.GetId(nChallenge));
 }
 
 bool CBaseComm::ReadMonitorInfo()
 {
-    return PushSendData("cat /sys/devices/platform/display/monitor_info", true);
+    return PushLine(CDevCommands::kMonitorInfoLine);
 }
 
 void CBaseComm::OnReceiveData(const QByteArray& data)
@@ -362,11 +256,11 @@ void CBaseComm::OnReceiveData(const QByteArray& data)
         qCWarning(lcHoiComm, "Recv line length(%d) too long. \n", m_recvBuffer.size());
         qCDebug(lcHoiComm) << m_recvBuffer.left(kTraceBytes).toHex();
         // Text without line ends is not kept, but a prompt at its end still ends the command in flight.
-        if (!EndsWithNoCase(m_recvBuffer, kPromptEnd)) {
+        if (!CReplyParser::EndsInPrompt(m_recvBuffer)) {
             ClearRecvBuffer();
             return;
         }
-        DropFront(m_recvBuffer.size() - kPrompt.size());
+        DropFront(m_recvBuffer.size() - CReplyParser::kPromptBytes);
     }
     HandleTail(QByteArray(m_recvBuffer));
 }
@@ -477,7 +371,7 @@ bool CBaseComm::CutLines()
 
 void CBaseComm::HandleTail(const QByteArray& tail)
 {
-    const bool bPrompt = EndsWithNoCase(tail, kPromptEnd);
+    const bool bPrompt = CReplyParser::EndsInPrompt(tail);
     if (bPrompt) {
         m_checker.stop();
         // The shell is there: the login, and its deadline, are over.
@@ -495,19 +389,19 @@ void CBaseComm::HandleTail(const QByteArray& tail)
         return;
     }
     const quint32 nSession = m_nResetCount;
-    CheckReads(tail);
+    TakeReply(m_parser.ParseTail(tail, m_lastLine));
     if (bPrompt && nSession == m_nResetCount)
         CompleteCommand();
 }
 
 bool CBaseComm::AnswerLoginStep(const QByteArray& tail)
 {
-    if (EndsWithNoCase(tail, kLoginPrompt)) {
+    if (CReplyParser::EndsWithNoCase(tail, kLoginPrompt)) {
         if (TakeLoginStep(E_LS_USER))
             SendData(m_strUser.toUtf8().constData(), true);
         return true;
     }
-    if (EndsWithNoCase(tail, kPasswordPrompt)) {
+    if (CReplyParser::EndsWithNoCase(tail, kPasswordPrompt)) {
         if (TakeLoginStep(E_LS_PASSWORD))
             SendSecret(m_strPassword);
         return true;
@@ -553,7 +447,7 @@ void CBaseComm::RefuseLogin()
 
 bool CBaseComm::IsRebootInFlight() const
 {
-    return CommandText(m_curCmd) == kRebootCmd;
+    return CommandText(m_curCmd) == CDevCommands::kRebootLine;
 }
 
 // The prompt ended the command in flight. Forgetting it afterwards keeps a rebooting device's further
@@ -619,8 +513,7 @@ void CBaseComm::slotOnSendFailed()
 void CBaseComm::DueReceiveLine(const QByteArray& line)
 {
     CheckCommandUnknown(line);
-    if (!CheckIdAnswer(line) && !CheckMonitorInfo(line))
-        CheckReads(line);
+    TakeReply(m_parser.ParseLine(line, m_lastLine));
 }
 
 // The shell's own answer to a command it does not have, "sh: NAME: not found" ("-sh: ..." from a login
@@ -640,59 +533,45 @@ void CBaseComm::CheckCommandUnknown(const QByteArray& line)
     emit OnCommandUnknown(cmd);
 }
 
-// The unterminated tail goes through the reads only: it may be the first part of an identity answer or
-// of a dump line, which are judged once, when they are complete.
-bool CBaseComm::CheckReads(const QByteArray& line)
+// A prompt the reads saw means the shell is there again: the reply time-out is over.
+void CBaseComm::TakeReply(const T_DevReply& reply)
 {
-    return CheckIsParamOrReadyRead(line) || CheckIsOptionOrReadyRead(line) || CheckIsConfigOrReadyRead(line);
-}
-
-// The line after the echo of the identity challenge is the device's answer to it.
-bool CBaseComm::CheckIdAnswer(const QByteArray& line)
-{
-    QByteArray rest;
-    if (!FindEcho(m_lastLine, m_strGetIdEcho, rest))
-        return false;
-    // The challenge is read as an int so that its transform cannot overflow, whatever the echo says.
-    const long long nCheckId = TransformDevId(rest.trimmed().toInt());
-    const long long nAnswer = line.toLongLong();
-    qCDebug(lcHoiComm) << "getid=" << nAnswer << ", nCheckId=" << nCheckId;
-    emit OnVertifyDevId(nAnswer == nCheckId, E_CR_SUCCEED);
-    return true;
-}
-
-// One line of the monitor's EDID dump carries the manufacturer (EDID bytes 8 to 11 in its third column).
-bool CBaseComm::CheckMonitorInfo(const QByteArray& line)
-{
-    if (!line.contains(kEdidHeader))
-        return false;
-    const QByteArray bytes = QByteArray::fromHex(ThirdColumn(line));
-    if (bytes.size() != 4) {
-        qCDebug(lcHoiComm) << "get SinkInfo failed.";
-        emit OnReadParam("sinkinfo", QByteArray(), E_CR_FAILED);
-        return true;
+    if (reply.bPrompt) {
+        m_checker.stop();
+        m_nPromptCount = std::min(m_nPromptCount, INT_MAX - 1) + 1;
     }
-    const SinkInfo sinkInfo{quint16((uchar(bytes.at(0)) << 8) | uchar(bytes.at(1)))};
-    qCDebug(lcHoiComm) << "get SinkInfo: " << sinkInfo.Text();
-    emit OnReadParam("sinkinfo", sinkInfo.Text(), E_CR_SUCCEED);
-    return true;
+    switch (reply.eKind) {
+    case E_RK_PARAM:
+    case E_RK_OPTION:
+    case E_RK_CONFIG:
+        EmitRead(reply);
+        break;
+    case E_RK_IDENTITY:
+        emit OnVertifyDevId(reply.bIdMatches, E_CR_SUCCEED);
+        break;
+    case E_RK_MONITOR:
+        emit OnReadParam(reply.name, reply.value, reply.eResult);
+        break;
+    case E_RK_NONE:
+    case E_RK_ECHO:
+        break;
+    }
 }
 
-// A prompt line ends the read in flight, if there is one: hands back its name (forgotten here) and its
-// value, the text before the prompt or, when the prompt stands alone, the previous line.
-bool CBaseComm::TakeReadResult(const QByteArray& line, QByteArray& readName, QByteArray& name,
-                               QByteArray& value)
+void CBaseComm::EmitRead(const T_DevReply& reply)
 {
-    if (!EndsWithNoCase(line, kPromptEnd))
-        return false;
-    m_checker.stop();
-    m_nPromptCount = std::min(m_nPromptCount, INT_MAX - 1) + 1;
-    if (readName.isEmpty())
-        return false;
-    name = readName;
-    readName.clear();
-    value = line.size() > kPrompt.size() ? line.left(line.size() - kPrompt.size()) : m_lastLine;
-    return true;
+    QByteArray value = reply.value;
+    const E_CommResult eResult = JudgeRead(reply.eResult, value);
+    if (reply.eKind == E_RK_PARAM) {
+        qCDebug(lcHoiComm) << "Read param:" << reply.name << "=" << value;
+        emit OnReadParam(reply.name, value, eResult);
+    } else if (reply.eKind == E_RK_OPTION) {
+        qCDebug(lcHoiComm) << "Read option:" << reply.name << "=" << value;
+        emit OnReadOption(reply.name, value, eResult);
+    } else {
+        qCDebug(lcHoiComm) << "Read Config:" << reply.name << "=" << value;
+        emit OnReadConfig(reply.name, value, eResult);
+    }
 }
 
 // A read the shell could not run has no value: what it printed is the shell's complaint.
@@ -702,68 +581,4 @@ E_CommResult CBaseComm::JudgeRead(E_CommResult eResult, QByteArray& value) const
         return eResult;
     value.clear();
     return E_CR_FAILED;
-}
-
-bool CBaseComm::CheckIsParamOrReadyRead(QByteArray line)
-{
-    QByteArray rest;
-    if (FindEcho(line, m_strParamEcho, rest) || FindEcho(line, m_strParamEchoR, rest)) {
-        // The byte skipped is the space between interface index and name.
-        if (rest.size() > 1) {
-            m_readParamName = rest.mid(1).trimmed();
-            qCDebug(lcHoiComm, "GetReadParamName: %s", m_readParamName.constData());
-        }
-        return true;
-    }
-    QByteArray name;
-    QByteArray value;
-    if (!TakeReadResult(line, m_readParamName, name, value))
-        return false;
-    E_CommResult eResult = E_CR_SUCCEED;
-    if (value.startsWith('"' + name + "\" not defined")) {
-        eResult = E_CR_FAILED;
-        value.clear();
-    }
-    eResult = JudgeRead(eResult, value);
-    qCDebug(lcHoiComm) << "Read param:" << name << "=" << value;
-    emit OnReadParam(name, value, eResult);
-    return true;
-}
-
-bool CBaseComm::CheckIsOptionOrReadyRead(QByteArray line)
-{
-    QByteArray rest;
-    if (FindEcho(line, m_strGetEcho, rest)) {
-        if (!rest.isEmpty()) {
-            m_readOptionName = rest.trimmed();
-            qCDebug(lcHoiComm, "GetReadOption: %s", m_readOptionName.constData());
-        }
-        return true;
-    }
-    QByteArray name;
-    QByteArray value;
-    if (!TakeReadResult(line, m_readOptionName, name, value))
-        return false;
-    const E_CommResult eResult = JudgeRead(TakeNotDefinedSuffix(value), value);
-    qCDebug(lcHoiComm) << "Read option:" << name << "=" << value;
-    emit OnReadOption(name, value, eResult);
-    return true;
-}
-
-bool CBaseComm::CheckIsConfigOrReadyRead(QByteArray line)
-{
-    QByteArray rest;
-    if (FindEcho(line, m_strConfigEcho, rest)) {
-        m_readConfigName = rest.trimmed();
-        qCDebug(lcHoiComm, "GetReadConfig: %s", m_readConfigName.constData());
-        return true;
-    }
-    QByteArray name;
-    QByteArray value;
-    if (!TakeReadResult(line, m_readConfigName, name, value))
-        return false;
-    const E_CommResult eResult = JudgeRead(TakeNotDefinedSuffix(value), value);
-    qCDebug(lcHoiComm) << "Read Config:" << name << "=" << value;
-    emit OnReadConfig(name, value, eResult);
-    return true;
 }

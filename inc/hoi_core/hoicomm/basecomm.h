@@ -1,6 +1,8 @@
 #pragma once
 
 #include "hoicomm/commdefs.h"
+#include "hoicomm/devcommands.h"
+#include "hoicomm/replyparser.h"
 #include "hoiprod/appsettings.h"
 
 #include <QByteArray>
@@ -13,8 +15,9 @@
 
 // The command channel of one device: the device's shell, driven line by line. The channel answers the
 // telnet negotiation and the login by itself, sends one queued command line at a time (each completed by
-// the next shell prompt) and turns the shell's replies into read results. Transports derive from it and
-// provide the connection and the raw write.
+// the next shell prompt) and turns the shell's replies into read results. The lines come from the device
+// command set (CDevCommands), the results from its reply parser. Transports derive from it and provide
+// the connection and the raw write.
 class CBaseComm : public QObject
 {
     Q_OBJECT
@@ -22,8 +25,8 @@ class CBaseComm : public QObject
 public:
     static constexpr int kReplyTimeoutMs = 15000;
     // Read modes of ReadParam: the parameter's raw stored value ("r") or its value ("g").
-    static constexpr int kReadRaw = 0;
-    static constexpr int kReadValue = 1;
+    static constexpr int kReadRaw = CDevCommands::kReadRaw;
+    static constexpr int kReadValue = CDevCommands::kReadValue;
 
     // The login user and password are read from the settings here, once per channel.
     CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent = nullptr,
@@ -50,6 +53,8 @@ public:
     virtual void ClearSendQueue();
     virtual bool VerifyDevId(bool bIsTx);
     virtual bool ReadMonitorInfo();
+    // Where the next connect goes: the device's address and port, set before every attempt.
+    virtual void SetAddress(const QString& strHost, quint16 nPort) = 0;
 
 protected:
     virtual void OnReceiveData(const QByteArray& data);
@@ -57,6 +62,7 @@ protected:
     virtual bool WriteData(const QByteArray& data, bool bAppendCrlf) = 0;
 
 public:
+    const CDevCommands& Commands() const { return m_commands; }
     int SendQueueCount() const { return m_sendQueue.size(); }
     // Received bytes kept for the next chunk: at most the unterminated tail of the output.
     int RecvBufferSize() const { return m_recvBuffer.size(); }
@@ -97,17 +103,13 @@ protected:
     void ReportQueueLost();
 
     void DueReceiveLine(const QByteArray& line);
-    bool CheckReads(const QByteArray& line);
-    bool CheckIsParamOrReadyRead(QByteArray line);
-    bool CheckIsOptionOrReadyRead(QByteArray line);
-    bool CheckIsConfigOrReadyRead(QByteArray line);
 
 private:
     bool SendShown(const QByteArray& data, bool bAppendCrlf, const QByteArray& shown);
     bool SendSecret(const QString& strSecret);
     void HoldLoginDeadline();
-    bool PushUtf8(const QString& strCmd);
-    bool PushLatin1(const QString& strCmd);
+    // Queues a line of the command set; an empty line is one the command set refused.
+    bool PushLine(const QByteArray& line);
 
     bool AnswerNegotiation();
     int StripToText();
@@ -125,29 +127,18 @@ private:
     bool IsRebootInFlight() const;
     void CompleteCommand();
 
-    bool CheckIdAnswer(const QByteArray& line);
-    bool CheckMonitorInfo(const QByteArray& line);
-    bool TakeReadResult(const QByteArray& line, QByteArray& readName, QByteArray& name, QByteArray& value);
+    void TakeReply(const T_DevReply& reply);
+    void EmitRead(const T_DevReply& reply);
     E_CommResult JudgeRead(E_CommResult eResult, QByteArray& value) const;
 
-    QString m_strIfIndex;
-    QString m_strPrefix;
-    QString m_strParamEcho;
-    QString m_strParamEchoR; // the same echo for the other read mode
-    QString m_strGetEcho;
-    QString m_strConfigShowCmd;
-    QString m_strConfigEcho;
-    QString m_strGetIdCmd;
-    QString m_strGetIdEcho;
+    CDevCommands m_commands;
+    CReplyParser m_parser;
     QString m_strUser;
     QString m_strPassword;
     QByteArray m_recvBuffer;
     QByteArray m_lastLine;
     QByteArray m_curCmd;
     int m_nPromptCount = 0;
-    QByteArray m_readParamName;
-    QByteArray m_readOptionName;
-    QByteArray m_readConfigName;
     QList<QByteArray> m_sendQueue;
     QTimer m_checker;
 

@@ -62,6 +62,12 @@ bool CTelnetComm::IsConnected() const
     return m_pSocket->state() == QAbstractSocket::ConnectedState;
 }
 
+void CTelnetComm::SetAddress(const QString& strHost, quint16 nPort)
+{
+    SetHost(strHost);
+    SetPort(nPort);
+}
+
 bool CTelnetComm::WriteData(const QByteArray& data, bool bAppendCrlf)
 {
     if (!m_pSocket->isValid())

@@ -26,6 +26,7 @@ public:
     bool IsConnecting() const override;
     void AbortConnect() override;
     bool IsConnected() const override;
+    void SetAddress(const QString& strHost, quint16 nPort) override;
 
 protected:
     bool WriteData(const QByteArray& data, bool bAppendCrlf) override;

@@ -1,5 +1,7 @@
 #include "hoidev.h"
 
+#include "hoicomm/devcommands.h"
+#include "hoicomm/devparams.h"
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiirctrl/ircomm.h"
@@ -12,7 +14,6 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSignalBlocker>
-#include <QUrl>
 
 namespace {
 const int kHostNameIdMaxLen = 12;
@@ -20,18 +21,11 @@ int g_nConnectRetryMs = CHOIDev::kConnectRetryMs;
 int g_nChannelReplyTimeoutMs = 0;
 quint16 g_nTelnetPort = CHOIDev::kTelnetPort;
 
-const char* const kEdidResetCmd =
-    "cat /sys/devices/platform/display/default_edid_hdmi > /sys/devices/platform/videoip/eeprom_content";
-
-// Parameters of every read-back, read after name, the identity challenge and ethaddr.
-const char* const kCommonParams[] = {"ip_mode", "netmask",     "multicast_ip", "ch_select",
-                                     "scene",   "s_row_count", "s_col_count"};
-const char* const kRxWallParams[] = {"s_vw_name",  "vw_h_shift", "vw_v_shift",
-                                     "vw_h_scale", "vw_v_scale", "vw_delay_kick"};
-const char* const kTxWallParams[] = {"en_video_wall", "s_vw_name",      "s_vw_mode",      "s_vw_pos_row",
-                                     "s_vw_pos_col",  "s_vw_row_count", "s_vw_col_count", "s_vw_row",
-                                     "vw_moninfo_ha", "vw_moninfo_ht",  "vw_moninfo_va",  "vw_moninfo_vt",
-                                     "vw_v_shift"};
+CBaseComm* MakeTelnetChannel(const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev)
+{
+    return new CTelnetComm(strPrefix, strIfIndex, pDev->GetIpAddr(), g_nTelnetPort, pDev);
+}
+CHOIDev::ChannelFactory g_channelFactory = MakeTelnetChannel;
 
 QString IpModeText(CHOIDev::IPMode eMode)
 {
@@ -63,24 +57,6 @@ bool IsDottedIpv4(const QString& strText)
     return re.match(strText).hasMatch() && address.setAddress(strText) &&
            address.protocol() == QAbstractSocket::IPv4Protocol;
 }
-
-// A serial message goes into a double-quoted shell word; these characters would end or expand it.
-QString EscapeForDoubleQuotes(const QString& strMsg)
-{
-    QString strOut;
-    strOut.reserve(strMsg.size());
-    for (const QChar ch : strMsg) {
-        if (ch == '"' || ch == '\\' || ch == '$' || ch == '`')
-            strOut += '\\';
-        strOut += ch;
-    }
-    return strOut;
-}
-
-QString FlagText(bool bOn)
-{
-    return bOn ? "y" : "n";
-}
 } // namespace
 
 CHOIDev::CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi,
@@ -111,6 +87,11 @@ void CHOIDev::SetChannelReplyTimeoutMs(int nMs)
 void CHOIDev::SetTelnetPort(quint16 nPort)
 {
     g_nTelnetPort = nPort;
+}
+
+void CHOIDev::SetChannelFactory(ChannelFactory factory)
+{
+    g_channelFactory = factory ? std::move(factory) : MakeTelnetChannel;
 }
 
 void CHOIDev::SetIfDiffers(QString& strField, const QString& strValue)
@@ -207,7 +188,7 @@ bool CHOIDev::ConnectToDev()
 void CHOIDev::CreateChannel()
 {
     const QString strIfIndex = m_bOldApi ? QString() : QString::number(GetIfIndex());
-    m_pComm = new CTelnetComm(m_strParamPrefix, strIfIndex, m_strIpAddr, g_nTelnetPort, this);
+    m_pComm = g_channelFactory(m_strParamPrefix, strIfIndex, this);
     if (g_nChannelReplyTimeoutMs > 0)
         m_pComm->SetReplyTimeout(g_nChannelReplyTimeoutMs);
     connect(m_pComm, &CBaseComm::OnSendQueueReturn, this, &CHOIDev::slotOnSendQueueReturn);
@@ -234,8 +215,7 @@ bool CHOIDev::OpenChannel()
         return false;
     if (m_pComm->IsConnected())
         return true;
-    m_pComm->SetHost(m_strIpAddr);
-    m_pComm->SetPort(g_nTelnetPort);
+    m_pComm->SetAddress(m_strIpAddr, g_nTelnetPort);
     ++m_nConnectCount;
     m_pComm->Connect();
     Log(QString("[%1]Device('%2') connecting...").arg(QString::number(m_nConnectCount), GetName()));
@@ -339,35 +319,37 @@ void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue,
 
 void CHOIDev::StoreReadValue(const QByteArray& name, const QByteArray& value)
 {
-    const QString strText = QString::fromUtf8(value);
-    if (name == "name")
-        SetAlias(QUrl::fromPercentEncoding(value));
-    else if (name == "sinkinfo")
-        m_strSinkInfo = strText;
-    else if (name == "ip_mode")
+    struct T_TextField
+    {
+        E_DevParam eParam;
+        QString CHOIDev::*pField;
+    };
+    static const T_TextField kTextFields[] = {{E_DP_SINK_INFO, &CHOIDev::m_strSinkInfo},
+                                              {E_DP_IPADDR, &CHOIDev::m_strIpAddr},
+                                              {E_DP_NETMASK, &CHOIDev::m_strNetmask},
+                                              {E_DP_HOSTNAME, &CHOIDev::m_strHostName},
+                                              {E_DP_CH_SELECT, &CHOIDev::m_strChSelect},
+                                              {E_DP_MULTICAST_IP, &CHOIDev::m_strMulticastIp},
+                                              {E_DP_VI, &CHOIDev::m_strVi},
+                                              {E_DP_AI, &CHOIDev::m_strAi},
+                                              {E_DP_VO, &CHOIDev::m_strVo},
+                                              {E_DP_FVO, &CHOIDev::m_strFvo}};
+
+    const E_DevParam eParam = DevParamOf(name);
+    for (const T_TextField& field : kTextFields) {
+        if (eParam == field.eParam) {
+            this->*field.pField = QString::fromUtf8(value);
+            return;
+        }
+    }
+    if (eParam == E_DP_NAME)
+        SetAlias(CDevCommands::DecodeValue(value));
+    else if (eParam == E_DP_SCENE)
+        m_strScene = CDevCommands::DecodeValue(value);
+    else if (eParam == E_DP_IP_MODE)
         m_eIpMode = IpModeFromText(value);
-    else if (name == "ipaddr")
-        m_strIpAddr = strText;
-    else if (name == "netmask")
-        m_strNetmask = strText;
-    else if (name == "ethaddr" || name == "hostname_id")
-        StorePlainName(name == "ethaddr" ? m_strEthAddr : m_strHostNameId, strText);
-    else if (name == "hostname")
-        m_strHostName = strText;
-    else if (name == "ch_select")
-        m_strChSelect = strText;
-    else if (name == "multicast_ip")
-        m_strMulticastIp = strText;
-    else if (name == "scene")
-        m_strScene = QUrl::fromPercentEncoding(value);
-    else if (name == "vi")
-        m_strVi = strText;
-    else if (name == "ai")
-        m_strAi = strText;
-    else if (name == "vo")
-        m_strVo = strText;
-    else if (name == "fvo")
-        m_strFvo = strText;
+    else if (eParam == E_DP_ETHADDR || eParam == E_DP_HOSTNAME_ID)
+        StorePlainName(eParam == E_DP_ETHADDR ? m_strEthAddr : m_strHostNameId, QString::fromUtf8(value));
     else {
         const QVariant v = T_ProdIdInfo::OptionText2Value(name, value.trimmed());
         if (!v.isNull())
@@ -385,11 +367,12 @@ void CHOIDev::StorePlainName(QString& strField, const QString& strText)
 
 void CHOIDev::ClearFailedRead(const QByteArray& name)
 {
-    if (name == "scene")
+    const E_DevParam eParam = DevParamOf(name);
+    if (eParam == E_DP_SCENE)
         m_strScene.clear();
-    else if (name == "name")
+    else if (eParam == E_DP_NAME)
         SetAlias(QString());
-    else if (name == "sinkinfo")
+    else if (eParam == E_DP_SINK_INFO)
         m_strSinkInfo.clear();
 }
 
@@ -411,31 +394,27 @@ bool CHOIDev::UpdateFromDev()
 
 void CHOIDev::QueueReadBack()
 {
-    m_pComm->ReadParam("name", CBaseComm::kReadValue);
+    m_pComm->ReadParam(DevParamName(E_DP_NAME), CBaseComm::kReadValue);
     m_pComm->VerifyDevId(m_eType == E_DT_TX);
-    m_pComm->ReadParam("ethaddr", CBaseComm::kReadRaw);
-    for (const char* szName : kCommonParams)
-        m_pComm->ReadParam(szName, CBaseComm::kReadValue);
+    m_pComm->ReadParam(DevParamName(E_DP_ETHADDR), CBaseComm::kReadRaw);
+    int nReadBack = E_RB_COMMON;
     const bool bVideoWall = m_pDevMgr && m_pDevMgr->IsVideoWallEnable(this);
-    if (m_eType == E_DT_RX) {
-        m_pComm->GetOption("vi");
-        m_pComm->GetOption("fvo");
-        m_pComm->ReadParam("s_row", CBaseComm::kReadValue);
-        m_pComm->ReadParam("s_col", CBaseComm::kReadValue);
-        if (bVideoWall) {
-            for (const char* szName : kRxWallParams)
-                m_pComm->ReadParam(szName, CBaseComm::kReadValue);
-        }
-        return;
-    }
-    if (m_pDevMgr && m_pDevMgr->IsVideoSettingEnable(this)) {
-        m_pComm->GetOption("vi");
-        m_pComm->GetOption("vo");
-        m_pComm->GetOption("fvo");
-    }
-    if (bVideoWall) {
-        for (const char* szName : kTxWallParams)
-            m_pComm->ReadParam(szName, CBaseComm::kReadValue);
+    if (m_eType == E_DT_RX)
+        nReadBack |= E_RB_RX | (bVideoWall ? E_RB_RX_WALL : 0);
+    else
+        nReadBack |= (m_pDevMgr && m_pDevMgr->IsVideoSettingEnable(this) ? E_RB_TX_VIDEO : 0) |
+                     (bVideoWall ? E_RB_TX_WALL : 0);
+    QueueReads(nReadBack);
+}
+
+// The parts of a read-back follow one another in the order of the parameter table.
+void CHOIDev::QueueReads(int nReadBack)
+{
+    for (const T_DevParamInfo& info : DevParamsRead(nReadBack)) {
+        if (info.bOption)
+            m_pComm->GetOption(info.szName);
+        else
+            m_pComm->ReadParam(info.szName, CBaseComm::kReadValue);
     }
 }
 
@@ -472,10 +451,10 @@ bool CHOIDev::ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QStr
         return false;
     if (!ConnectToDev())
         return false;
-    SetParam("name", m_strName, false);
-    m_pComm->WriteParam("ip_mode", strMode);
-    m_pComm->WriteParam("ipaddr", strNewIPAddr);
-    m_pComm->WriteParam("netmask", strNewNetmask);
+    SetParam(DevParamName(E_DP_NAME), m_strName, false);
+    m_pComm->WriteParam(DevParamName(E_DP_IP_MODE), strMode);
+    m_pComm->WriteParam(DevParamName(E_DP_IPADDR), strNewIPAddr);
+    m_pComm->WriteParam(DevParamName(E_DP_NETMASK), strNewNetmask);
     m_pComm->SaveParam();
     m_eIpMode = emNewIPMode;
     m_strIpAddr = strNewIPAddr;
@@ -492,19 +471,19 @@ bool CHOIDev::ResetDefault()
 {
     if (!EnsureConnected())
         return false;
-    const bool bReset = QueueRaw("reset_to_default.sh");
-    const bool bReboot = QueueRaw("reboot");
+    const bool bReset = QueueRaw(CDevCommands::kResetToDefaultLine);
+    const bool bReboot = QueueRaw(CDevCommands::kRebootLine);
     return bReset && bReboot;
 }
 
 bool CHOIDev::ResetEdid()
 {
-    return EnsureConnected() && QueueRaw(kEdidResetCmd);
+    return EnsureConnected() && QueueRaw(CDevCommands::kResetEdidLine);
 }
 
 bool CHOIDev::Reboot()
 {
-    return EnsureConnected() && QueueRaw("reboot");
+    return EnsureConnected() && QueueRaw(CDevCommands::kRebootLine);
 }
 
 bool CHOIDev::SetOsd(bool bOn)
@@ -515,20 +494,14 @@ bool CHOIDev::SetOsd(bool bOn)
 bool CHOIDev::SendSerialMsg(const QString& strMsg, bool bCrLf, int nBaudRate, int nDataBits,
                             ParityType eParity, int nStopBits)
 {
-    // The parity letter is typed into the shell as it is.
-    if (eParity != PAR_NONE && eParity != PAR_ODD && eParity != PAR_EVEN)
-        return false;
-    const QString strLine =
-        QString("soip2 -f /dev/ttyS0 -b %1-%2%3%4%5 -s \"%6\"")
-            .arg(QString::number(nBaudRate), QString::number(nDataBits), QChar(char(eParity)),
-                 QString::number(nStopBits), bCrLf ? " -r" : "", EscapeForDoubleQuotes(strMsg));
-    return ConnectToDev() && QueueRaw(strLine.toUtf8());
+    const QByteArray line =
+        CDevCommands::SerialMessage(strMsg, bCrLf, nBaudRate, nDataBits, eParity, nStopBits);
+    return !line.isEmpty() && ConnectToDev() && QueueRaw(line);
 }
 
 bool CHOIDev::SendCec(bool bOn)
 {
-    const QByteArray line = bOn ? "e e_cec_one_touch_play" : "e e_cec_system_standby";
-    return ConnectToDev() && QueueRaw(line);
+    return ConnectToDev() && QueueRaw(CDevCommands::Cec(bOn));
 }
 
 bool CHOIDev::OpenIrLink()
@@ -568,10 +541,8 @@ void CHOIDev::slotOnIrSendQueueReturn(E_CommResult eResult)
 
 bool CHOIDev::SetParam(const QString& strName, const QString& strValue, bool bConnect)
 {
-    // Every byte outside the unreserved URL characters is encoded, so that no value can act on the
-    // device's shell; the reading side percent-decodes it back. The tilde is unreserved but would be
-    // expanded by the shell at the start of a word.
-    const QString strEncoded = QString::fromLatin1(strValue.toUtf8().toPercentEncoding(QByteArray(), "~"));
+    // Encoded so that no value can act on the device's shell; the reading side decodes it back.
+    const QString strEncoded = CDevCommands::EncodeValue(strValue);
     if (bConnect && !ConnectToDev())
         return false;
     return m_pComm && m_pComm->WriteParam(strName, strEncoded);
@@ -628,60 +599,31 @@ bool CHOIDev::SetVolParam(int nKind, int nIndex, const T_VolParam& value, bool b
     const QString strKey = T_ProdIdInfo::VolOptionKey(nKind, nIndex);
     if (strKey.isEmpty())
         return false;
+    const QString strText = CDevCommands::VolumeConfig(strKey, value);
+    if (strText.isEmpty())
+        return false;
     T_VolParam stored;
     GetVolParam(nKind, nIndex, &stored);
-    QString strOptions;
-    if (value.nMask & T_VolParam::E_VM_GAIN) {
+    if (value.nMask & T_VolParam::E_VM_GAIN)
         stored.nGain = value.nGain;
-        strOptions += QString(" --gain=%1").arg(value.nGain);
-    }
-    if (value.nMask & T_VolParam::E_VM_PHANTOM_POWER) {
+    if (value.nMask & T_VolParam::E_VM_PHANTOM_POWER)
         stored.bPhantomPower = value.bPhantomPower;
-        strOptions += QString(" --phantom-power=%1").arg(FlagText(value.bPhantomPower));
-    }
-    if (value.nMask & T_VolParam::E_VM_LEVEL) {
+    if (value.nMask & T_VolParam::E_VM_LEVEL)
         stored.nLevel = value.nLevel;
-        strOptions += QString(" --level-control=%1").arg(value.nLevel);
-    }
-    if (value.nMask & T_VolParam::E_VM_MUTE) {
+    if (value.nMask & T_VolParam::E_VM_MUTE)
         stored.bMute = value.bMute;
-        strOptions += QString(" --mute=%1").arg(FlagText(value.bMute));
-    }
-    if (strOptions.isEmpty())
-        return false;
     stored.nMask |= value.nMask & (T_VolParam::E_VM_GAIN | T_VolParam::E_VM_PHANTOM_POWER |
                                    T_VolParam::E_VM_LEVEL | T_VolParam::E_VM_MUTE);
     m_mapParams[strKey] = QVariant::fromValue(stored);
-    return SendConfig(strKey + strOptions, bConnect);
+    return SendConfig(strText, bConnect);
 }
 
 bool CHOIDev::SetVideoParam(int nOption, const QVariant& value, bool bConnect)
 {
-    const QString strName = T_ProdIdInfo::OptionKey(nOption);
-    if (strName.isEmpty() || value.isNull())
+    const QString strText = CDevCommands::VideoConfig(nOption, value);
+    if (strText.isEmpty())
         return false;
-    QString strText;
-    switch (nOption) {
-    case T_ProdIdInfo::E_OPT_HDCP_ENABLE:
-    case T_ProdIdInfo::E_OPT_SUPPRESSOR_BYPASS:
-    case T_ProdIdInfo::E_OPT_SUPPRESSOR_FIX:
-        strText = QString("%1=%2").arg(strName, FlagText(value.toBool()));
-        break;
-    case T_ProdIdInfo::E_OPT_ENC_RC_MODE:
-        strText = QString("%1=%2").arg(strName, T_ProdIdInfo::FPSModeType2Name(value.value<E_FPSMode>()));
-        break;
-    case T_ProdIdInfo::E_OPT_TRANSPORT_TYPE:
-        strText =
-            QString("%1=%2").arg(strName, T_ProdIdInfo::TrasportType2Name(value.value<E_TrasportType>()));
-        break;
-    case T_ProdIdInfo::E_OPT_SUPPRESSOR_RESET:
-        strText = strName;
-        break;
-    default:
-        strText = QString("%1=%2").arg(strName, QString::number(value.toInt()));
-        break;
-    }
-    m_mapParams[strName] = value;
+    m_mapParams[T_ProdIdInfo::OptionKey(nOption)] = value;
     return SendConfig(strText, bConnect);
 }
 
@@ -707,7 +649,7 @@ bool CHOIDev::SetVideoInput(const QString& strInput, const QString& strPlacehold
         return false;
     if (!m_pComm)
         return false;
-    m_strVi = QString("%1:%2:%3").arg(strInput, strPlaceholder, strProfile);
-    const QString strValue = bOldApi ? m_strVi : QString::number(GetIfIndex()) + ' ' + strId + ':' + m_strVi;
-    return m_pComm->SetOption("vi", strValue);
+    m_strVi = CDevCommands::VideoInputSelection(strInput, strPlaceholder, strProfile);
+    return m_pComm->SetOption(DevParamName(E_DP_VI),
+                              CDevCommands::VideoInputValue(bOldApi, GetIfIndex(), strId, m_strVi));
 }

@@ -9,10 +9,12 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
+class CBaseComm;
 class CHOIDevMgr;
 class CIrCodeDb;
 class CIrComm;
-class CTelnetComm;
 struct T_VolParam;
 
 // One TX (encoder) or RX (decoder) device as the console knows it: what discovery, the device itself
@@ -80,6 +82,11 @@ public:
     static constexpr int kMaxConnectCount = 3;
     static constexpr int kConnectRetryMs = 3000;
 
+    // Makes the command channel of a device, its child, from the product's parameter prefix and the
+    // interface index text.
+    using ChannelFactory =
+        std::function<CBaseComm*(const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev)>;
+
     CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi,
             CommType eCommType, QObject* pParent = nullptr);
     ~CHOIDev() override;
@@ -91,6 +98,9 @@ public:
     // Test seam: the telnet port every connect attempt uses (kTelnetPort unless set), so that a test can play
     // the device on a local port of its own.
     static void SetTelnetPort(quint16 nPort);
+    // Test seam: how the channels made from now on are made (a telnet channel unless set; an empty
+    // factory restores that).
+    static void SetChannelFactory(ChannelFactory factory);
     // Test seam: the connect attempts one operation may make (kMaxConnectCount unless set). With 0 an
     // operation starts only on a channel that is connected already, as if the device could not be reached.
     void SetMaxConnectCount(int nCount) { m_nMaxConnectCount = nCount; }
@@ -159,7 +169,7 @@ public:
     void SetParams(const QMap<QString, QVariant>& mapParams) { m_mapParams = mapParams; }
     void SetParamValue(const QString& strName, const QVariant& value) { m_mapParams[strName] = value; }
 
-    CTelnetComm* GetComm() const { return m_pComm; }
+    CBaseComm* GetComm() const { return m_pComm; }
 
     // Begins an operation; false only when no connect attempt is possible.
     bool ConnectToDev();
@@ -230,6 +240,7 @@ private:
     void ClearFailedRead(const QByteArray& name);
     static void StorePlainName(QString& strField, const QString& strText);
     void QueueReadBack();
+    void QueueReads(int nReadBack);
     void QueueAudioReads();
     void QueueVideoReads();
 
@@ -262,7 +273,7 @@ private:
     // The shell did not have a command of the operation in flight: its failure is not retried.
     bool m_bCmdUnknown = false;
     QTimer m_retryTimer;
-    CTelnetComm* m_pComm = nullptr;
+    CBaseComm* m_pComm = nullptr;
     CIrComm* m_pIrComm = nullptr;
     bool m_bOnline = false;
     bool m_bVerified = false;

@@ -619,7 +619,7 @@ void CHOIDevMgr::StartNextUpdates()
 
 void CHOIDevMgr::StartUpdate(CHOIDev* pDev)
 {
-    CTelnetComm* pComm = pDev->GetComm();
+    CBaseComm* pComm = pDev->GetComm();
     if (pComm && pComm->SendQueueCount() > 0) {
         EmitProgressLog("Warning: device cmmmand queue is not empty when update.");
         pComm->ClearSendQueue();

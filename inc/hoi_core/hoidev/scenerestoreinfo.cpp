@@ -1,6 +1,7 @@
 #include "scenerestoreinfo.h"
 
-#include <QUrl>
+#include "hoicomm/devcommands.h"
+#include "hoicomm/devparams.h"
 
 namespace {
 // The leading decimal number of the text ("12abc" gives 12); 0 without one.
@@ -20,51 +21,52 @@ bool T_SceneRestoreInfo::Store(const QByteArray& name, const QByteArray& value)
 {
     struct ByteField
     {
-        const char* szName;
+        E_DevParam eParam;
         quint8 T_SceneRestoreInfo::*pField;
     };
     struct IntField
     {
-        const char* szName;
+        E_DevParam eParam;
         int T_SceneRestoreInfo::*pField;
     };
-    static const ByteField kByteFields[] = {{"s_row", &T_SceneRestoreInfo::nRow},
-                                            {"s_col", &T_SceneRestoreInfo::nCol},
-                                            {"s_row_count", &T_SceneRestoreInfo::nRowCount},
-                                            {"s_col_count", &T_SceneRestoreInfo::nColCount}};
-    static const IntField kIntFields[] = {{"s_vw_mode", &T_SceneRestoreInfo::nVwMode},
-                                          {"s_vw_pos_row", &T_SceneRestoreInfo::nVwRow},
-                                          {"s_vw_pos_col", &T_SceneRestoreInfo::nVwCol},
-                                          {"s_vw_row_count", &T_SceneRestoreInfo::nVwRowCount},
-                                          {"s_vw_col_count", &T_SceneRestoreInfo::nVwColCount},
-                                          {"vw_moninfo_ht", &T_SceneRestoreInfo::nVwOw},
-                                          {"vw_moninfo_vt", &T_SceneRestoreInfo::nVwOh},
-                                          {"vw_moninfo_ha", &T_SceneRestoreInfo::nVwVw},
-                                          {"vw_moninfo_va", &T_SceneRestoreInfo::nVwVh},
-                                          {"vw_h_shift", &T_SceneRestoreInfo::nHShift},
-                                          {"vw_v_shift", &T_SceneRestoreInfo::nVShift},
-                                          {"vw_h_scale", &T_SceneRestoreInfo::nHScale},
-                                          {"vw_v_scale", &T_SceneRestoreInfo::nVScale},
-                                          {"vw_delay_kick", &T_SceneRestoreInfo::nDelayKick}};
+    static const ByteField kByteFields[] = {{E_DP_S_ROW, &T_SceneRestoreInfo::nRow},
+                                            {E_DP_S_COL, &T_SceneRestoreInfo::nCol},
+                                            {E_DP_S_ROW_COUNT, &T_SceneRestoreInfo::nRowCount},
+                                            {E_DP_S_COL_COUNT, &T_SceneRestoreInfo::nColCount}};
+    static const IntField kIntFields[] = {{E_DP_S_VW_MODE, &T_SceneRestoreInfo::nVwMode},
+                                          {E_DP_S_VW_POS_ROW, &T_SceneRestoreInfo::nVwRow},
+                                          {E_DP_S_VW_POS_COL, &T_SceneRestoreInfo::nVwCol},
+                                          {E_DP_S_VW_ROW_COUNT, &T_SceneRestoreInfo::nVwRowCount},
+                                          {E_DP_S_VW_COL_COUNT, &T_SceneRestoreInfo::nVwColCount},
+                                          {E_DP_VW_MONINFO_HT, &T_SceneRestoreInfo::nVwOw},
+                                          {E_DP_VW_MONINFO_VT, &T_SceneRestoreInfo::nVwOh},
+                                          {E_DP_VW_MONINFO_HA, &T_SceneRestoreInfo::nVwVw},
+                                          {E_DP_VW_MONINFO_VA, &T_SceneRestoreInfo::nVwVh},
+                                          {E_DP_VW_H_SHIFT, &T_SceneRestoreInfo::nHShift},
+                                          {E_DP_VW_V_SHIFT, &T_SceneRestoreInfo::nVShift},
+                                          {E_DP_VW_H_SCALE, &T_SceneRestoreInfo::nHScale},
+                                          {E_DP_VW_V_SCALE, &T_SceneRestoreInfo::nVScale},
+                                          {E_DP_VW_DELAY_KICK, &T_SceneRestoreInfo::nDelayKick}};
 
+    const E_DevParam eParam = DevParamOf(name);
     for (const ByteField& field : kByteFields) {
-        if (name == field.szName) {
+        if (eParam == field.eParam) {
             this->*field.pField = quint8(LeadingInt(value) & 0xff);
             return true;
         }
     }
     for (const IntField& field : kIntFields) {
-        if (name == field.szName) {
+        if (eParam == field.eParam) {
             this->*field.pField = LeadingInt(value);
             return true;
         }
     }
-    if (name == "en_video_wall") {
+    if (eParam == E_DP_EN_VIDEO_WALL) {
         bVwEnabled = value.toLower() == "y";
         return true;
     }
-    if (name == "s_vw_name") {
-        strVwName = QUrl::fromPercentEncoding(value);
+    if (eParam == E_DP_S_VW_NAME) {
+        strVwName = CDevCommands::DecodeValue(value);
         return true;
     }
     return false;
