@@ -1,5 +1,7 @@
 #include "sceneapply.h"
 
+#include "hoicomm/devcommands.h"
+#include "hoicomm/devparams.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevmgr.h"
 
@@ -10,14 +12,14 @@ const char* const kSceneFails = QT_TRANSLATE_NOOP("CSceneApply", "Scene('%1') fa
 const char* const kSceneWithErrors =
     QT_TRANSLATE_NOOP("CSceneApply", "Scene('%1') is applied with errors encountered.");
 
-void SetFlag(CHOIDev* pDev, const char* szName, bool bOn)
+void SetFlag(CHOIDev* pDev, E_DevParam eParam, bool bOn)
 {
-    pDev->SetParam(szName, QString(bOn ? "y" : "n"), false);
+    pDev->SetParam(DevParamName(eParam), CDevCommands::FlagValue(bOn), false);
 }
 
-void ClearParam(CHOIDev* pDev, const char* szName)
+void ClearParam(CHOIDev* pDev, E_DevParam eParam)
 {
-    pDev->SetParam(szName, QString(), false);
+    pDev->SetParam(DevParamName(eParam), QString(), false);
 }
 
 bool Selects(CHOIScene::E_VwSetupItem eItem, CHOIScene::E_VwSetupItem eWhich)
@@ -25,18 +27,11 @@ bool Selects(CHOIScene::E_VwSetupItem eItem, CHOIScene::E_VwSetupItem eWhich)
     return eItem == eWhich || eItem == CHOIScene::E_VWS_ALL;
 }
 
-// The shift events carry the distance, the direction is in the name.
-QString ShiftEvent(const char* szNegative, const char* szPositive, int nShift)
-{
-    return nShift < 0 ? QString::asprintf(szNegative, -nShift) : QString::asprintf(szPositive, nShift);
-}
-
 // What the vi option of an RX names for one TX. Decoders of the old API know a single input per TX.
-QString ViElement(CHOIDevMgr* pMgr, CHOIDev* pRx, CHOIDev* pTx, const QString& strNumber)
+QString ViElement(CHOIDevMgr* pMgr, CHOIDev* pRx, CHOIDev* pTx, int nNumber)
 {
-    if (pMgr->GetDevProduct(pRx)->old_api)
-        return pTx->GetHostNameId() + ":hdmi00 ";
-    return strNumber + pTx->GetHostNameId() + QString(":hdmi%1 ").arg(pTx->GetIfIndex() - 1);
+    return CDevCommands::VideoSource(pMgr->GetDevProduct(pRx)->old_api, nNumber, pTx->GetHostNameId(),
+                                     pTx->GetIfIndex());
 }
 } // namespace
 
@@ -82,15 +77,15 @@ bool CSceneApply::CheckLinkIds(const QList<CHOIDev*>& listTx)
 
 void CSceneApply::WriteSceneInfo(CHOIDev* pDev, bool bSave)
 {
-    pDev->SetParam("scene", m_scene.GetName(), false);
-    pDev->SetParam("name", pDev->GetName(), false);
-    pDev->SetParam("s_row_count", m_scene.GetRowCount(), false);
-    pDev->SetParam("s_col_count", m_scene.GetColCount(), false);
+    pDev->SetParam(DevParamName(E_DP_SCENE), m_scene.GetName(), false);
+    pDev->SetParam(DevParamName(E_DP_NAME), pDev->GetName(), false);
+    pDev->SetParam(DevParamName(E_DP_S_ROW_COUNT), m_scene.GetRowCount(), false);
+    pDev->SetParam(DevParamName(E_DP_S_COL_COUNT), m_scene.GetColCount(), false);
     int nRow = 0;
     int nCol = 0;
     if (pDev->GetType() == CHOIDev::E_DT_RX && m_scene.FindDevPos(pDev, nRow, nCol)) {
-        pDev->SetParam("s_row", nRow, false);
-        pDev->SetParam("s_col", nCol, false);
+        pDev->SetParam(DevParamName(E_DP_S_ROW), nRow, false);
+        pDev->SetParam(DevParamName(E_DP_S_COL), nCol, false);
     }
     if (bSave)
         pDev->SaveParams();
@@ -98,9 +93,9 @@ void CSceneApply::WriteSceneInfo(CHOIDev* pDev, bool bSave)
 
 void CSceneApply::LeaveVideoWallMode(CHOIDev* pDev)
 {
-    SetFlag(pDev, "en_video_wall", false);
-    pDev->SendEvent("e_vw_moninfo_0_0_0_0");
-    pDev->SendEvent("e_vw_enable_0_0_0_0");
+    SetFlag(pDev, E_DP_EN_VIDEO_WALL, false);
+    pDev->SendEvent(CDevCommands::VwMonInfoEvent(0, 0, 0, 0));
+    pDev->SendEvent(CDevCommands::VwEnableEvent(0, 0, 0, 0));
 }
 
 // A TX takes only the vertical shift; the other adjustments belong to the screens.
@@ -108,24 +103,24 @@ void CSceneApply::QueueAdjustment(CHOIDev* pDev, CHOIScene::E_VwSetupItem eItem)
 {
     const T_VwDevSetup setup = m_scene.GetDevSetup(pDev);
     if (Selects(eItem, CHOIScene::E_VWS_VSHIFT))
-        pDev->SendEvent(ShiftEvent("e_vw_v_shift_u_%d", "e_vw_v_shift_d_%d", setup.vshift));
+        pDev->SendEvent(CDevCommands::VwVShiftEvent(setup.vshift));
     if (pDev->GetType() == CHOIDev::E_DT_TX)
         return;
     if (Selects(eItem, CHOIScene::E_VWS_HSHIFT))
-        pDev->SendEvent(ShiftEvent("e_vw_h_shift_l_%d", "e_vw_h_shift_r_%d", setup.hshift));
+        pDev->SendEvent(CDevCommands::VwHShiftEvent(setup.hshift));
     if (Selects(eItem, CHOIScene::E_VWS_HSCALE))
-        pDev->SendEvent(QString::asprintf("e_vw_h_scale_%d", setup.hscale));
+        pDev->SendEvent(CDevCommands::VwHScaleEvent(setup.hscale));
     if (Selects(eItem, CHOIScene::E_VWS_VSCALE))
-        pDev->SendEvent(QString::asprintf("e_vw_v_scale_%d", setup.vscale));
+        pDev->SendEvent(CDevCommands::VwVScaleEvent(setup.vscale));
     if (Selects(eItem, CHOIScene::E_VWS_DELAY_KICK))
-        pDev->SendEvent(QString::asprintf("e_vw_delay_kick_%d", setup.delay_kick));
+        pDev->SendEvent(CDevCommands::VwDelayKickEvent(setup.delay_kick));
 }
 
 QString CSceneApply::ViOfCell(const T_SceneCell& cell) const
 {
     QString strVi;
     for (int i = 0; i < cell.listTx.size(); ++i)
-        strVi += ViElement(m_pDevMgr, cell.pRx, cell.listTx.at(i), QString("%1 ").arg(i + 1));
+        strVi += ViElement(m_pDevMgr, cell.pRx, cell.listTx.at(i), i + 1);
     return strVi;
 }
 
@@ -134,15 +129,15 @@ bool CSceneApply::StopDevLink(CHOIDev* pDev, bool bClearScene)
     if (!pDev->ConnectToDev())
         return false;
     if (pDev->GetType() == CHOIDev::E_DT_RX) {
-        ClearParam(pDev, "ch_select");
-        pDev->SetOption("vi", QString(), false);
+        ClearParam(pDev, E_DP_CH_SELECT);
+        pDev->SetOption(DevParamName(E_DP_VI), QString(), false);
     }
     if (bClearScene)
-        ClearParam(pDev, "scene");
-    pDev->SendEvent("e_stop_link");
+        ClearParam(pDev, E_DP_SCENE);
+    pDev->SendEvent(CDevCommands::kStopLinkEvent);
     if (m_pDevMgr->IsVideoWallEnable(pDev)) {
-        pDev->SendEvent("e_vw_moninfo_0_0_0_0");
-        pDev->SendEvent("e_vw_enable_0_0_0_0");
+        pDev->SendEvent(CDevCommands::VwMonInfoEvent(0, 0, 0, 0));
+        pDev->SendEvent(CDevCommands::VwEnableEvent(0, 0, 0, 0));
     }
     AddPendingDev(pDev);
     return true;
@@ -152,13 +147,13 @@ bool CSceneApply::ApplyTx(CHOIDev* pTx)
 {
     if (!ConnectOrLog(pTx))
         return false;
-    SetFlag(pTx, "multicast_on", true);
+    SetFlag(pTx, E_DP_MULTICAST_ON, true);
     if (m_pDevMgr->IsVideoWallEnable(pTx) && !m_scene.FindVideoWallOfDev(pTx))
         LeaveVideoWallMode(pTx);
-    SetFlag(pTx, "hostnamebydipswitch", false);
+    SetFlag(pTx, E_DP_HOSTNAME_BY_DIP_SWITCH, false);
     WriteSceneInfo(pTx, false);
-    pTx->SendEvent("e_chg_hostname");
-    SetFlag(pTx, "reset_ch_on_boot", false);
+    pTx->SendEvent(CDevCommands::kChangeHostNameEvent);
+    SetFlag(pTx, E_DP_RESET_CH_ON_BOOT, false);
     pTx->SaveParams();
     AddPendingDev(pTx);
     return true;
@@ -172,22 +167,22 @@ bool CSceneApply::ApplyRx(const T_SceneCell& cell, CHOIDev* pRx)
     if (cell.listTx.isEmpty()) {
         if (bVideoWall)
             LeaveVideoWallMode(pRx);
-        ClearParam(pRx, "ch_select");
-        pRx->SetOption("vi", QString(), false);
-        pRx->SendEvent("e_stop_link");
+        ClearParam(pRx, E_DP_CH_SELECT);
+        pRx->SetOption(DevParamName(E_DP_VI), QString(), false);
+        pRx->SendEvent(CDevCommands::kStopLinkEvent);
         AddPendingDev(pRx);
         return true;
     }
-    pRx->SetOption("vi", ViOfCell(cell), false);
+    pRx->SetOption(DevParamName(E_DP_VI), ViOfCell(cell), false);
     WriteSceneInfo(pRx, false);
-    SetFlag(pRx, "hostnamebydipswitch", false);
-    SetFlag(pRx, "multicast_on", true);
-    pRx->SetParam("ch_select", cell.listTx.first()->GetHostNameId(), false);
-    SetFlag(pRx, "reset_ch_on_boot", false);
+    SetFlag(pRx, E_DP_HOSTNAME_BY_DIP_SWITCH, false);
+    SetFlag(pRx, E_DP_MULTICAST_ON, true);
+    pRx->SetParam(DevParamName(E_DP_CH_SELECT), cell.listTx.first()->GetHostNameId(), false);
+    SetFlag(pRx, E_DP_RESET_CH_ON_BOOT, false);
     if (bVideoWall)
         LeaveVideoWallMode(pRx);
     pRx->SaveParams();
-    pRx->SendEvent("e_reconnect");
+    pRx->SendEvent(CDevCommands::kReconnectEvent);
     AddPendingDev(pRx);
     return true;
 }
@@ -260,23 +255,22 @@ bool CSceneApply::ApplyVideoWallTx(const CHOIVideoWall& wall, CHOIDev* pTx, int 
         return false;
     const int R = wall.m_nRowCount;
     const int C = wall.m_nColCount;
-    pTx->SetParam("s_vw_name", wall.m_strName, false);
-    pTx->SetParam("s_vw_mode", wall.m_nMode, false);
-    pTx->SetParam("s_vw_pos_row", wall.m_nRow, false);
-    pTx->SetParam("s_vw_pos_col", wall.m_nCol, false);
-    pTx->SetParam("s_vw_row_count", R, false);
-    pTx->SetParam("s_vw_col_count", C, false);
-    pTx->SetParam("s_vw_row", r, false);
-    SetFlag(pTx, "en_video_wall", true);
-    pTx->SendEvent(QString::asprintf("e_vw_pos_layout_%d_%d", R - 1, C - 1));
-    pTx->SendEvent(
-        QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
+    pTx->SetParam(DevParamName(E_DP_S_VW_NAME), wall.m_strName, false);
+    pTx->SetParam(DevParamName(E_DP_S_VW_MODE), wall.m_nMode, false);
+    pTx->SetParam(DevParamName(E_DP_S_VW_POS_ROW), wall.m_nRow, false);
+    pTx->SetParam(DevParamName(E_DP_S_VW_POS_COL), wall.m_nCol, false);
+    pTx->SetParam(DevParamName(E_DP_S_VW_ROW_COUNT), R, false);
+    pTx->SetParam(DevParamName(E_DP_S_VW_COL_COUNT), C, false);
+    pTx->SetParam(DevParamName(E_DP_S_VW_ROW), r, false);
+    SetFlag(pTx, E_DP_EN_VIDEO_WALL, true);
+    pTx->SendEvent(CDevCommands::VwPosLayoutEvent(R - 1, C - 1));
+    pTx->SendEvent(CDevCommands::VwMonInfoEvent(wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
     if (wall.IsMultiHost()) {
-        pTx->SendEvent(QString::asprintf("e_vw_enable_%d_%d_%d_0", R - 1, C - 1, r));
-        pTx->SendEvent(QString::asprintf("e_vw_refresh_pos_idx_force_%d_%d", r, C - 1));
+        pTx->SendEvent(CDevCommands::VwEnableEvent(R - 1, C - 1, r, 0));
+        pTx->SendEvent(CDevCommands::VwRefreshPosForceEvent(r, C - 1));
     } else {
-        pTx->SendEvent("e_vw_enable_0_0_0_0");
-        pTx->SendEvent("e_vw_refresh_pos_idx_force_0_0");
+        pTx->SendEvent(CDevCommands::VwEnableEvent(0, 0, 0, 0));
+        pTx->SendEvent(CDevCommands::VwRefreshPosForceEvent(0, 0));
     }
     QueueAdjustment(pTx, CHOIScene::E_VWS_VSHIFT);
     AddPendingDev(pTx);
@@ -290,20 +284,19 @@ bool CSceneApply::ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOI
     const int R = wall.m_nRowCount;
     const int C = wall.m_nColCount;
     WriteSceneInfo(pRx, false);
-    SetFlag(pRx, "hostnamebydipswitch", false);
-    SetFlag(pRx, "en_video_wall", true);
-    pRx->SetParam("s_vw_name", wall.m_strName, false);
-    SetFlag(pRx, "multicast_on", true);
-    pRx->SetParam("ch_select", pTx->GetHostNameId(), false);
-    pRx->SetOption("vi", ViElement(m_pDevMgr, pRx, pTx, "1 "), false);
-    SetFlag(pRx, "reset_ch_on_boot", false);
-    pRx->SendEvent(QString::asprintf("e_vw_pos_layout_%d_%d", R - 1, C - 1));
-    pRx->SendEvent("e_reconnect");
-    pRx->SendEvent(
-        QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
+    SetFlag(pRx, E_DP_HOSTNAME_BY_DIP_SWITCH, false);
+    SetFlag(pRx, E_DP_EN_VIDEO_WALL, true);
+    pRx->SetParam(DevParamName(E_DP_S_VW_NAME), wall.m_strName, false);
+    SetFlag(pRx, E_DP_MULTICAST_ON, true);
+    pRx->SetParam(DevParamName(E_DP_CH_SELECT), pTx->GetHostNameId(), false);
+    pRx->SetOption(DevParamName(E_DP_VI), ViElement(m_pDevMgr, pRx, pTx, 1), false);
+    SetFlag(pRx, E_DP_RESET_CH_ON_BOOT, false);
+    pRx->SendEvent(CDevCommands::VwPosLayoutEvent(R - 1, C - 1));
+    pRx->SendEvent(CDevCommands::kReconnectEvent);
+    pRx->SendEvent(CDevCommands::VwMonInfoEvent(wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
     // Every row of a multi-host wall is a picture of its own.
-    pRx->SendEvent(QString::asprintf("e_vw_enable_%d_%d_%d_%d", R - 1, C - 1, wall.IsMultiHost() ? 0 : r, c));
-    pRx->SendEvent(QString::asprintf("e_vw_refresh_pos_idx_%d_%d", r, c));
+    pRx->SendEvent(CDevCommands::VwEnableEvent(R - 1, C - 1, wall.IsMultiHost() ? 0 : r, c));
+    pRx->SendEvent(CDevCommands::VwRefreshPosEvent(r, c));
     QueueAdjustment(pRx, CHOIScene::E_VWS_ALL);
     pRx->SaveParams();
     AddPendingDev(pRx);
