@@ -1,4 +1,6 @@
+#include "highdpi.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoistartup.h"
 #include "hoiprod/hoiglobal.h"
 #include "mainwindow.h"
 #include "messagebox.h"
@@ -13,22 +15,24 @@ int main(int argc, char* argv[])
 {
     CTermSignalWatcher::InstallHandlers();
     RaiseOpenFileLimit();
+    EnableHighDpi();
     auto* pApp = new QApplication(argc, argv);
     CTermSignalWatcher watcher;
     auto* pDevMgr = new CHOIDevMgr;
     g_pDevMgr = pDevMgr;
     QApplication::setWindowIcon(QFileIconProvider().icon(QFileInfo(QApplication::applicationFilePath())));
 
-    if (!pDevMgr->LoadProducts()) {
+    CHoiStartup startup(*pDevMgr);
+    const CHoiStartup::E_Result eStart = startup.Run();
+    if (eStart == CHoiStartup::E_SR_NO_CATALOGUE) {
         ShowCritical(nullptr, QString(), QCoreApplication::translate("main", "Program configure error!"));
         g_pDevMgr = nullptr;
         delete pDevMgr;
         delete pApp;
         return -1;
     }
-    pDevMgr->LoadHdcpList();
-    QString strProjectError;
-    const bool bProjectLoaded = pDevMgr->LoadProject(&strProjectError);
+    const bool bProjectLoaded = eStart == CHoiStartup::E_SR_LOADED;
+    const QString strProjectError = startup.ProjectError();
     pDevMgr->StartOnlineCheck();
 
     auto* pMainWindow = new MainWindow;

@@ -3,7 +3,7 @@
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
-#include "simfixture.h"
+#include "testinstallation.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -23,14 +23,6 @@ const QString kIp[] = {"10.77.3.11", "10.77.3.12", "10.77.3.13", "10.77.3.14", "
 constexpr int kRetryMs = 300;
 constexpr int kReplyTimeoutMs = 1000;
 constexpr int kSearchMs = 30000;
-
-QStringList Texts(const QList<QJsonObject>& entries, const QString& strKey)
-{
-    QStringList texts;
-    for (const QJsonObject& e : entries)
-        texts << e.value(strKey).toString();
-    return texts;
-}
 
 // The lines an apply queues on a TX outside any wall, before any wall command.
 QStringList PlainTxLines(const QString& strScene, const QString& strName, int nRows, int nCols)
@@ -88,7 +80,7 @@ private:
     QStringList Events(const QString& strHost, int nIf = 1);
     bool SetParams(const QString& strHost, int nIf, const QJsonObject& params);
 
-    QJsonObject m_installation;
+    CTestInstallation m_installation;
     std::unique_ptr<CSimProcess> m_pSim;
     std::unique_ptr<CHOIDevMgr> m_pMgr;
     std::unique_ptr<QObject> m_pDevices; // parent of the devices made here; goes before the manager
@@ -102,10 +94,7 @@ private:
 void TestSceneApply::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    QFile file(HOI_APPLY_TEST_CONFIG);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_installation = QJsonDocument::fromJson(file.readAll()).object();
-    QVERIFY(!m_installation.isEmpty());
+    QVERIFY(m_installation.Load(HOI_APPLY_TEST_CONFIG));
     CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
     CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
@@ -132,22 +121,12 @@ void TestSceneApply::cleanup()
 
 void TestSceneApply::StartSim(const QMap<QString, QJsonObject>& faults)
 {
-    QJsonArray devices;
-    for (const QJsonValue& v : m_installation.value("devices").toArray()) {
-        QJsonObject dev = v.toObject();
-        const QString strHost = dev.value("host_name").toString();
-        if (faults.contains(strHost))
-            dev.insert("faults", faults.value(strHost));
-        devices.append(dev);
-    }
-    QJsonObject installation = m_installation;
-    installation.insert("devices", devices);
-    const QString strPath =
-        WriteTempFile(m_dir, QString("installation-%1.json").arg(QTest::currentTestFunction()),
-                      QJsonDocument(installation).toJson());
+    QMap<QString, QJsonObject> changes;
+    for (auto it = faults.begin(); it != faults.end(); ++it)
+        changes.insert(it.key(), QJsonObject{{"faults", it.value()}});
     m_pSim = std::make_unique<CSimProcess>();
     QString strError;
-    QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), strPath, {}, &strError), qPrintable(strError));
+    QVERIFY2(m_installation.Start(*m_pSim, {}, changes, &strError), qPrintable(strError));
 }
 
 CHOIDev* TestSceneApply::MakeDev(const QString& strHostName, const QString& strIp)
@@ -179,9 +158,7 @@ CHOIScene* TestSceneApply::MakeScene(const QString& strName, int nRows, int nCol
 
 void TestSceneApply::SetCell(CHOIScene* pScene, int nRow, int nCol, CHOIDev* pTx, CHOIDev* pRx)
 {
-    T_SceneCell& cell = pScene->GetCell(nRow, nCol);
-    cell.listTx = pTx ? QList<CHOIDev*>{pTx} : QList<CHOIDev*>();
-    cell.pRx = pRx;
+    QVERIFY(pScene->RestoreCell(nRow, nCol, pTx ? QList<CHOIDev*>{pTx} : QList<CHOIDev*>(), pRx));
 }
 
 CHOIVideoWall* TestSceneApply::AddWall(CHOIScene* pScene, int nMode, int nRow, int nCol, int nRows, int nCols)
@@ -207,8 +184,7 @@ bool TestSceneApply::ApplyAndWait(CHOIScene* pScene)
 
 QStringList TestSceneApply::Commands(const QString& strHost)
 {
-    m_pSim->Journal().Refresh();
-    return Texts(m_pSim->Journal().Select(strHost, "command"), "text");
+    return m_pSim->Journal().Fields(strHost, "command", "text");
 }
 
 QStringList TestSceneApply::Events(const QString& strHost, int nIf)

@@ -2,8 +2,8 @@
 // and writes, checked against the values the simulator holds and the command lines its journal shows;
 // and what device faults make of the queue.
 #include "hoicomm/devidtransform.h"
-#include "hoicomm/telnetcomm.h"
 #include "simfixture.h"
+#include "spiedchannel.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -20,31 +20,17 @@ using HoiTest::kMediumMs;
 const QString kRx = "ZRX200-0a0000000001";
 const QString kRxAddress = "10.77.1.1";
 const QString kUbuntuRx = "ZRX300-0a0000000003";
+constexpr quint16 kTelnetPort = 24;
 
-// A channel to one simulated device, with the login of an app.ini of its own and spies on its signals.
-class CDeviceChannel
+// A channel to one simulated device's telnet port, with the login of an app.ini of its own.
+class CDeviceChannel : public HoiTest::CSpiedChannel
 {
 public:
     CDeviceChannel(const QString& strAddress, const QString& strPrefix, const QString& strIfIndex,
                    const QByteArray& password = QByteArray())
-        : m_comm(strPrefix, strIfIndex, strAddress, 24, nullptr,
-                 CAppSettings(HoiTest::WriteTempFile(m_dir, "app.ini", "telnet_password=" + password + "\n")))
+        : CSpiedChannel(strAddress, kTelnetPort, strPrefix, strIfIndex, "telnet_password=" + password + "\n")
     {
     }
-    CTelnetComm& Comm() { return m_comm; }
-    E_CommResult Result(int nIndex) const { return results.at(nIndex).at(0).value<E_CommResult>(); }
-
-private:
-    QTemporaryDir m_dir;
-    CTelnetComm m_comm;
-
-public:
-    QSignalSpy results{&m_comm, &CBaseComm::OnSendQueueReturn};
-    QSignalSpy params{&m_comm, &CBaseComm::OnReadParam};
-    QSignalSpy options{&m_comm, &CBaseComm::OnReadOption};
-    QSignalSpy configs{&m_comm, &CBaseComm::OnReadConfig};
-    QSignalSpy verdicts{&m_comm, &CBaseComm::OnVertifyDevId};
-    QSignalSpy disconnected{&m_comm, &CBaseComm::OnDisconnected};
 };
 
 QList<QByteArrayList> Reads(const QSignalSpy& spy)
@@ -79,7 +65,6 @@ private slots:
 
 private:
     HoiTest::CSimJournalReader& Journal() { return m_pSim->Journal(); }
-    QStringList Journaled(const QString& strHost, const QString& strKind, const QString& strField);
     bool SetFaults(const QString& strHost, const QJsonObject& faults);
 
     std::unique_ptr<HoiTest::CSimProcess> m_pSim;
@@ -103,16 +88,6 @@ void TestSandboxSession::cleanup()
 {
     QCOMPARE(m_pSim->Stop(), 0);
     m_pSim.reset();
-}
-
-QStringList TestSandboxSession::Journaled(const QString& strHost, const QString& strKind,
-                                          const QString& strField)
-{
-    Journal().Refresh();
-    QStringList values;
-    for (const QJsonObject& entry : Journal().Select(strHost, strKind))
-        values << entry.value(strField).toVariant().toString();
-    return values;
 }
 
 bool TestSandboxSession::SetFaults(const QString& strHost, const QJsonObject& faults)
@@ -198,8 +173,8 @@ void TestSandboxSession::wholeSession()
     QCOMPARE(channel.verdicts.count(), 1);
     QCOMPARE(channel.verdicts.at(0).at(0).toBool(), true);
 
-    QCOMPARE(Journaled(host, "telnet", "hex"), answers);
-    const QStringList challenges = Journaled(host, "identity", "challenge");
+    QCOMPARE(Journal().Fields(host, "telnet", "hex"), answers);
+    const QStringList challenges = Journal().Fields(host, "identity", "challenge");
     QCOMPARE(challenges.size(), 1);
     const QString strIf = ifIndex;
     const QStringList expected = {
@@ -216,7 +191,7 @@ void TestSandboxSession::wholeSession()
         prefix + "param_GetID " + challenges.first(),
         "cat /sys/devices/platform/display/monitor_info",
     };
-    QCOMPARE(Journaled(host, "command", "text"), expected);
+    QCOMPARE(Journal().Fields(host, "command", "text"), expected);
 
     const QJsonObject device = m_pSim->Control({{"cmd", "state"}, {"host", host}}).value("device").toObject();
     const int nIf = ifIndex.toInt() - 1;
@@ -260,7 +235,7 @@ void TestSandboxSession::faults()
     QCOMPARE(channel.results.count(), 1);
     QCOMPARE(channel.Result(0), result);
     QCOMPARE(channel.disconnected.count(), disconnects);
-    const int nBefore = Journaled(kRx, "command", "text").size();
+    const int nBefore = Journal().Fields(kRx, "command", "text").size();
 
     QVERIFY(SetFaults(kRx, {}));
     channel.Comm().Reset();
@@ -269,7 +244,7 @@ void TestSandboxSession::faults()
     QVERIFY(channel.results.wait(kMediumMs));
     QCOMPARE(channel.results.count(), 2);
     QCOMPARE(channel.Result(1), E_CR_SUCCEED);
-    QCOMPARE(Journaled(kRx, "command", "text").mid(nBefore), resent);
+    QCOMPARE(Journal().Fields(kRx, "command", "text").mid(nBefore), resent);
 }
 
 void TestSandboxSession::garbledReplies_data()
@@ -315,7 +290,8 @@ void TestSandboxSession::ubuntuLoginInPieces()
     QVERIFY(channel.results.wait(kLongMs));
     QCOMPARE(channel.Result(0), E_CR_SUCCEED);
     QCOMPARE(Reads(channel.options), (QList<QByteArrayList>{{"vo", "auto", "ok"}}));
-    QCOMPARE(Journaled(kUbuntuRx, "login", "step"), (QStringList{"user", "sudo", "sudo_password", "ok"}));
+    QCOMPARE(Journal().Fields(kUbuntuRx, "login", "step"),
+             (QStringList{"user", "sudo", "sudo_password", "ok"}));
 }
 
 void TestSandboxSession::longLineBeforePrompt_data()
@@ -341,7 +317,7 @@ void TestSandboxSession::longLineBeforePrompt()
     QVERIFY(channel.Comm().Connect());
     QVERIFY(channel.results.wait(kMediumMs));
     QCOMPARE(channel.Result(0), E_CR_SUCCEED);
-    QCOMPARE(Journaled(kRx, "command", "text"), (QStringList{"param s 1 scene Long", "e 1 e_a"}));
+    QCOMPARE(Journal().Fields(kRx, "command", "text"), (QStringList{"param s 1 scene Long", "e 1 e_a"}));
 }
 
 // A rebooting device prints no prompt: its last words complete the command, then it goes away and comes

@@ -7,11 +7,9 @@
 #include "hoiirctrl/ircodedb.h"
 #include "hoiirctrl/irframe.h"
 #include "hoiprod/volparam.h"
-#include "simfixture.h"
+#include "testinstallation.h"
 #include "testsupport.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUdpSocket>
 #include <QtTest>
@@ -38,14 +36,6 @@ const QString kSpareAddr = "10.77.2.9";
 constexpr int kRetryMs = 500;
 constexpr int kReplyTimeoutMs = 3000; // long enough for a busy machine, short enough for the slow device
 constexpr int kSearchMs = 30000;
-
-QStringList Texts(const QList<QJsonObject>& entries, const QString& strKey = "text")
-{
-    QStringList texts;
-    for (const QJsonObject& e : entries)
-        texts << e.value(strKey).toString();
-    return texts;
-}
 
 // A discovery answer as a device sends it.
 QByteArray Answer(const QString& strHostName)
@@ -119,20 +109,16 @@ private:
     bool WaitCompleted(CHOIDev* pDev, QList<E_CommResult>* pResults, int nTimeoutMs = kSearchMs);
     QJsonObject Control(const QJsonObject& request) { return m_pSim->Control(request); }
 
-    QJsonObject m_installation;
+    CTestInstallation m_installation;
     std::unique_ptr<CSimProcess> m_pSim;
     std::unique_ptr<CHOIDevMgr> m_pMgr;
     QStringList m_log;
-    QTemporaryDir m_dir;
 };
 
 void TestDevMgr::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    QFile file(HOI_DEVMGR_TEST_CONFIG);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_installation = QJsonDocument::fromJson(file.readAll()).object();
-    QVERIFY(!m_installation.isEmpty());
+    QVERIFY(m_installation.Load(HOI_DEVMGR_TEST_CONFIG));
     CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
     CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
@@ -158,27 +144,12 @@ void TestDevMgr::cleanup()
 
 void TestDevMgr::StartSim(const QStringList& drop, const QMap<QString, QJsonObject>& changes)
 {
-    QJsonArray devices;
-    for (const QJsonValue& v : m_installation.value("devices").toArray()) {
-        QJsonObject dev = v.toObject();
-        const QString strHost = dev.value("host_name").toString();
-        if (drop.contains(strHost))
-            continue;
-        const QJsonObject change = changes.value(strHost);
-        for (auto it = change.begin(); it != change.end(); ++it)
-            dev.insert(it.key(), it.value());
-        if (strHost == kSpare && !change.contains("faults"))
-            dev.insert("faults", QJsonObject{{"offline", true}});
-        devices.append(dev);
-    }
-    QJsonObject installation = m_installation;
-    installation.insert("devices", devices);
-    const QString strPath =
-        WriteTempFile(m_dir, QString("installation-%1.json").arg(QTest::currentTestFunction()),
-                      QJsonDocument(installation).toJson());
+    QMap<QString, QJsonObject> all = changes;
+    if (!all.value(kSpare).contains("faults"))
+        all[kSpare].insert("faults", QJsonObject{{"offline", true}});
     m_pSim = std::make_unique<CSimProcess>();
     QString strError;
-    QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), strPath, {}, &strError), qPrintable(strError));
+    QVERIFY2(m_installation.Start(*m_pSim, drop, all, &strError), qPrintable(strError));
 }
 
 bool TestDevMgr::Search(bool bRestore)
@@ -189,8 +160,7 @@ bool TestDevMgr::Search(bool bRestore)
 
 QStringList TestDevMgr::Commands(const QString& strHost)
 {
-    m_pSim->Journal().Refresh();
-    QStringList lines = Texts(m_pSim->Journal().Select(strHost, "command"));
+    QStringList lines = m_pSim->Journal().Fields(strHost, "command", "text");
     static const QRegularExpression reIdentity("^(\\w*)param_GetID \\d+$");
     for (QString& strLine : lines) {
         if (reIdentity.match(strLine).hasMatch())
@@ -697,8 +667,7 @@ void TestDevMgr::queueFailsOnceThenSucceeds()
     QVERIFY(WaitCompleted(pDev, &results));
     QCOMPARE(results, QList<E_CommResult>{E_CR_SUCCEED});
 
-    m_pSim->Journal().Refresh();
-    QStringList events = Texts(m_pSim->Journal().Select(kPlain, "event"), "event");
+    QStringList events = m_pSim->Journal().Fields(kPlain, "event", "event");
     events.erase(std::unique(events.begin(), events.end()), events.end());
     QCOMPARE(events, (QStringList{"e_a", "e_b", "e_c", "e_d"}));
 }
@@ -803,7 +772,7 @@ void TestDevMgr::infraredKeys()
         return e.value("hex").toString() == QString::fromLatin1(mute.toHex());
     }));
     const QList<QJsonObject> frames = m_pSim->Journal().Select(kPlain, "ir_frame");
-    QCOMPARE(Texts(frames, "hex"),
+    QCOMPARE(Fields(frames, "hex"),
              (QStringList{QString::fromLatin1(power.toHex()), QString::fromLatin1(mute.toHex())}));
     for (const QJsonObject& frame : frames)
         QVERIFY(frame.value("valid").toBool());

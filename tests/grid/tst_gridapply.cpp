@@ -119,11 +119,7 @@ CHOIScene* TestGridApply::ShowScene(const QString& strGrid, const QString& strWa
 
 QStringList TestGridApply::Commands(const QString& strHost)
 {
-    m_pSim->Journal().Refresh();
-    QStringList listTexts;
-    for (const QJsonObject& entry : m_pSim->Journal().Select(strHost, "command"))
-        listTexts << entry.value("text").toString();
-    return listTexts;
+    return m_pSim->Journal().Fields(strHost, "command", "text");
 }
 
 QStringList TestGridApply::Changes(const QString& strHost)

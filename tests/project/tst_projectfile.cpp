@@ -296,10 +296,9 @@ void TestProjectFile::roundTripReproducesConfiguration()
     CHOIScene* pLobby = mgr.AddScene("Lobby");
     pLobby->SetAutoApply(true);
     pLobby->SetSize(2, 2);
-    pLobby->GetCell(0, 0).listTx = {fxA.Dev("TA-1"), fxA.Dev("TB-1")};
-    pLobby->GetCell(0, 0).pRx = fxA.Dev("RA-1");
-    pLobby->GetCell(1, 1).pRx = fxA.Dev("RA-2");
-    pLobby->GetCell(0, 1).listTx = {fxA.Dev("TA-2")};
+    QVERIFY(pLobby->RestoreCell(0, 0, {fxA.Dev("TA-1"), fxA.Dev("TB-1")}, fxA.Dev("RA-1")));
+    QVERIFY(pLobby->RestoreCell(1, 1, {}, fxA.Dev("RA-2")));
+    QVERIFY(pLobby->RestoreCell(0, 1, {fxA.Dev("TA-2")}, nullptr));
     auto* pWall = new CHOIVideoWall;
     pWall->m_strName = "W";
     pWall->m_nMode = CHOIVideoWall::E_VWM_MULTI_HOST;
@@ -366,8 +365,8 @@ void TestProjectFile::exportWritesTheFormat()
     QVERIFY(fx.Import(Project(QByteArray())));
     CHOIScene* pScene = fx.Mgr().AddScene("S");
     pScene->SetSize(2, 3);
-    pScene->GetCell(0, 1).listTx = {fx.Dev("TA-1"), fx.Dev("TB-1")};
-    pScene->GetCell(1, 2).pRx = fx.Dev("RA-1");
+    QVERIFY(pScene->RestoreCell(0, 1, {fx.Dev("TA-1"), fx.Dev("TB-1")}, nullptr));
+    QVERIFY(pScene->RestoreCell(1, 2, {}, fx.Dev("RA-1")));
     auto* pWall = new CHOIVideoWall;
     pWall->m_strName = "Wall <1>";
     pWall->m_nRow = 0;

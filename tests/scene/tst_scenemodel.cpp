@@ -7,6 +7,12 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <functional>
+
+// An edit of a scene, with the fixture that makes its devices.
+using SceneEdit = std::function<void(CSceneFixture&, CHOIScene&)>;
+Q_DECLARE_METATYPE(SceneEdit)
+
 class TestSceneModel : public QObject
 {
     Q_OBJECT
@@ -31,6 +37,8 @@ private slots:
     void removeVideoWallsIn_data();
     void removeVideoWallsIn();
     void devSetups();
+    void changedOncePerChangingEdit_data();
+    void changedOncePerChangingEdit();
     void sceneList();
     void removeSceneDeletesItsSchedules();
     void removeDevFromScenes();
@@ -387,6 +395,109 @@ void TestSceneModel::devSetups()
     const T_VwDevSetup setup = pScene->GetDevSetup(fx.Dev("RA-1"));
     QCOMPARE(QList<int>({setup.hshift, setup.vshift, setup.hscale, setup.vscale, setup.delay_kick}),
              QList<int>({-1, 2, -3, 4, 5}));
+}
+
+void TestSceneModel::changedOncePerChangingEdit_data()
+{
+    QTest::addColumn<SceneEdit>("edit");
+    QTest::addColumn<int>("count");
+    const auto wall = [](CHOIScene& s) { return s.GetVideoWalls().first(); };
+    const auto newWall = [](int nRow, int nCol, int nRows, int nCols) {
+        auto* pWall = new CHOIVideoWall;
+        pWall->m_nRow = nRow;
+        pWall->m_nCol = nCol;
+        pWall->m_nRowCount = nRows;
+        pWall->m_nColCount = nCols;
+        return pWall;
+    };
+    // On "TA-1>RA-1 >RA-2 / TB-1 TB-1" with the wall s1,0,1x2.
+    QTest::newRow("grid grows") << SceneEdit([](CSceneFixture&, CHOIScene& s) { s.SetSize(3, 2); }) << 1;
+    QTest::newRow("grid emptied") << SceneEdit([](CSceneFixture&, CHOIScene& s) { s.SetSize(0, 2); }) << 1;
+    QTest::newRow("same size") << SceneEdit([](CSceneFixture&, CHOIScene& s) { s.SetSize(2, 2); }) << 0;
+    QTest::newRow("size past 255") << SceneEdit([](CSceneFixture&, CHOIScene& s) { s.SetSize(256, 2); }) << 0;
+    QTest::newRow("TX put into a cell") << SceneEdit([](CSceneFixture& fx, CHOIScene& s) {
+        QString strError;
+        s.SetCellDev(0, 1, fx.Dev("TA-2"), strError);
+    }) << 1;
+    QTest::newRow("TX the cell already shows") << SceneEdit([](CSceneFixture& fx, CHOIScene& s) {
+        QString strError;
+        s.SetCellDev(0, 0, fx.Dev("TA-1"), strError);
+    }) << 0;
+    QTest::newRow("TX refused by a wall") << SceneEdit([](CSceneFixture& fx, CHOIScene& s) {
+        QString strError;
+        s.SetCellDev(1, 0, fx.Dev("TN-1"), strError);
+    }) << 0;
+    QTest::newRow("RX swapped") << SceneEdit([](CSceneFixture&, CHOIScene& s) {
+        QString strError;
+        s.SwapCellRx(0, 0, 0, 1, strError);
+    }) << 1;
+    QTest::newRow("RX swapped with itself") << SceneEdit([](CSceneFixture&, CHOIScene& s) {
+        QString strError;
+        s.SwapCellRx(0, 1, 0, 1, strError);
+    }) << 0;
+    QTest::newRow("wall source set") << SceneEdit([wall](CSceneFixture& fx, CHOIScene& s) {
+        QString strError;
+        s.SetVideoWallTx(wall(s), 1, fx.Dev("TA-2"), strError);
+    }) << 1;
+    QTest::newRow("wall source refused") << SceneEdit([wall](CSceneFixture& fx, CHOIScene& s) {
+        QString strError;
+        s.SetVideoWallTx(wall(s), 1, fx.Dev("TN-1"), strError);
+    }) << 0;
+    QTest::newRow("cells combined") << SceneEdit([newWall](CSceneFixture&, CHOIScene& s) {
+        const std::unique_ptr<CHOIVideoWall> pTemplate(newWall(0, 0, 1, 2));
+        s.CombineCells(*pTemplate);
+    }) << 1;
+    QTest::newRow("one cell not combined") << SceneEdit([newWall](CSceneFixture&, CHOIScene& s) {
+        const std::unique_ptr<CHOIVideoWall> pTemplate(newWall(0, 0, 1, 1));
+        s.CombineCells(*pTemplate);
+    }) << 0;
+    QTest::newRow("wall mode changed") << SceneEdit([wall](CSceneFixture&, CHOIScene& s) {
+        s.SetVideoWallMode(wall(s), CHOIVideoWall::E_VWM_MULTI_HOST);
+    }) << 1;
+    QTest::newRow("wall mode kept") << SceneEdit([wall](CSceneFixture&, CHOIScene& s) {
+        s.SetVideoWallMode(wall(s), CHOIVideoWall::E_VWM_SINGLE_HOST);
+    }) << 0;
+    QTest::newRow("wall replacing another")
+        << SceneEdit([newWall](CSceneFixture&, CHOIScene& s) { s.AddVideoWall(newWall(0, 0, 2, 1)); }) << 1;
+    QTest::newRow("wall past the grid")
+        << SceneEdit([newWall](CSceneFixture&, CHOIScene& s) { s.AddVideoWall(newWall(1, 1, 1, 2)); }) << 0;
+    QTest::newRow("walls removed") << SceneEdit([](CSceneFixture&, CHOIScene& s) {
+        s.RemoveVideoWallsIn(0, 0, 2, 2);
+    }) << 1;
+    QTest::newRow("no wall to remove")
+        << SceneEdit([](CSceneFixture&, CHOIScene& s) { s.RemoveVideoWallsIn(0, 0, 1, 2); }) << 0;
+    QTest::newRow("device removed") << SceneEdit([](CSceneFixture& fx, CHOIScene& s) {
+        s.RemoveDev(fx.Dev("RA-1"));
+    }) << 1;
+    QTest::newRow("device not in the scene")
+        << SceneEdit([](CSceneFixture& fx, CHOIScene& s) { s.RemoveDev(fx.Dev("RA-9")); }) << 0;
+    QTest::newRow("all removed") << SceneEdit([](CSceneFixture&, CHOIScene& s) { s.RemoveAll(); }) << 1;
+    QTest::newRow("setup set twice alike") << SceneEdit([](CSceneFixture& fx, CHOIScene& s) {
+        s.SetDevSetup(fx.Dev("RA-1"), T_VwDevSetup{1, 0, 0, 0, 0});
+        s.SetDevSetup(fx.Dev("RA-1"), T_VwDevSetup{1, 0, 0, 0, 0});
+    }) << 1;
+    QTest::newRow("cell restored") << SceneEdit([](CSceneFixture& fx, CHOIScene& s) {
+        s.RestoreCell(0, 1, {fx.Dev("TA-2")}, fx.Dev("RA-2"));
+    }) << 1;
+    QTest::newRow("cell restored as it is") << SceneEdit([](CSceneFixture& fx, CHOIScene& s) {
+        s.RestoreCell(0, 0, {fx.Dev("TA-1")}, fx.Dev("RA-1"));
+    }) << 0;
+    QTest::newRow("cell outside the grid")
+        << SceneEdit([](CSceneFixture& fx, CHOIScene& s) { s.RestoreCell(2, 0, {}, fx.Dev("RA-3")); }) << 0;
+}
+
+void TestSceneModel::changedOncePerChangingEdit()
+{
+    QFETCH(SceneEdit, edit);
+    QFETCH(int, count);
+    CSceneFixture fx;
+    CHOIScene* pScene = fx.MakeScene("TA-1>RA-1 >RA-2 / TB-1 TB-1", "s1,0,1x2");
+    QVERIFY(pScene);
+    QSignalSpy spy(pScene, &CHOIScene::OnChanged);
+    edit(fx, *pScene);
+    QCOMPARE(spy.count(), count);
+    for (const QList<QVariant>& args : qAsConst(spy))
+        QCOMPARE(args.at(0).value<CHOIScene*>(), pScene);
 }
 
 void TestSceneModel::sceneList()

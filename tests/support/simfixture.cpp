@@ -58,6 +58,14 @@ bool WaitUntil(const std::function<bool()>& cond, int nTimeoutMs)
     return true;
 }
 
+QStringList Fields(const QList<QJsonObject>& entries, const QString& strField)
+{
+    QStringList values;
+    for (const QJsonObject& entry : entries)
+        values << entry.value(strField).toVariant().toString();
+    return values;
+}
+
 CSimJournalReader::CSimJournalReader(QString strPath) : m_strPath(std::move(strPath)) {}
 
 void CSimJournalReader::SetPath(const QString& strPath)
@@ -95,6 +103,12 @@ QList<QJsonObject> CSimJournalReader::Select(const QString& strHost, const QStri
             (strKind.isEmpty() || e.value(QStringLiteral("kind")).toString() == strKind))
             result.append(e);
     return result;
+}
+
+QStringList CSimJournalReader::Fields(const QString& strHost, const QString& strKind, const QString& strField)
+{
+    Refresh();
+    return HoiTest::Fields(Select(strHost, strKind), strField);
 }
 
 bool CSimJournalReader::WaitFor(const QString& strHost, const QString& strKind, int nTimeoutMs,

@@ -30,6 +30,9 @@ struct CSandboxEnv
 // program (socket data, timers) is handled meanwhile, so cond() sees what they changed.
 bool WaitUntil(const std::function<bool()>& cond, int nTimeoutMs);
 
+// One field of every entry, as text (numbers in decimal), in order.
+QStringList Fields(const QList<QJsonObject>& entries, const QString& strField);
+
 // Follows a journal file while the simulator writes it. Entries are kept in file order.
 class CSimJournalReader
 {
@@ -42,6 +45,8 @@ public:
     const QList<QJsonObject>& Entries() const { return m_entries; }
     // Entries of one device (empty host: entries of no device) and kind (empty: every kind), after Refresh().
     QList<QJsonObject> Select(const QString& strHost, const QString& strKind);
+    // One field of the entries of one device and kind, after Refresh().
+    QStringList Fields(const QString& strHost, const QString& strKind, const QString& strField);
     // Waits until an entry of host and kind satisfies pred (any entry when pred is empty).
     bool WaitFor(const QString& strHost, const QString& strKind, int nTimeoutMs,
                  const std::function<bool(const QJsonObject&)>& pred = {});

@@ -1,6 +1,7 @@
 #include "clirunner.h"
 
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoienumtext.h"
 #include "hoidev/hoiscene.h"
 #include "hoidev/schedule.h"
 #include "hoiprod/hoiglobal.h"
@@ -11,41 +12,9 @@
 #include <iterator>
 
 namespace {
-QString TypeText(CHOIDev::DevType eType)
-{
-    switch (eType) {
-    case CHOIDev::E_DT_TX:
-        return "TX";
-    case CHOIDev::E_DT_RX:
-        return "RX";
-    default:
-        return "?";
-    }
-}
-
 QString YesNo(bool bFlag)
 {
     return bFlag ? "yes" : "no";
-}
-
-QString StatusText(E_SceneStatus eStatus)
-{
-    switch (eStatus) {
-    case E_SS_UPDATED:
-        return "updated";
-    case E_SS_APPLIED:
-        return "applied";
-    case E_SS_FAILED:
-        return "failed";
-    default:
-        return "edit";
-    }
-}
-
-QString ScheduleTypeText(int nType)
-{
-    static const char* const kTypes[] = {"never", "yearly", "weekly", "daily", "once"};
-    return nType >= 0 && nType < int(std::size(kTypes)) ? kTypes[nType] : QString::number(nType);
 }
 
 QString DevNames(const QList<CHOIDev*>& listDevs)
@@ -177,9 +146,9 @@ void CCliRunner::PrintRegistry()
     PrintLine(RegistryRow({"ALIAS", "TYPE", "HOST NAME", "IP ADDRESS", "MAC ADDRESS", "ONLINE", "VERIFIED"}));
     for (int i = 0; i < m_pDevMgr->DevCount(); ++i) {
         const CHOIDev* pDev = m_pDevMgr->DevAt(i);
-        PrintLine(
-            RegistryRow({pDev->GetName(), TypeText(pDev->GetType()), pDev->GetHostName(), pDev->GetIpAddr(),
-                         pDev->GetEthAddr(), YesNo(pDev->IsOnline()), YesNo(pDev->IsVerified())}));
+        PrintLine(RegistryRow({pDev->GetName(), DevTypeText(pDev->GetType()), pDev->GetHostName(),
+                               pDev->GetIpAddr(), pDev->GetEthAddr(), YesNo(pDev->IsOnline()),
+                               YesNo(pDev->IsVerified())}));
     }
 }
 
@@ -194,7 +163,7 @@ void CCliRunner::PrintScene(const CHOIScene& scene)
 {
     PrintLine(QString("Scene '%1': %2 x %3, status %4, applied automatically: %5")
                   .arg(scene.GetName(), QString::number(scene.GetRowCount()),
-                       QString::number(scene.GetColCount()), StatusText(scene.GetStatus()),
+                       QString::number(scene.GetColCount()), SceneStatusText(scene.GetStatus()),
                        YesNo(scene.IsAutoApply())));
     PrintCells(scene);
     PrintVideoWalls(scene);
@@ -220,11 +189,10 @@ void CCliRunner::PrintCells(const CHOIScene& scene)
 void CCliRunner::PrintVideoWalls(const CHOIScene& scene)
 {
     for (const CHOIVideoWall* pWall : scene.GetVideoWalls()) {
-        const QString strPlace =
-            QString("%1 at %2,%3, %4 x %5")
-                .arg(pWall->IsMultiHost() ? "multi host" : "single host", QString::number(pWall->m_nRow),
-                     QString::number(pWall->m_nCol), QString::number(pWall->m_nRowCount),
-                     QString::number(pWall->m_nColCount));
+        const QString strPlace = QString("%1 at %2,%3, %4 x %5")
+                                     .arg(VideoWallModeText(*pWall), QString::number(pWall->m_nRow),
+                                          QString::number(pWall->m_nCol), QString::number(pWall->m_nRowCount),
+                                          QString::number(pWall->m_nColCount));
         const QString strSizes = QString("monitor %1 x %2, viewable %3 x %4")
                                      .arg(QString::number(pWall->m_nOw), QString::number(pWall->m_nOh),
                                           QString::number(pWall->m_nVw), QString::number(pWall->m_nVh));

@@ -6,34 +6,15 @@
 //   hoi-cli [--project FILE] [--save] export FILE           writes the configuration to FILE
 #include "clirunner.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoistartup.h"
 #include "hoiprod/hoiglobal.h"
+#include "hoiversion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextStream>
 
 namespace {
-// Reads the --project file, or else the user's project when there is one; false (with the reason on
-// err) for a file that cannot be loaded: nothing of it is taken, and nothing is written back.
-bool ImportProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err)
-{
-    QString strFile = strProject;
-    if (strFile.isEmpty()) {
-        // The older project is not taken over from here: that would write the user's folder.
-        QString strFolder;
-        GetDataFolder(strFolder, false);
-        strFile = strFolder + "project.hoi";
-        if (!QFile::exists(strFile))
-            return true;
-    }
-    QString strError;
-    if (devMgr.ImportDevInfoFile(strFile, &strError))
-        return true;
-    err << "hoi-cli: " << EscapeControlChars(strFile + " cannot be loaded: " + strError) << Qt::endl;
-    return false;
-}
-
 bool SaveProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err)
 {
     if (strProject.isEmpty() ? devMgr.SaveProject() : devMgr.ExportDevInfoFile(strProject))
@@ -47,11 +28,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("hoi-cli");
+    QCoreApplication::setApplicationVersion(HOI_VERSION_TEXT);
     RaiseOpenFileLimit();
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Drives an HDMI-over-IP installation with the console's core.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument("command", "search, list, apply SCENE or export FILE");
     const QCommandLineOption restore("restore", "Rebuild the scenes from the devices after the search.");
     const QCommandLineOption project("project", "Import FILE instead of the user's project.", "FILE");
@@ -68,14 +51,18 @@ int main(int argc, char* argv[])
 
     CHOIDevMgr devMgr;
     g_pDevMgr = &devMgr;
-    if (!devMgr.LoadProducts()) {
+    const QString strProject = parser.value(project);
+    CHoiStartup startup(devMgr);
+    switch (startup.RunReadOnly(strProject)) {
+    case CHoiStartup::E_SR_NO_CATALOGUE:
         err << "hoi-cli: cannot read the product catalogue " << GetConfigFilePath() << "." << Qt::endl;
         return 1;
-    }
-    devMgr.LoadHdcpList();
-    const QString strProject = parser.value(project);
-    if (!ImportProject(devMgr, strProject, err))
+    case CHoiStartup::E_SR_PROJECT_REFUSED:
+        err << "hoi-cli: " << EscapeControlChars(startup.ProjectError()) << Qt::endl;
         return 1;
+    case CHoiStartup::E_SR_LOADED:
+        break;
+    }
 
     CCliRunner runner(&devMgr);
     if (!runner.Start(args.first(), args.mid(1), parser.isSet(restore)))

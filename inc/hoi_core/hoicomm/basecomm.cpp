@@ -225,7 +225,7 @@ bool CBaseComm::PushLatin1(const QString& strCmd)
 
 bool CBaseComm::ReadParam(const QString& strName, int nMode)
 {
-    const char* szMode = nMode == 0 ? "r" : nMode == 1 ? "g" : nullptr;
+    const char* szMode = nMode == kReadRaw ? "r" : nMode == kReadValue ? "g" : nullptr;
     if (!szMode) {
         m_readParamName.clear();
         return false;

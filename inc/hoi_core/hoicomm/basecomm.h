@@ -21,6 +21,9 @@ class CBaseComm : public QObject
 
 public:
     static constexpr int kReplyTimeoutMs = 15000;
+    // Read modes of ReadParam: the parameter's raw stored value ("r") or its value ("g").
+    static constexpr int kReadRaw = 0;
+    static constexpr int kReadValue = 1;
 
     // The login user and password are read from the settings here, once per channel.
     CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent = nullptr,

@@ -16,8 +16,6 @@
 
 namespace {
 const int kHostNameIdMaxLen = 12;
-const int kReadRaw = 0;   // parameter read mode "r"
-const int kReadValue = 1; // parameter read mode "g"
 int g_nConnectRetryMs = CHOIDev::kConnectRetryMs;
 int g_nChannelReplyTimeoutMs = 0;
 quint16 g_nTelnetPort = CHOIDev::kTelnetPort;
@@ -446,20 +444,20 @@ bool CHOIDev::UpdateFromDev()
 
 void CHOIDev::QueueReadBack()
 {
-    m_pComm->ReadParam("name", kReadValue);
+    m_pComm->ReadParam("name", CBaseComm::kReadValue);
     m_pComm->VerifyDevId(m_eType == E_DT_TX);
-    m_pComm->ReadParam("ethaddr", kReadRaw);
+    m_pComm->ReadParam("ethaddr", CBaseComm::kReadRaw);
     for (const char* szName : kCommonParams)
-        m_pComm->ReadParam(szName, kReadValue);
+        m_pComm->ReadParam(szName, CBaseComm::kReadValue);
     const bool bVideoWall = m_pDevMgr && m_pDevMgr->IsVideoWallEnable(this);
     if (m_eType == E_DT_RX) {
         m_pComm->GetOption("vi");
         m_pComm->GetOption("fvo");
-        m_pComm->ReadParam("s_row", kReadValue);
-        m_pComm->ReadParam("s_col", kReadValue);
+        m_pComm->ReadParam("s_row", CBaseComm::kReadValue);
+        m_pComm->ReadParam("s_col", CBaseComm::kReadValue);
         if (bVideoWall) {
             for (const char* szName : kRxWallParams)
-                m_pComm->ReadParam(szName, kReadValue);
+                m_pComm->ReadParam(szName, CBaseComm::kReadValue);
         }
         return;
     }
@@ -470,7 +468,7 @@ void CHOIDev::QueueReadBack()
     }
     if (bVideoWall) {
         for (const char* szName : kTxWallParams)
-            m_pComm->ReadParam(szName, kReadValue);
+            m_pComm->ReadParam(szName, CBaseComm::kReadValue);
     }
 }
 
@@ -697,9 +695,9 @@ bool CHOIDev::SetVideoParam(int nOption, const QVariant& value, bool bConnect)
         return false;
     QString strText;
     switch (nOption) {
-    case 1:
-    case 12:
-    case 13:
+    case T_ProdIdInfo::E_OPT_HDCP_ENABLE:
+    case T_ProdIdInfo::E_OPT_SUPPRESSOR_BYPASS:
+    case T_ProdIdInfo::E_OPT_SUPPRESSOR_FIX:
         strText = QString("%1=%2").arg(strName, FlagText(value.toBool()));
         break;
     case T_ProdIdInfo::E_OPT_ENC_RC_MODE:
@@ -709,7 +707,7 @@ bool CHOIDev::SetVideoParam(int nOption, const QVariant& value, bool bConnect)
         strText =
             QString("%1=%2").arg(strName, T_ProdIdInfo::TrasportType2Name(value.value<E_TrasportType>()));
         break;
-    case 14:
+    case T_ProdIdInfo::E_OPT_SUPPRESSOR_RESET:
         strText = strName;
         break;
     default:

@@ -6,7 +6,6 @@
 #include "hoidev/hoiscene.h"
 #include "hoidev/onlinecheck.h"
 #include "hoidev/projectfile.h"
-#include "hoidev/xmlpathreader.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
 
@@ -22,8 +21,6 @@ CHOIDevMgr* g_pDevMgr = nullptr;
 
 namespace {
 const int kScheduleCheckMs = 1000;
-const char* const kTypeTx = "tx";
-const char* const kTypeRx = "rx";
 // A received chunk is logged with at most this many bytes of its text.
 const int kLoggedRecvBytes = 256;
 
@@ -49,75 +46,6 @@ QString SetAsideFile(const QString& strPath)
     for (int n = 2; QFileInfo::exists(strAside); ++n)
         strAside = strBase + "-" + QString::number(n);
     return QFile::rename(strPath, strAside) ? strAside : QString();
-}
-
-bool IsUsableType(const QString& strType)
-{
-    return strType == kTypeTx || strType == kTypeRx;
-}
-
-// Decimal integer of an attribute; 0 when it is not one.
-int IntAttr(const QXmlStreamAttributes& attrs, const char* szName)
-{
-    return attrs.value(szName).toInt();
-}
-
-// Decimal integer of an attribute, or nDefault when the text is not an integer.
-int IntAttrOr(const QXmlStreamAttributes& attrs, const char* szName, int nDefault)
-{
-    bool bOk = false;
-    const int nValue = attrs.value(szName).toInt(&bOk);
-    return bOk ? nValue : nDefault;
-}
-
-bool BoolAttr(const QXmlStreamAttributes& attrs, const char* szName, bool bDefault)
-{
-    return ParseBool(attrs.value(szName).toString(), bDefault);
-}
-
-// Fills a per-kind flag array from a comma-separated list of audio port kind names.
-void ParseVolKinds(const QString& strList, bool* pFlags)
-{
-    const QStringList names = strList.split(',');
-    for (const QString& strName : names) {
-        const int nKind = T_ProdIdInfo::VolName2Type(strName.trimmed());
-        if (nKind != T_ProdIdInfo::E_VOL_NONE)
-            pFlags[nKind] = true;
-    }
-}
-
-T_ProdIdInfo* ReadProduct(const QXmlStreamAttributes& attrs)
-{
-    auto* pInfo = new T_ProdIdInfo;
-    pInfo->id = attrs.value("id").toString();
-    pInfo->name = attrs.value("name").toString();
-    pInfo->type = attrs.value("type").toString();
-    pInfo->tx = attrs.value("tx").toString();
-    pInfo->param_prefix = attrs.value("param_prefix").toString();
-    pInfo->tx_video_input = attrs.value("tx_video_input").toString();
-    pInfo->force_resolution = attrs.value("force_resolution").toString();
-    pInfo->video_wall = attrs.value("video_wall").toString();
-    ParseVolKinds(attrs.value("vol_gain").toString(), pInfo->bGainEnable);
-    ParseVolKinds(attrs.value("vol_phantom_power").toString(), pInfo->bPhantomPowerEnable);
-    pInfo->nPortCount[T_ProdIdInfo::E_VOL_LINE_IN] = IntAttr(attrs, "vol_line_in_count");
-    pInfo->nPortCount[T_ProdIdInfo::E_VOL_LINE_OUT] = IntAttr(attrs, "vol_line_out_count");
-    pInfo->nPortCount[T_ProdIdInfo::E_VOL_MIC] = IntAttr(attrs, "vol_mic_count");
-    pInfo->min_gain = IntAttrOr(attrs, "min_gain", pInfo->min_gain);
-    pInfo->max_gain = IntAttrOr(attrs, "max_gain", pInfo->max_gain);
-    const int nStep = IntAttrOr(attrs, "gain_step", 0);
-    if (nStep > 0)
-        pInfo->gain_step = nStep;
-    pInfo->cec_enable = BoolAttr(attrs, "cec_enable", false);
-    pInfo->old_api = BoolAttr(attrs, "old_api", false);
-    pInfo->osd_enable = BoolAttr(attrs, "osd_enable", true);
-    pInfo->rs232_enable = BoolAttr(attrs, "rs232_enable", false);
-    pInfo->ir_enable = BoolAttr(attrs, "ir_enable", false);
-    pInfo->rx_monitor = BoolAttr(attrs, "rx_monitor", false);
-    pInfo->vw_multi_tx = BoolAttr(attrs, "vw_multi_tx", false);
-    pInfo->vw_advance = BoolAttr(attrs, "vw_advance", false);
-    pInfo->tx_edid_reset_enable = BoolAttr(attrs, "tx_edid_reset_enable", true);
-    pInfo->tx_if_count = qMax(1, IntAttr(attrs, "tx_if_count"));
-    return pInfo;
 }
 } // namespace
 
@@ -145,7 +73,6 @@ CHOIDevMgr::~CHOIDevMgr()
     ClearAll();
     // With the new devices a search running still owns.
     delete m_pSession;
-    ClearProducts();
 }
 
 void CHOIDevMgr::StartOnlineCheck()
@@ -163,61 +90,14 @@ bool CHOIDevMgr::LoadProducts()
     return LoadProducts(GetConfigFilePath());
 }
 
+// The devices and scenes point to catalogue entries, so they go with the old catalogue.
 bool CHOIDevMgr::LoadProducts(const QString& strFile)
 {
     QFile file(strFile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     ClearAll();
-    ClearProducts();
-
-    bool bRootOk = true;
-    CXmlPathReader reader(&file);
-    while (reader.ReadNextStart()) {
-        const QString& strPath = reader.Path();
-        if (reader.Depth() == 1 && strPath != "/hoiprod") {
-            bRootOk = false;
-            break;
-        }
-        const QXmlStreamAttributes attrs = reader.Attributes();
-        if (strPath == "/hoiprod") {
-            m_bIrEnable = BoolAttr(attrs, "ir_enable", true);
-            m_bRs232Enable = BoolAttr(attrs, "rs232_enable", true);
-            m_bCecEnable = BoolAttr(attrs, "cec_enable", true);
-        } else if (strPath == "/hoiprod/product" && BoolAttr(attrs, "show", true)) {
-            m_listProducts.append(ReadProduct(attrs));
-        }
-    }
-    if (reader.HasSyntaxError())
-        qCDebug(lcHoiProd) << "config.xml read up to an error:" << reader.ErrorString();
-    ResolvePartners();
-    return bRootOk;
-}
-
-void CHOIDevMgr::ResolvePartners()
-{
-    m_listDisplayNames.clear();
-    for (const T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
-        if (!pInfo->id.isEmpty())
-            m_listDisplayNames.append(qMakePair(pInfo->id + "-", pInfo->name + "-"));
-    }
-    for (T_ProdIdInfo* pInfo : qAsConst(m_listProducts)) {
-        for (const QString& strId : pInfo->tx.split('|', Qt::SkipEmptyParts)) {
-            if (T_ProdIdInfo* pPartner = FindProductById(strId))
-                pInfo->setTxProducts.insert(pPartner);
-        }
-        for (const QString& strId : pInfo->video_wall.split('|', Qt::SkipEmptyParts)) {
-            if (T_ProdIdInfo* pPartner = FindProductById(strId))
-                pInfo->setVideoWallProducts.insert(pPartner);
-        }
-    }
-}
-
-void CHOIDevMgr::ClearProducts()
-{
-    qDeleteAll(m_listProducts);
-    m_listProducts.clear();
-    m_bIrEnable = m_bRs232Enable = m_bCecEnable = true;
+    return m_catalogue.Load(&file);
 }
 
 bool CHOIDevMgr::LoadHdcpList()
@@ -227,123 +107,84 @@ bool CHOIDevMgr::LoadHdcpList()
 
 bool CHOIDevMgr::LoadHdcpList(const QString& strFile)
 {
-    m_mapHdcp.clear();
-    QFile file(strFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    CXmlPathReader reader(&file);
-    while (reader.ReadNextStart()) {
-        if (reader.Depth() == 1 && reader.Path() != "/hdcp") {
-            m_mapHdcp.clear();
-            return false;
-        }
-        if (reader.Path() == "/hdcp/product") {
-            const QXmlStreamAttributes attrs = reader.Attributes();
-            m_mapHdcp[attrs.value("host_name").toString().toUpper()] = BoolAttr(attrs, "hdcp_enable", false);
-        }
-    }
-    return true;
+    return m_catalogue.LoadHdcpList(strFile);
 }
 
-// Parts of host names are typed into device shells (the host name id in video input selections), so a
-// name that is not plain belongs to no product: discovery passes it over and an import skips it.
 T_ProdIdInfo* CHOIDevMgr::FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType) const
 {
-    if (!IsPlainName(strHostName))
-        return nullptr;
-    const int nDash = strHostName.indexOf('-');
-    const QStringRef strModel = nDash < 0 ? QStringRef(&strHostName) : strHostName.leftRef(nDash);
-    for (T_ProdIdInfo* pInfo : m_listProducts) {
-        if (pInfo->id.isEmpty() || pInfo->id != strModel || !IsUsableType(pInfo->type))
-            continue;
-        if (pType)
-            *pType = pInfo->type == kTypeTx ? CHOIDev::E_DT_TX : CHOIDev::E_DT_RX;
-        return pInfo;
-    }
-    return nullptr;
+    T_ProdIdInfo* pInfo = m_catalogue.FindByHostName(strHostName);
+    if (pInfo && pType)
+        *pType = CProdCatalogue::IsTxEntry(*pInfo) ? CHOIDev::E_DT_TX : CHOIDev::E_DT_RX;
+    return pInfo;
 }
 
 T_ProdIdInfo* CHOIDevMgr::FindProductById(const QString& strId) const
 {
-    for (T_ProdIdInfo* pInfo : m_listProducts) {
-        if (pInfo->id == strId)
-            return pInfo;
-    }
-    return nullptr;
+    return m_catalogue.FindById(strId);
 }
 
-template <typename Pred> bool CHOIDevMgr::AnyProduct(Pred pred) const
+// With a device: whether its catalogue entry has the capability (false without one). With null: whether
+// any entry has it.
+bool CHOIDevMgr::DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const
 {
-    return std::any_of(m_listProducts.cbegin(), m_listProducts.cend(),
-                       [&pred](const T_ProdIdInfo* pInfo) { return pred(*pInfo); });
+    return pDev ? m_catalogue.Has(EntryOf(pDev), eCap) : m_catalogue.AnyHas(eCap);
 }
 
-// With a device: the predicate on its catalogue entry (false without one). With null: on any entry.
-template <typename Pred> bool CHOIDevMgr::DevProductHas(const CHOIDev* pDev, Pred pred) const
+// The capabilities of the screen side only an RX can have.
+bool CHOIDevMgr::RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const
 {
-    if (!pDev)
-        return AnyProduct(pred);
-    const T_ProdIdInfo* pInfo = FindProductByHostName(pDev->GetHostName());
-    return pInfo && pred(*pInfo);
+    return (!pDev || pDev->GetType() == CHOIDev::E_DT_RX) && DevProductHas(pDev, eCap);
 }
 
 bool CHOIDevMgr::IsIrEnable(const CHOIDev* pDev) const
 {
-    return m_bIrEnable && DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.ir_enable; });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_IR);
 }
 
 bool CHOIDevMgr::IsRs232Enable(const CHOIDev* pDev) const
 {
-    return m_bRs232Enable && DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.rs232_enable; });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_RS232);
 }
 
 bool CHOIDevMgr::IsCecEnable(const CHOIDev* pDev) const
 {
-    return m_bCecEnable && DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.cec_enable; });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_CEC);
 }
 
 bool CHOIDevMgr::IsRxMonitorEnable(const CHOIDev* pDev) const
 {
-    if (pDev && pDev->GetType() != CHOIDev::E_DT_RX)
-        return false;
-    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.rx_monitor; });
+    return RxProductHas(pDev, CProdCatalogue::E_CAP_RX_MONITOR);
 }
 
 bool CHOIDevMgr::IsTxEdidResetEnable(const CHOIDev* pDev) const
 {
-    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.tx_edid_reset_enable; });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_TX_EDID_RESET);
 }
 
 bool CHOIDevMgr::IsVwAdvanceEnable(const CHOIDev* pDev) const
 {
-    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.vw_advance; });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_VW_ADVANCE);
 }
 
 bool CHOIDevMgr::IsVideoSettingEnable(const CHOIDev* pDev) const
 {
-    return DevProductHas(pDev, [](const T_ProdIdInfo& info) {
-        return !info.tx_video_input.isEmpty() || !info.force_resolution.isEmpty();
-    });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_VIDEO_SETTING);
 }
 
 bool CHOIDevMgr::IsAudioSettingEnable(const CHOIDev* pDev) const
 {
-    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.HasAudioPorts(); });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_AUDIO_SETTING);
 }
 
 const T_ProdIdInfo* CHOIDevMgr::GetDevProduct(const CHOIDev* pDev) const
 {
-    const T_ProdIdInfo* pInfo = pDev ? FindProductByHostName(pDev->GetHostName()) : nullptr;
-    return pInfo ? pInfo : &m_defaultProduct;
+    const T_ProdIdInfo* pInfo = pDev ? EntryOf(pDev) : nullptr;
+    return pInfo ? pInfo : m_catalogue.DefaultProduct();
 }
 
 QString CHOIDevMgr::GetDisplayHostName(const QString& strHostName) const
 {
-    const T_ProdIdInfo* pInfo = FindProductByHostName(strHostName);
-    const int nDash = strHostName.indexOf('-');
-    if (!pInfo || nDash < 0)
-        return strHostName;
-    return pInfo->name + strHostName.mid(nDash);
+    return m_catalogue.DisplayHostName(strHostName);
 }
 
 void CHOIDevMgr::ClearAll()
@@ -381,7 +222,7 @@ bool CHOIDevMgr::LoadProject(QString* pStrError)
     }
     QString strFolder;
     GetDataFolder(strFolder, false);
-    for (const T_ProdIdInfo* pInfo : qAsConst(m_listProducts))
+    for (const T_ProdIdInfo* pInfo : GetProducts())
         ImportDevInfoFile(strFolder + pInfo->id + ".hoi");
     return true;
 }
@@ -540,9 +381,7 @@ void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucc
 void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 {
     const QByteArray head = Utf8Head(strData, kLoggedRecvBytes);
-    QString strText = QString::fromUtf8(head);
-    for (const QPair<QString, QString>& names : qAsConst(m_listDisplayNames))
-        strText.replace(names.first, names.second);
+    const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));
     if (head.size() == strData.size())
         EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
     else
@@ -589,11 +428,7 @@ void CHOIDevMgr::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)
 
 bool CHOIDevMgr::HdcpValue(const CHOIDev* pDev, bool* pEnable) const
 {
-    const auto it = m_mapHdcp.constFind(pDev->GetHostName().toUpper());
-    if (pDev->IsHdcpApplied() || it == m_mapHdcp.constEnd())
-        return false;
-    *pEnable = it.value();
-    return true;
+    return !pDev->IsHdcpApplied() && m_catalogue.FindHdcp(pDev->GetHostName(), pEnable);
 }
 
 void CHOIDevMgr::slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult)
@@ -643,28 +478,26 @@ void CHOIDevMgr::FinishSearch(int nDevFound)
 
 T_ProdIdInfo* CHOIDevMgr::EntryOf(const CHOIDev* pDev) const
 {
-    return FindProductByHostName(pDev->GetHostName());
+    return m_catalogue.FindByHostName(pDev->GetHostName());
 }
 
 bool CHOIDevMgr::IsVideoWallEnable(const CHOIDev* pDev) const
 {
     if (!pDev)
-        return AnyProduct([](const T_ProdIdInfo& info) { return !info.video_wall.isEmpty(); });
+        return m_catalogue.AnyHas(CProdCatalogue::E_CAP_VIDEO_WALL);
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
     const T_ProdIdInfo* pInfo = FindProductByHostName(pDev->GetHostName(), &eType);
-    return pInfo && eType == pDev->GetType() && !pInfo->video_wall.isEmpty();
+    return eType == pDev->GetType() && m_catalogue.Has(pInfo, CProdCatalogue::E_CAP_VIDEO_WALL);
 }
 
 bool CHOIDevMgr::IsMultiHostEnable(const CHOIDev* pDev) const
 {
-    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.vw_multi_tx; });
+    return DevProductHas(pDev, CProdCatalogue::E_CAP_MULTI_HOST);
 }
 
 bool CHOIDevMgr::IsOsdEnable(const CHOIDev* pDev) const
 {
-    if (pDev && pDev->GetType() != CHOIDev::E_DT_RX)
-        return false;
-    return DevProductHas(pDev, [](const T_ProdIdInfo& info) { return info.osd_enable; });
+    return RxProductHas(pDev, CProdCatalogue::E_CAP_OSD);
 }
 
 // The entries of a TX and an RX, sorted into TX and RX; false for any other pair.
@@ -686,7 +519,7 @@ bool CHOIDevMgr::CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const
 {
     T_ProdIdInfo* pTxInfo = nullptr;
     T_ProdIdInfo* pRxInfo = nullptr;
-    return GetTxRxEntries(pDevA, pDevB, pTxInfo, pRxInfo) && pRxInfo->setTxProducts.contains(pTxInfo);
+    return GetTxRxEntries(pDevA, pDevB, pTxInfo, pRxInfo) && CProdCatalogue::CanLink(pTxInfo, pRxInfo);
 }
 
 bool CHOIDevMgr::CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const
@@ -694,7 +527,7 @@ bool CHOIDevMgr::CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) co
     T_ProdIdInfo* pTxInfo = nullptr;
     T_ProdIdInfo* pRxInfo = nullptr;
     return GetTxRxEntries(pDevA, pDevB, pTxInfo, pRxInfo) &&
-           pTxInfo->setVideoWallProducts.contains(pRxInfo) && pRxInfo->setVideoWallProducts.contains(pTxInfo);
+           CProdCatalogue::CanMakeVideoWall(pTxInfo, pRxInfo);
 }
 
 bool CHOIDevMgr::IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const
@@ -702,11 +535,10 @@ bool CHOIDevMgr::IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOID
     if (listTx.isEmpty() || !pRx)
         return false;
     const T_ProdIdInfo* pRxInfo = EntryOf(pRx);
-    if (!pRxInfo || !pRxInfo->rx_monitor)
+    if (!m_catalogue.Has(pRxInfo, CProdCatalogue::E_CAP_RX_MONITOR))
         return false;
     return std::all_of(listTx.cbegin(), listTx.cend(), [this, pRxInfo](const CHOIDev* pTx) {
-        T_ProdIdInfo* pTxInfo = EntryOf(pTx);
-        return pTxInfo && pRxInfo->setTxProducts.contains(pTxInfo);
+        return CProdCatalogue::CanLink(EntryOf(pTx), pRxInfo);
     });
 }
 

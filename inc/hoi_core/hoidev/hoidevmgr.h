@@ -6,6 +6,7 @@
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedule.h"
+#include "hoiprod/prodcatalogue.h"
 #include "hoiprod/prodidinfo.h"
 
 #include <QDateTime>
@@ -56,11 +57,12 @@ public:
     bool LoadHdcpList(const QString& strFile);
     T_ProdIdInfo* FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType = nullptr) const;
     T_ProdIdInfo* FindProductById(const QString& strId) const;
-    const QList<T_ProdIdInfo*>& GetProducts() const { return m_listProducts; }
-    const QMap<QString, bool>& GetHdcpMap() const { return m_mapHdcp; }
-    bool IsIrEnableGlobal() const { return m_bIrEnable; }
-    bool IsRs232EnableGlobal() const { return m_bRs232Enable; }
-    bool IsCecEnableGlobal() const { return m_bCecEnable; }
+    const CProdCatalogue& Catalogue() const { return m_catalogue; }
+    const QList<T_ProdIdInfo*>& GetProducts() const { return m_catalogue.Products(); }
+    const QMap<QString, bool>& GetHdcpMap() const { return m_catalogue.HdcpMap(); }
+    bool IsIrEnableGlobal() const { return m_catalogue.IsIrEnableGlobal(); }
+    bool IsRs232EnableGlobal() const { return m_catalogue.IsRs232EnableGlobal(); }
+    bool IsCecEnableGlobal() const { return m_catalogue.IsCecEnableGlobal(); }
     // The catalogue entry of the device, or a default entry; never null.
     const T_ProdIdInfo* GetDevProduct(const CHOIDev* pDev) const;
     // The host name with the product's display name in place of its id.
@@ -141,10 +143,8 @@ private slots:
     void slotOnSearchFinished(int nDevFound);
 
 private:
-    template <typename Pred> bool AnyProduct(Pred pred) const;
-    template <typename Pred> bool DevProductHas(const CHOIDev* pDev, Pred pred) const;
-    void ClearProducts();
-    void ResolvePartners();
+    bool DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
+    bool RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
     void JoinRegistry(CHOIDev* pDev);
     void ForgetDevice(CHOIDev* pDev);
     void ReportIdentityFailureOutsideSearch();
@@ -154,13 +154,7 @@ private:
     CHOIDev* FindTxOfRef(const QString& strId, int nIndex) const;
     void DeleteDevice(CHOIDev* pDev);
 
-    QMap<QString, bool> m_mapHdcp;
-    QList<T_ProdIdInfo*> m_listProducts;
-    // Each product's "id-" and "name-", for showing received text with product names.
-    QList<QPair<QString, QString>> m_listDisplayNames;
-    bool m_bIrEnable = true;
-    bool m_bRs232Enable = true;
-    bool m_bCecEnable = true;
+    CProdCatalogue m_catalogue;
     // The search running, a child of the manager; null between searches.
     CDevSearchSession* m_pSession = nullptr;
     // Devices the last discovery read back: the last search's count, 0 once an online check started.
@@ -173,7 +167,6 @@ private:
     bool m_bRestoreAfterSearch = true;
     QList<CHOIDev*> m_listDevs;
     CDevIndex m_index;
-    T_ProdIdInfo m_defaultProduct;
     qint64 m_nStampSecs = -1;
     QString m_strStamp;
 

@@ -10,16 +10,19 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class CHOIDev;
 class CHOIDevMgr;
+class CSceneApply;
 
 // What every display of the installation shows: a grid of cells, one RX per cell with the TX devices it
 // shows, rectangles of cells combined into video walls, and the per-device adjustment inside walls.
-// Created and owned by the manager.
+// Created and owned by the manager. Applying a scene to its devices is the work of its CSceneApply; the
+// scene's apply operations, status and progress signals pass it on.
 //
 // Kept by every operation: the cell list holds row count x column count cells, row-major; every cell of a
 // wall's rectangle points to that wall and no other cell does; a wall lies inside the grid, covers at
@@ -46,8 +49,8 @@ public:
     ~CHOIScene() override;
 
     CHOIDevMgr* GetDevMgr() const { return m_pDevMgr; }
-    E_SceneStatus GetStatus() const { return m_eStatus; }
-    void SetStatus(E_SceneStatus eStatus) { m_eStatus = eStatus; }
+    E_SceneStatus GetStatus() const;
+    void SetStatus(E_SceneStatus eStatus);
     const QString& GetName() const { return m_strName; }
     // The caller keeps names unique within the manager.
     void SetName(const QString& strName) { m_strName = strName; }
@@ -59,9 +62,11 @@ public:
     int GetRowCount() const { return m_nRowCount; }
     int GetColCount() const { return m_nColCount; }
     void SetSize(int nRows, int nCols);
-    // The position must lie inside the grid.
-    T_SceneCell& GetCell(int nRow, int nCol) { return m_vecCells[CellIndex(nRow, nCol)]; }
+    bool IsInGrid(int nRow, int nCol) const;
+    // The position must lie inside the grid. Cells change only through the edits below.
     const T_SceneCell& GetCell(int nRow, int nCol) const { return m_vecCells.at(CellIndex(nRow, nCol)); }
+    // Row-major.
+    const QVector<T_SceneCell>& GetCells() const { return m_vecCells; }
 
     // Device search. A TX is found in TX lists, an RX as a cell's RX; FindDevPos searches row-major from
     // the given position on (inclusive), so the position after a hit finds the next one.
@@ -91,7 +96,7 @@ public:
     // Device setups.
     T_VwDevSetup GetDevSetup(CHOIDev* pDev) const { return m_mapDevSetups.value(pDev); }
     const QMap<CHOIDev*, T_VwDevSetup>& GetDevSetups() const { return m_mapDevSetups; }
-    void SetDevSetup(CHOIDev* pDev, const T_VwDevSetup& setup) { m_mapDevSetups.insert(pDev, setup); }
+    void SetDevSetup(CHOIDev* pDev, const T_VwDevSetup& setup);
 
     // Checked edits. Each returns whether the scene changed as asked; a refusal changes nothing and leaves
     // the reason in strError (empty when there is nothing to tell the user).
@@ -104,30 +109,22 @@ public:
     // get the first TX found in the wall's first row (single host) or in their own row (multi host), or none.
     bool CombineCells(const CHOIVideoWall& wallTemplate);
     bool SetVideoWallMode(CHOIVideoWall* pWall, CHOIVideoWall::E_VideoWallMode eMode);
+    // Puts a cell back as it was stored (a project file, the devices' own reports): its TX list, cut to
+    // the first 16, and its RX. The capability checks of SetCellDev are not made: what a file or the
+    // devices hold is taken as it is. False, with nothing changed, when the position leaves the grid.
+    bool RestoreCell(int nRow, int nCol, const QList<CHOIDev*>& listTx, CHOIDev* pRx);
 
-    // Applying. A scene is busy while an operation waits for devices to finish their command queues. Every
-    // operation only queues commands; the devices' reports end it with a log line and a status. Starting
-    // an operation discards the pending set of one still running.
-    bool IsBusy() const { return !m_setPendingDevs.isEmpty(); }
-    // 0 none, 1 started by hand, 2 started by a schedule; only the full apply sets it.
-    int GetApplyMode() const { return m_nApplyMode; }
-    // Registers a device whose command queue the running operation waits for.
+    // Applying: CSceneApply says what each operation does.
+    bool IsBusy() const;
+    int GetApplyMode() const;
     void AddPendingDev(CHOIDev* pDev);
-    // Full apply, started by hand (nMode 1) or by a schedule (2); true when commands were queued for at
-    // least one device.
     bool Apply(int nMode);
-    // Re-applies the links of the listed cells (row, column).
     bool UpdateCellLink(const QList<QPair<int, int>>& listCells);
     bool UpdateCellLink(int nRow, int nCol);
-    // Stops the links of the devices and clears their scene; false when none could be reached.
     bool StopLink(const QList<CHOIDev*>& listDevs);
-    // Queues the stop-link commands of one device and registers it, without starting an operation.
     bool StopDevLink(CHOIDev* pDev, bool bClearScene);
-    // Sends (without saving) the video wall fine adjustment of one device.
     bool ApplyVideoWallDevSetup(CHOIDev* pDev, E_VwSetupItem eItem);
-    // Takes the devices out of video wall mode; false when none could be reached.
     bool ApplyVideoWallTo1x1(const QList<CHOIDev*>& listDevs);
-    // Gives up the running operation; the stored status stays.
     void AbortApply();
 
 public slots:
@@ -137,10 +134,12 @@ signals:
     void OnStatusChange(CHOIScene* pScene, E_SceneStatus eStatus);
     void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);
     void OnProgressLog(QString strLog);
+    // The grid, the walls or the device setups changed: once for each edit that changed any of them.
+    void OnChanged(CHOIScene* pScene);
 
 private:
     int CellIndex(int nRow, int nCol) const { return nRow * m_nColCount + nCol; }
-    bool IsInGrid(int nRow, int nCol) const;
+    void EmitChangedIf(bool bChanged);
     bool IsRectInGrid(int nRow, int nCol, int nRows, int nCols) const;
     // Cell indices of a rectangle that lies inside the grid, row by row.
     QVector<int> CellIndices(int nRow, int nCol, int nRows, int nCols) const;
@@ -150,43 +149,23 @@ private:
     bool CanJoinWall(const T_SceneCell& cell) const;
     void KeepClippedWall(T_SceneCell& cell, int nRow, int nCol, int nRows, int nCols,
                          QList<CHOIVideoWall*>& listOldWalls);
-    void DeleteAllVideoWalls();
-    void ForgetDev(CHOIDev* pDev);
+    // The edits' own parts: each says whether it changed anything and leaves the signal to the edit.
+    bool DeleteAllVideoWalls();
+    bool DeleteVideoWall(CHOIVideoWall* pWall);
+    // The rectangle must lie inside the grid.
+    bool DeleteVideoWallsIn(int nRow, int nCol, int nRows, int nCols);
+    bool ForgetDev(CHOIDev* pDev);
     bool SetCellRx(T_SceneCell& cell, CHOIDev* pRx, QString& strError);
     bool SetCellTx(T_SceneCell& cell, CHOIDev* pTx, QString& strError);
     bool CheckRxFor(const T_SceneCell& cell, CHOIDev* pRx, QString& strError) const;
 
-    void StartOperation();
-    bool FailOperation();
-    bool EndQueuing();
-    void FinishOperation();
-    void Log(const QString& strText) { emit OnProgressLog(strText); }
-    bool ConnectOrLog(CHOIDev* pDev);
-    bool CheckLinkIds(const QList<CHOIDev*>& listTx);
-    void WriteSceneInfo(CHOIDev* pDev, bool bSave);
-    void LeaveVideoWallMode(CHOIDev* pDev);
-    void QueueAdjustment(CHOIDev* pDev, E_VwSetupItem eItem);
-    QString ViOfCell(const T_SceneCell& cell) const;
-    bool ApplyTx(CHOIDev* pTx);
-    bool ApplyRx(const T_SceneCell& cell, CHOIDev* pRx);
-    bool ApplyCellLink(const T_SceneCell& cell);
-    bool ApplyVideoWall(const CHOIVideoWall& wall);
-    bool ApplyVideoWallRow(const CHOIVideoWall& wall, int r, int& nCount);
-    bool ApplyVideoWallTx(const CHOIVideoWall& wall, CHOIDev* pTx, int r);
-    bool ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOIDev* pRx, int r, int c);
-    void StopHalfFilledCell(const T_SceneCell& cell);
-
     CHOIDevMgr* m_pDevMgr = nullptr;
-    E_SceneStatus m_eStatus = E_SS_EDIT;
     QString m_strName;
     bool m_bAutoApply = false;
     int m_nRowCount = 0;
     int m_nColCount = 0;
     QVector<T_SceneCell> m_vecCells;
     QList<CHOIVideoWall*> m_listVideoWalls;
-    QSet<CHOIDev*> m_setPendingDevs;
-    int m_nTotal = 0;
-    int m_nErrors = 0;
-    int m_nApplyMode = 0;
     QMap<CHOIDev*, T_VwDevSetup> m_mapDevSetups;
+    std::unique_ptr<CSceneApply> m_pApply;
 };

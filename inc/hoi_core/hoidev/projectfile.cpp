@@ -5,7 +5,7 @@
 #include "hoidev/hoiscene.h"
 #include "hoidev/hoivideowall.h"
 #include "hoidev/schedule.h"
-#include "hoidev/xmlpathreader.h"
+#include "hoiprod/xmlpathreader.h"
 #include "hoilogging.h"
 #include "hoiprod/prodidinfo.h"
 
@@ -22,8 +22,6 @@
 namespace {
 const char* const kRoot = "/hoi";
 const QChar kTxSep = '|';
-// A cell shows at most this many sources; longer lists in a file are cut.
-const int kMaxTxPerCell = 16;
 
 template <typename Enum> QString EnumKey(Enum eValue)
 {
@@ -399,17 +397,15 @@ void CProjectReader::ReadCell(const QXmlStreamAttributes& attrs)
         return;
     const int nRow = Int(attrs, "pos_row");
     const int nCol = Int(attrs, "pos_col");
-    if (nRow < 0 || nRow >= m_pCurScene->GetRowCount() || nCol < 0 || nCol >= m_pCurScene->GetColCount())
+    if (!m_pCurScene->IsInGrid(nRow, nCol))
         return;
-    T_SceneCell& cell = m_pCurScene->GetCell(nRow, nCol);
-    const QStringList listTx = Text(attrs, "tx").split(kTxSep, Qt::SkipEmptyParts);
-    for (const QString& strTx : listTx) {
-        if (cell.listTx.size() >= kMaxTxPerCell)
-            break;
+    // A second item of the same cell adds its sources to those of the first.
+    QList<CHOIDev*> listTx = m_pCurScene->GetCell(nRow, nCol).listTx;
+    for (const QString& strTx : Text(attrs, "tx").split(kTxSep, Qt::SkipEmptyParts)) {
         if (CHOIDev* pTx = FindDev(strTx))
-            cell.listTx.append(pTx);
+            listTx.append(pTx);
     }
-    cell.pRx = FindDev(Text(attrs, "rx"));
+    m_pCurScene->RestoreCell(nRow, nCol, listTx, FindDev(Text(attrs, "rx")));
 }
 
 void CProjectReader::ReadVideoWall(const QXmlStreamAttributes& attrs)
@@ -428,19 +424,9 @@ void CProjectReader::ReadVideoWall(const QXmlStreamAttributes& attrs)
     pWall->m_nOh = Int(attrs, "oh");
     pWall->m_nVw = Int(attrs, "vw");
     pWall->m_nVh = Int(attrs, "vh");
-    const int nRows = m_pCurScene->GetRowCount();
-    const int nCols = m_pCurScene->GetColCount();
-    // Compared by subtraction, so that sizes near the limits of int cannot overflow.
-    const bool bFits = pWall->m_nRow >= 0 && pWall->m_nRow < nRows && pWall->m_nCol >= 0 &&
-                       pWall->m_nCol < nCols && pWall->m_nRowCount >= 1 && pWall->m_nColCount >= 1 &&
-                       pWall->m_nRowCount <= nRows - pWall->m_nRow &&
-                       pWall->m_nColCount <= nCols - pWall->m_nCol;
-    if (!bFits) {
+    // A wall that does not fit the grid is deleted by the scene.
+    if (!m_pCurScene->AddVideoWall(pWall))
         qDebug() << "video_wall info error.";
-        delete pWall;
-        return;
-    }
-    m_pCurScene->AddVideoWall(pWall);
 }
 
 void CProjectReader::ReadDevSetup(const QXmlStreamAttributes& attrs)

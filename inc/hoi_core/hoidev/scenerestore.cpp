@@ -79,12 +79,10 @@ bool CHOIDevMgr::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& l
     QList<CHOIDev*> listHandledTx;
     for (CHOIDev* pRx : listRx) {
         const T_SceneRestoreInfo info = mapInfos.value(pRx);
-        if (info.nRow >= nRows || info.nCol >= nCols)
+        if (!pScene->RestoreCell(info.nRow, info.nCol, {}, pRx))
             continue;
         // Edits of the scene never move its cells, so the reference stays good.
-        T_SceneCell& cell = pScene->GetCell(info.nRow, info.nCol);
-        cell.listTx.clear();
-        cell.pRx = pRx;
+        const T_SceneCell& cell = pScene->GetCell(info.nRow, info.nCol);
         pScene->SetDevSetup(pRx, info.Setup());
         for (const T_TxRef& ref : TxRefsOf(pRx)) {
             CHOIDev* pTx = FindTxOfRef(ref.strId, ref.nIndex);
@@ -98,7 +96,7 @@ bool CHOIDevMgr::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& l
                     pScene->CombineCells(itTx->Wall());
             }
             if (!cell.listTx.contains(pTx))
-                cell.listTx.append(pTx);
+                pScene->RestoreCell(info.nRow, info.nCol, cell.listTx + QList<CHOIDev*>{pTx}, pRx);
         }
     }
     pScene->SetStatus(E_SS_UPDATED);

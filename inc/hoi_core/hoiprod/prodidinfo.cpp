@@ -112,7 +112,10 @@ QString T_ProdIdInfo::OptionKey(int nId)
 
 bool T_ProdIdInfo::IsReadableOption(int nId)
 {
-    return nId != 0 && nId != 13 && nId != 14 && nId != 15;
+    // Neither 0 nor the number after the last option is one; the devices do not report the two
+    // suppressor settings.
+    return nId != 0 && nId != E_OPT_SUPPRESSOR_FIX && nId != E_OPT_SUPPRESSOR_RESET &&
+           nId != kOptionCount + 1;
 }
 
 QString T_ProdIdInfo::FPSModeType2Name(E_FPSMode eMode)

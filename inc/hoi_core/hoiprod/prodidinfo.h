@@ -7,14 +7,16 @@
 #include <QVariant>
 
 // Rate control of a TX's H.264 encoder.
-enum E_FPSMode {
+enum E_FPSMode
+{
     E_FPSM_VBR = 0,
     E_FPSM_CBR = 1,
     E_FPSM_FIXQP = 2,
 };
 
 // Stream transport of a TX.
-enum E_TrasportType {
+enum E_TrasportType
+{
     E_TT_RAW = 0,
     E_TT_TS = 1,
 };
@@ -27,9 +29,25 @@ Q_DECLARE_METATYPE(E_TrasportType)
 struct T_ProdIdInfo
 {
     // Audio port kinds; index 0 of the per-kind arrays is not used.
-    enum { E_VOL_NONE = 0, E_VOL_LINE_IN = 1, E_VOL_LINE_OUT = 2, E_VOL_MIC = 3, E_VOL_KIND_COUNT = 4 };
-    // Video options are numbered 1 to kOptionCount.
-    enum { E_OPT_HDCP_ENABLE = 1, E_OPT_ENC_RC_MODE = 2, E_OPT_TRANSPORT_TYPE = 11, kOptionCount = 14 };
+    enum
+    {
+        E_VOL_NONE = 0,
+        E_VOL_LINE_IN = 1,
+        E_VOL_LINE_OUT = 2,
+        E_VOL_MIC = 3,
+        E_VOL_KIND_COUNT = 4
+    };
+    // Video options are numbered 1 to kOptionCount; the named ones are written in a form of their own.
+    enum
+    {
+        E_OPT_HDCP_ENABLE = 1,
+        E_OPT_ENC_RC_MODE = 2,
+        E_OPT_TRANSPORT_TYPE = 11,
+        E_OPT_SUPPRESSOR_BYPASS = 12,
+        E_OPT_SUPPRESSOR_FIX = 13,
+        E_OPT_SUPPRESSOR_RESET = 14,
+        kOptionCount = 14
+    };
 
     QString id;
     QString name;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "hoidev/hoidevmgr.h"
+#include "popupcatcher.h"
+#include "scenetext.h"
 
 #include <QMap>
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -16,45 +17,7 @@ class CGpCellItem;
 class CHOIScene;
 class CTableGraphicsScene;
 class CTableGraphicsView;
-class QMenu;
 class QMimeData;
-
-// Catches the message boxes and context menus the widgets open, which run event loops of their own.
-// A box is recorded and answered; a menu is recorded as text, then the action at the given path is
-// triggered (none: the menu just closes).
-class CPopupCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    struct T_Box
-    {
-        QMessageBox::Icon eIcon = QMessageBox::NoIcon;
-        QString strText;
-        bool bHasParent = false;
-    };
-
-    CPopupCatcher();
-    ~CPopupCatcher() override;
-
-    QList<T_Box> m_listBoxes;
-    QMessageBox::StandardButton m_eAnswer = QMessageBox::Ok;
-    // The menus shown, each as one line: entries separated by " | ", a disabled entry marked "!", a
-    // submenu's entries in brackets, separators as "-".
-    QStringList m_listMenus;
-    // "Change TX/TA-1": the action a menu triggers.
-    QString m_strMenuPath;
-
-    QStringList BoxTexts() const;
-    static QString MenuText(const QMenu* pMenu);
-
-protected:
-    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
-
-private:
-    void Answer(QMessageBox* pBox);
-    void Handle(QMenu* pMenu);
-};
 
 // A manager with a small catalogue (published as g_pDevMgr), devices registered on first use, and the
 // grid editor's view on its graphics scene, shown on screen.
@@ -68,9 +31,7 @@ private:
 //   RN  RX  links TA; no video wall; serial
 //   XX  no entry: devices of unknown type
 //
-// Grid text: rows separated by " / ", cells by spaces; a cell is "." or its TX list joined by "+", then
-// ">" and its RX: "TA-1+TB-1>RA-1", ">RA-1", "TA-1". Wall text: "s0,0,2x2 m1,0,1x3" (mode, top-left
-// position, size).
+// Grid and wall texts as in scenetext.h; the walls are named "W".
 class CGridFixture
 {
 public:
@@ -90,8 +51,8 @@ public:
     CHOIDev* Dev(const QString& strHostName, const QString& strIp = QString());
     // A new scene filled from the texts without the editing rules, shown in the view.
     CHOIScene* ShowScene(const QString& strGrid, const QString& strWalls = QString());
-    QString Grid(const CHOIScene* pScene) const;
-    static QString Walls(const CHOIScene* pScene);
+    QString Grid(const CHOIScene* pScene) const { return HoiTest::SceneGridText(*pScene); }
+    static QString Walls(const CHOIScene* pScene) { return HoiTest::SceneWallsText(*pScene); }
 
     CGpCellItem* Tile(int nRow, int nCol) const;
     QPoint TileCentre(int nRow, int nCol) const;
@@ -114,8 +75,8 @@ public:
     void RightClick(int nRow, int nCol);
 
 private:
-    bool Fill(CHOIScene* pScene, const QString& strGrid);
-    static bool AddWalls(CHOIScene* pScene, const QString& strWalls);
+    // The tiles for which pred holds, as "row,col" in grid order.
+    QStringList TilesWhere(const std::function<bool(const CGpCellItem*)>& pred) const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<CHOIDevMgr> m_pMgr;

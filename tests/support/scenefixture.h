@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hoidev/hoidevmgr.h"
+#include "scenetext.h"
 
 #include <QMap>
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <QTemporaryDir>
 
 class CHOIScene;
-struct T_SceneCell;
 
 // A manager with a small catalogue, devices made on demand by host name, and scenes written and read as
 // text.
@@ -23,11 +23,7 @@ struct T_SceneCell;
 //   RM  RX  links TA; video wall list TB; multichannel
 // A pair makes a video wall only when each lists the other: TA with RA or RB, TB with RA.
 // Host names without an entry (XX-1) give devices of unknown type.
-//
-// Grid text: rows separated by " / ", cells by single spaces. A cell is "." when empty, else its TX list
-// joined by "+", then ">" and the RX when it has one: "TA-1+TB-1>RA-1", ">RA-1", "TA-1".
-// Wall text: walls in list order separated by spaces, each the mode letter (s or m), the top-left
-// position and the size: "s0,0,2x2 m1,0,1x3".
+// Grid and wall texts as in scenetext.h.
 class CSceneFixture
 {
 public:
@@ -42,16 +38,12 @@ public:
     // A new scene of the manager, sized and filled from the texts without the editing rules.
     CHOIScene* MakeScene(const QString& strGrid, const QString& strWalls = QString());
 
-    QString Grid(const CHOIScene& scene) const;
-    static QString Walls(const CHOIScene& scene);
+    QString Grid(const CHOIScene& scene) const { return HoiTest::SceneGridText(scene); }
+    static QString Walls(const CHOIScene& scene) { return HoiTest::SceneWallsText(scene); }
     // Empty when every cell points to a listed wall that contains it and every wall's cells point to it.
     static QString WallInconsistency(const CHOIScene& scene);
 
 private:
-    bool Fill(CHOIScene& scene, const QString& strGrid);
-    static bool AddWalls(CHOIScene& scene, const QString& strWalls);
-    QString CellText(const T_SceneCell& cell) const;
-
     QTemporaryDir m_dir;
     CHOIDevMgr m_mgr;
     bool m_bValid = false;

@@ -2,23 +2,17 @@
 
 #include <QtTest>
 
-namespace {
-QString WriteIni(const QTemporaryDir& dir, const QByteArray& content)
-{
-    return HoiTest::WriteTempFile(dir, "app.ini", content);
-}
-} // namespace
-
+// The peer picks its port once it exists, after the channel: the channel learns the port here.
 CCommSession::CCommSession(const QString& strPrefix, const QString& strIfIndex, const QByteArray& iniContent)
-    : m_comm(strPrefix, strIfIndex, "127.0.0.1", m_peer.Port(), nullptr,
-             CAppSettings(WriteIni(m_dir, iniContent)))
+    : CSpiedChannel("127.0.0.1", 0, strPrefix, strIfIndex, iniContent)
 {
+    Comm().SetPort(m_peer.Port());
 }
 
 bool CCommSession::Connect()
 {
-    return m_comm.Connect() && m_peer.WaitForClient() &&
-           (m_comm.IsConnected() || connected.wait(HoiTest::kShortMs));
+    return Comm().Connect() && m_peer.WaitForClient() &&
+           (Comm().IsConnected() || connected.wait(HoiTest::kShortMs));
 }
 
 bool CCommSession::LogIn(const QByteArray& user, const QByteArray& passwordLine)

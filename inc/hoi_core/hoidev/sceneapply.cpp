@@ -1,0 +1,494 @@
+#include "sceneapply.h"
+
+#include "hoidev/hoidev.h"
+#include "hoidev/hoidevmgr.h"
+
+namespace {
+const char* const kFailsToConnect =
+    QT_TRANSLATE_NOOP("CSceneApply", "Device('%1') fails to be connected. The operation is interrupted.");
+const char* const kSceneFails = QT_TRANSLATE_NOOP("CSceneApply", "Scene('%1') fails to be applied.");
+const char* const kSceneWithErrors =
+    QT_TRANSLATE_NOOP("CSceneApply", "Scene('%1') is applied with errors encountered.");
+
+void SetFlag(CHOIDev* pDev, const char* szName, bool bOn)
+{
+    pDev->SetParam(szName, QString(bOn ? "y" : "n"), false);
+}
+
+void ClearParam(CHOIDev* pDev, const char* szName)
+{
+    pDev->SetParam(szName, QString(), false);
+}
+
+bool Selects(CHOIScene::E_VwSetupItem eItem, CHOIScene::E_VwSetupItem eWhich)
+{
+    return eItem == eWhich || eItem == CHOIScene::E_VWS_ALL;
+}
+
+// The shift events carry the distance, the direction is in the name.
+QString ShiftEvent(const char* szNegative, const char* szPositive, int nShift)
+{
+    return nShift < 0 ? QString::asprintf(szNegative, -nShift) : QString::asprintf(szPositive, nShift);
+}
+
+// What the vi option of an RX names for one TX. Decoders of the old API know a single input per TX.
+QString ViElement(CHOIDevMgr* pMgr, CHOIDev* pRx, CHOIDev* pTx, const QString& strNumber)
+{
+    if (pMgr->GetDevProduct(pRx)->old_api)
+        return pTx->GetHostNameId() + ":hdmi00 ";
+    return strNumber + pTx->GetHostNameId() + QString(":hdmi%1 ").arg(pTx->GetIfIndex() - 1);
+}
+} // namespace
+
+CSceneApply::CSceneApply(const CHOIScene& scene) : m_scene(scene), m_pDevMgr(scene.GetDevMgr()) {}
+
+void CSceneApply::StartOperation()
+{
+    m_setPendingDevs.clear();
+    m_nErrors = 0;
+    m_nTotal = 0;
+}
+
+void CSceneApply::AddPendingDev(CHOIDev* pDev)
+{
+    if (m_setPendingDevs.contains(pDev))
+        return;
+    // Unique: a device left connected by a discarded operation must not report twice.
+    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CSceneApply::slotOnDevCmdCompleted, Qt::UniqueConnection);
+    m_setPendingDevs.insert(pDev);
+}
+
+bool CSceneApply::ConnectOrLog(CHOIDev* pDev)
+{
+    if (pDev->ConnectToDev())
+        return true;
+    Log(tr(kFailsToConnect).arg(pDev->GetName()));
+    return false;
+}
+
+// A screen names its sources by their host name ids. A TX without a usable one cannot be shown, and is
+// found out before any of the cell's devices is sent anything.
+bool CSceneApply::CheckLinkIds(const QList<CHOIDev*>& listTx)
+{
+    for (CHOIDev* pTx : listTx) {
+        if (pTx->GetHostNameId().isEmpty()) {
+            Log(tr("Device('%1') has no valid host name id. The operation is interrupted.")
+                    .arg(pTx->GetName()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSceneApply::WriteSceneInfo(CHOIDev* pDev, bool bSave)
+{
+    pDev->SetParam("scene", m_scene.GetName(), false);
+    pDev->SetParam("name", pDev->GetName(), false);
+    pDev->SetParam("s_row_count", m_scene.GetRowCount(), false);
+    pDev->SetParam("s_col_count", m_scene.GetColCount(), false);
+    int nRow = 0;
+    int nCol = 0;
+    if (pDev->GetType() == CHOIDev::E_DT_RX && m_scene.FindDevPos(pDev, nRow, nCol)) {
+        pDev->SetParam("s_row", nRow, false);
+        pDev->SetParam("s_col", nCol, false);
+    }
+    if (bSave)
+        pDev->SaveParams();
+}
+
+void CSceneApply::LeaveVideoWallMode(CHOIDev* pDev)
+{
+    SetFlag(pDev, "en_video_wall", false);
+    pDev->SendEvent("e_vw_moninfo_0_0_0_0");
+    pDev->SendEvent("e_vw_enable_0_0_0_0");
+}
+
+// A TX takes only the vertical shift; the other adjustments belong to the screens.
+void CSceneApply::QueueAdjustment(CHOIDev* pDev, CHOIScene::E_VwSetupItem eItem)
+{
+    const T_VwDevSetup setup = m_scene.GetDevSetup(pDev);
+    if (Selects(eItem, CHOIScene::E_VWS_VSHIFT))
+        pDev->SendEvent(ShiftEvent("e_vw_v_shift_u_%d", "e_vw_v_shift_d_%d", setup.vshift));
+    if (pDev->GetType() == CHOIDev::E_DT_TX)
+        return;
+    if (Selects(eItem, CHOIScene::E_VWS_HSHIFT))
+        pDev->SendEvent(ShiftEvent("e_vw_h_shift_l_%d", "e_vw_h_shift_r_%d", setup.hshift));
+    if (Selects(eItem, CHOIScene::E_VWS_HSCALE))
+        pDev->SendEvent(QString::asprintf("e_vw_h_scale_%d", setup.hscale));
+    if (Selects(eItem, CHOIScene::E_VWS_VSCALE))
+        pDev->SendEvent(QString::asprintf("e_vw_v_scale_%d", setup.vscale));
+    if (Selects(eItem, CHOIScene::E_VWS_DELAY_KICK))
+        pDev->SendEvent(QString::asprintf("e_vw_delay_kick_%d", setup.delay_kick));
+}
+
+QString CSceneApply::ViOfCell(const T_SceneCell& cell) const
+{
+    QString strVi;
+    for (int i = 0; i < cell.listTx.size(); ++i)
+        strVi += ViElement(m_pDevMgr, cell.pRx, cell.listTx.at(i), QString("%1 ").arg(i + 1));
+    return strVi;
+}
+
+bool CSceneApply::StopDevLink(CHOIDev* pDev, bool bClearScene)
+{
+    if (!pDev->ConnectToDev())
+        return false;
+    if (pDev->GetType() == CHOIDev::E_DT_RX) {
+        ClearParam(pDev, "ch_select");
+        pDev->SetOption("vi", QString(), false);
+    }
+    if (bClearScene)
+        ClearParam(pDev, "scene");
+    pDev->SendEvent("e_stop_link");
+    if (m_pDevMgr->IsVideoWallEnable(pDev)) {
+        pDev->SendEvent("e_vw_moninfo_0_0_0_0");
+        pDev->SendEvent("e_vw_enable_0_0_0_0");
+    }
+    AddPendingDev(pDev);
+    return true;
+}
+
+bool CSceneApply::ApplyTx(CHOIDev* pTx)
+{
+    if (!ConnectOrLog(pTx))
+        return false;
+    SetFlag(pTx, "multicast_on", true);
+    if (m_pDevMgr->IsVideoWallEnable(pTx) && !m_scene.FindVideoWallOfDev(pTx))
+        LeaveVideoWallMode(pTx);
+    SetFlag(pTx, "hostnamebydipswitch", false);
+    WriteSceneInfo(pTx, false);
+    pTx->SendEvent("e_chg_hostname");
+    SetFlag(pTx, "reset_ch_on_boot", false);
+    pTx->SaveParams();
+    AddPendingDev(pTx);
+    return true;
+}
+
+bool CSceneApply::ApplyRx(const T_SceneCell& cell, CHOIDev* pRx)
+{
+    if (!ConnectOrLog(pRx))
+        return false;
+    const bool bVideoWall = m_pDevMgr->IsVideoWallEnable(pRx);
+    if (cell.listTx.isEmpty()) {
+        if (bVideoWall)
+            LeaveVideoWallMode(pRx);
+        ClearParam(pRx, "ch_select");
+        pRx->SetOption("vi", QString(), false);
+        pRx->SendEvent("e_stop_link");
+        AddPendingDev(pRx);
+        return true;
+    }
+    pRx->SetOption("vi", ViOfCell(cell), false);
+    WriteSceneInfo(pRx, false);
+    SetFlag(pRx, "hostnamebydipswitch", false);
+    SetFlag(pRx, "multicast_on", true);
+    pRx->SetParam("ch_select", cell.listTx.first()->GetHostNameId(), false);
+    SetFlag(pRx, "reset_ch_on_boot", false);
+    if (bVideoWall)
+        LeaveVideoWallMode(pRx);
+    pRx->SaveParams();
+    pRx->SendEvent("e_reconnect");
+    AddPendingDev(pRx);
+    return true;
+}
+
+bool CSceneApply::ApplyCellLink(const T_SceneCell& cell)
+{
+    if (!CheckLinkIds(cell.listTx))
+        return false;
+    for (CHOIDev* pTx : cell.listTx) {
+        if (!m_setPendingDevs.contains(pTx) && !ApplyTx(pTx))
+            return false;
+    }
+    return ApplyRx(cell, cell.pRx);
+}
+
+bool CSceneApply::ApplyVideoWall(const CHOIVideoWall& wall)
+{
+    int nCount = 0;
+    for (int r = 0; r < wall.m_nRowCount; ++r) {
+        if (!ApplyVideoWallRow(wall, r, nCount)) {
+            AbortApply();
+            return false;
+        }
+    }
+    if (nCount == 0) {
+        Log(tr("Video wall('%1') fails to be applied because no TX or RX device is configured. The operation "
+               "is interrupted.")
+                .arg(wall.m_strName));
+        AbortApply();
+        return false;
+    }
+    return true;
+}
+
+bool CSceneApply::ApplyVideoWallRow(const CHOIVideoWall& wall, int r, int& nCount)
+{
+    const int nRow = wall.m_nRow + r;
+    const QList<CHOIDev*> listTx = m_scene.GetCell(nRow, wall.m_nCol).listTx;
+    if (listTx.size() > 1) {
+        Log(tr("Video wall('%1') fails to be applied because only one TX device can be in one cell. The "
+               "operation is interrupted.")
+                .arg(wall.m_strName));
+        return false;
+    }
+    CHOIDev* pTx = listTx.value(0);
+    if (!CheckLinkIds(listTx))
+        return false;
+    if (pTx && (r == 0 || wall.IsMultiHost())) {
+        if (!m_setPendingDevs.contains(pTx) && !ApplyTx(pTx))
+            return false;
+        if (!ApplyVideoWallTx(wall, pTx, r))
+            return false;
+    }
+    for (int c = 0; c < wall.m_nColCount; ++c) {
+        CHOIDev* pRx = m_scene.GetCell(nRow, wall.m_nCol + c).pRx;
+        if (!pRx)
+            continue;
+        ++nCount;
+        if (pTx ? !ApplyVideoWallRx(wall, pTx, pRx, r, c) : !StopDevLink(pRx, false))
+            return false;
+    }
+    return true;
+}
+
+bool CSceneApply::ApplyVideoWallTx(const CHOIVideoWall& wall, CHOIDev* pTx, int r)
+{
+    if (!wall.IsMultiHost() && r != 0)
+        return true;
+    if (!ConnectOrLog(pTx))
+        return false;
+    const int R = wall.m_nRowCount;
+    const int C = wall.m_nColCount;
+    pTx->SetParam("s_vw_name", wall.m_strName, false);
+    pTx->SetParam("s_vw_mode", wall.m_nMode, false);
+    pTx->SetParam("s_vw_pos_row", wall.m_nRow, false);
+    pTx->SetParam("s_vw_pos_col", wall.m_nCol, false);
+    pTx->SetParam("s_vw_row_count", R, false);
+    pTx->SetParam("s_vw_col_count", C, false);
+    pTx->SetParam("s_vw_row", r, false);
+    SetFlag(pTx, "en_video_wall", true);
+    pTx->SendEvent(QString::asprintf("e_vw_pos_layout_%d_%d", R - 1, C - 1));
+    pTx->SendEvent(
+        QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
+    if (wall.IsMultiHost()) {
+        pTx->SendEvent(QString::asprintf("e_vw_enable_%d_%d_%d_0", R - 1, C - 1, r));
+        pTx->SendEvent(QString::asprintf("e_vw_refresh_pos_idx_force_%d_%d", r, C - 1));
+    } else {
+        pTx->SendEvent("e_vw_enable_0_0_0_0");
+        pTx->SendEvent("e_vw_refresh_pos_idx_force_0_0");
+    }
+    QueueAdjustment(pTx, CHOIScene::E_VWS_VSHIFT);
+    AddPendingDev(pTx);
+    return true;
+}
+
+bool CSceneApply::ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOIDev* pRx, int r, int c)
+{
+    if (!ConnectOrLog(pRx))
+        return false;
+    const int R = wall.m_nRowCount;
+    const int C = wall.m_nColCount;
+    WriteSceneInfo(pRx, false);
+    SetFlag(pRx, "hostnamebydipswitch", false);
+    SetFlag(pRx, "en_video_wall", true);
+    pRx->SetParam("s_vw_name", wall.m_strName, false);
+    SetFlag(pRx, "multicast_on", true);
+    pRx->SetParam("ch_select", pTx->GetHostNameId(), false);
+    pRx->SetOption("vi", ViElement(m_pDevMgr, pRx, pTx, "1 "), false);
+    SetFlag(pRx, "reset_ch_on_boot", false);
+    pRx->SendEvent(QString::asprintf("e_vw_pos_layout_%d_%d", R - 1, C - 1));
+    pRx->SendEvent("e_reconnect");
+    pRx->SendEvent(
+        QString::asprintf("e_vw_moninfo_%d_%d_%d_%d", wall.m_nVw, wall.m_nOw, wall.m_nVh, wall.m_nOh));
+    // Every row of a multi-host wall is a picture of its own.
+    pRx->SendEvent(QString::asprintf("e_vw_enable_%d_%d_%d_%d", R - 1, C - 1, wall.IsMultiHost() ? 0 : r, c));
+    pRx->SendEvent(QString::asprintf("e_vw_refresh_pos_idx_%d_%d", r, c));
+    QueueAdjustment(pRx, CHOIScene::E_VWS_ALL);
+    pRx->SaveParams();
+    AddPendingDev(pRx);
+    return true;
+}
+
+// A cell with only a TX or only an RX shows nothing: its devices stop, but remember the scene.
+void CSceneApply::StopHalfFilledCell(const T_SceneCell& cell)
+{
+    QList<CHOIDev*> listDevs = cell.listTx;
+    if (cell.pRx)
+        listDevs.append(cell.pRx);
+    for (CHOIDev* pDev : qAsConst(listDevs)) {
+        if (!m_setPendingDevs.contains(pDev) && StopDevLink(pDev, false))
+            WriteSceneInfo(pDev, true);
+    }
+}
+
+bool CSceneApply::FailOperation()
+{
+    emit OnStatusChange(E_SS_FAILED);
+    AbortApply();
+    return false;
+}
+
+bool CSceneApply::Apply(int nMode)
+{
+    StartOperation();
+    m_nApplyMode = nMode;
+    Log(tr("Apply scene ..."));
+    QList<const CHOIVideoWall*> listDone;
+    for (const T_SceneCell& cell : m_scene.GetCells()) {
+        if (!cell.pVideoWall || listDone.contains(cell.pVideoWall))
+            continue;
+        listDone.append(cell.pVideoWall);
+        if (!ApplyVideoWall(*cell.pVideoWall))
+            return FailOperation();
+    }
+    for (const T_SceneCell& cell : m_scene.GetCells()) {
+        if (!cell.pVideoWall && cell.pRx && !ApplyCellLink(cell))
+            return FailOperation();
+    }
+    for (const T_SceneCell& cell : m_scene.GetCells()) {
+        const bool bHalfFilled = cell.listTx.isEmpty() == (cell.pRx != nullptr);
+        if (bHalfFilled)
+            StopHalfFilledCell(cell);
+    }
+    m_nTotal = m_setPendingDevs.size();
+    if (m_nTotal == 0)
+        return FailOperation();
+    emit OnProgressNotify(E_PN_SCENE, 1);
+    return true;
+}
+
+bool CSceneApply::UpdateCellLink(const QList<QPair<int, int>>& listCells)
+{
+    StartOperation();
+    if (listCells.isEmpty())
+        return false;
+    Log(tr("Update Cell link ..."));
+    QList<const T_SceneCell*> listInGrid;
+    for (const QPair<int, int>& pos : listCells) {
+        if (m_scene.IsInGrid(pos.first, pos.second))
+            listInGrid.append(&m_scene.GetCell(pos.first, pos.second));
+    }
+    QList<const CHOIVideoWall*> listDone;
+    for (const T_SceneCell* pCell : qAsConst(listInGrid)) {
+        if (!pCell->pVideoWall || listDone.contains(pCell->pVideoWall))
+            continue;
+        listDone.append(pCell->pVideoWall);
+        if (!ApplyVideoWall(*pCell->pVideoWall))
+            return FailOperation();
+    }
+    for (const T_SceneCell* pCell : qAsConst(listInGrid)) {
+        if (!pCell->pVideoWall && pCell->pRx && !ApplyCellLink(*pCell))
+            return FailOperation();
+    }
+    m_nTotal = m_setPendingDevs.size();
+    return true;
+}
+
+bool CSceneApply::UpdateCellLink(int nRow, int nCol)
+{
+    return UpdateCellLink(QList<QPair<int, int>>{qMakePair(nRow, nCol)});
+}
+
+// The end of queuing for the operations that start with a progress report: false, reported as a
+// failure, when no device could be reached.
+bool CSceneApply::EndQueuing()
+{
+    m_nTotal = m_setPendingDevs.size();
+    if (m_nTotal > 0)
+        return true;
+    emit OnProgressNotify(E_PN_IDLE, 100);
+    emit OnStatusChange(E_SS_FAILED);
+    return false;
+}
+
+bool CSceneApply::StopLink(const QList<CHOIDev*>& listDevs)
+{
+    StartOperation();
+    Log(tr("Stop link ..."));
+    emit OnProgressNotify(E_PN_SCENE, 1);
+    for (CHOIDev* pDev : listDevs)
+        StopDevLink(pDev, true);
+    return EndQueuing();
+}
+
+bool CSceneApply::ApplyVideoWallDevSetup(CHOIDev* pDev, CHOIScene::E_VwSetupItem eItem)
+{
+    StartOperation();
+    Log(tr("Apply VideoWall Device Setup ..."));
+    emit OnProgressNotify(E_PN_SCENE, 1);
+    if (pDev->ConnectToDev()) {
+        QueueAdjustment(pDev, eItem);
+        AddPendingDev(pDev);
+    }
+    return EndQueuing();
+}
+
+bool CSceneApply::ApplyVideoWallTo1x1(const QList<CHOIDev*>& listDevs)
+{
+    StartOperation();
+    Log(tr("Apply VideoWall To 1x1 ..."));
+    emit OnProgressNotify(E_PN_SCENE, 1);
+    for (CHOIDev* pDev : listDevs) {
+        if (!pDev->ConnectToDev())
+            continue;
+        LeaveVideoWallMode(pDev);
+        AddPendingDev(pDev);
+    }
+    if (EndQueuing())
+        return true;
+    AbortApply();
+    return false;
+}
+
+void CSceneApply::AbortApply()
+{
+    for (CHOIDev* pDev : qAsConst(m_setPendingDevs)) {
+        disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CSceneApply::slotOnDevCmdCompleted);
+        pDev->CloseChannel();
+    }
+    m_setPendingDevs.clear();
+    m_nTotal = m_nErrors = m_nApplyMode = 0;
+    Log(tr(kSceneFails).arg(m_scene.GetName()));
+}
+
+void CSceneApply::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult)
+{
+    if (emCtrlObj != E_CO_COMMAND || !m_setPendingDevs.remove(pDev))
+        return;
+    disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CSceneApply::slotOnDevCmdCompleted);
+    if (m_nTotal > 0)
+        emit OnProgressNotify(E_PN_SCENE, (m_nTotal - m_setPendingDevs.size()) * 100 / m_nTotal);
+    switch (eResult) {
+    case E_CR_SUCCEED:
+        Log(tr("Device('%1') is applied.").arg(pDev->GetName()));
+        break;
+    case E_CR_FAILED:
+    case E_CR_TIMEOUT:
+        Log(tr("Device('%1') fails to be applied.").arg(pDev->GetName()));
+        ++m_nErrors;
+        break;
+    case E_CR_CONNECT_TIMEOUT:
+        Log(tr("Device('%1') fails to be connected.").arg(pDev->GetName()));
+        ++m_nErrors;
+        break;
+    default:
+        break;
+    }
+    if (m_setPendingDevs.isEmpty())
+        FinishOperation();
+}
+
+void CSceneApply::FinishOperation()
+{
+    if (m_nErrors == 0) {
+        Log(tr("Scene('%1') is applied.").arg(m_scene.GetName()));
+        m_eStatus = E_SS_APPLIED;
+    } else {
+        Log(tr(m_nErrors == m_nTotal ? kSceneFails : kSceneWithErrors).arg(m_scene.GetName()));
+        m_eStatus = E_SS_FAILED;
+    }
+    emit OnStatusChange(m_eStatus);
+    emit OnProgressNotify(E_PN_IDLE, 100);
+    m_nApplyMode = 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "hoicomm/commdefs.h"
+#include "hoidev/hoidevdefs.h"
+#include "hoidev/hoiscene.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+
+class CHOIDev;
+class CHOIDevMgr;
+
+// Turns a scene into device settings. Every operation only queues commands on the devices' channels and
+// registers the devices as pending; the devices' reports of their command queues end it with a log line
+// and a status. Reads the scene as it is while commands are queued and never changes it; the scene owns
+// its apply and relays the signals.
+class CSceneApply : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSceneApply(const CHOIScene& scene);
+
+    E_SceneStatus GetStatus() const { return m_eStatus; }
+    void SetStatus(E_SceneStatus eStatus) { m_eStatus = eStatus; }
+    // Busy while an operation waits for devices to finish their command queues. Starting an operation
+    // discards the pending set of one still running.
+    bool IsBusy() const { return !m_setPendingDevs.isEmpty(); }
+    // 0 none, 1 started by hand, 2 started by a schedule; only the full apply sets it.
+    int GetApplyMode() const { return m_nApplyMode; }
+    // Registers a device whose command queue the running operation waits for.
+    void AddPendingDev(CHOIDev* pDev);
+    // The scene let go of the device: the running operation no longer waits for it.
+    void ForgetDev(CHOIDev* pDev) { m_setPendingDevs.remove(pDev); }
+
+    // Full apply, started by hand (nMode 1) or by a schedule (2); true when commands were queued for at
+    // least one device.
+    bool Apply(int nMode);
+    // Re-applies the links of the listed cells (row, column).
+    bool UpdateCellLink(const QList<QPair<int, int>>& listCells);
+    bool UpdateCellLink(int nRow, int nCol);
+    // Stops the links of the devices and clears their scene; false when none could be reached.
+    bool StopLink(const QList<CHOIDev*>& listDevs);
+    // Queues the stop-link commands of one device and registers it, without starting an operation.
+    bool StopDevLink(CHOIDev* pDev, bool bClearScene);
+    // Sends (without saving) the video wall fine adjustment of one device.
+    bool ApplyVideoWallDevSetup(CHOIDev* pDev, CHOIScene::E_VwSetupItem eItem);
+    // Takes the devices out of video wall mode; false when none could be reached.
+    bool ApplyVideoWallTo1x1(const QList<CHOIDev*>& listDevs);
+    // Gives up the running operation; the stored status stays.
+    void AbortApply();
+
+public slots:
+    void slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
+
+signals:
+    void OnStatusChange(E_SceneStatus eStatus);
+    void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);
+    void OnProgressLog(QString strLog);
+
+private:
+    void StartOperation();
+    bool FailOperation();
+    bool EndQueuing();
+    void FinishOperation();
+    void Log(const QString& strText) { emit OnProgressLog(strText); }
+    bool ConnectOrLog(CHOIDev* pDev);
+    bool CheckLinkIds(const QList<CHOIDev*>& listTx);
+    void WriteSceneInfo(CHOIDev* pDev, bool bSave);
+    void LeaveVideoWallMode(CHOIDev* pDev);
+    void QueueAdjustment(CHOIDev* pDev, CHOIScene::E_VwSetupItem eItem);
+    QString ViOfCell(const T_SceneCell& cell) const;
+    bool ApplyTx(CHOIDev* pTx);
+    bool ApplyRx(const T_SceneCell& cell, CHOIDev* pRx);
+    bool ApplyCellLink(const T_SceneCell& cell);
+    bool ApplyVideoWall(const CHOIVideoWall& wall);
+    bool ApplyVideoWallRow(const CHOIVideoWall& wall, int r, int& nCount);
+    bool ApplyVideoWallTx(const CHOIVideoWall& wall, CHOIDev* pTx, int r);
+    bool ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOIDev* pRx, int r, int c);
+    void StopHalfFilledCell(const T_SceneCell& cell);
+
+    const CHOIScene& m_scene;
+    CHOIDevMgr* const m_pDevMgr;
+    E_SceneStatus m_eStatus = E_SS_EDIT;
+    QSet<CHOIDev*> m_setPendingDevs;
+    int m_nTotal = 0;
+    int m_nErrors = 0;
+    int m_nApplyMode = 0;
+};
