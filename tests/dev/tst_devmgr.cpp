@@ -83,6 +83,8 @@ private slots:
     void floodFromOneAddress_data();
     void floodFromOneAddress();
     void identityFailureWhileDiscovering();
+    void identityFailureOutsideSearch();
+    void managerGoneWhileUpdating();
     void onlineCheckIsSilent();
     void hdcpWrittenOnce();
     void retriesThenConnectTimeout();
@@ -334,6 +336,12 @@ void TestDevMgr::knownDevicesFoundAgain()
     QCOMPARE(pPlain->GetIpAddr(), QString("10.77.2.9"));
     QCOMPARE(Dev("ZRX150-0b00000000f2"), pClassic);
     QCOMPARE(pClassic->GetHostNameId(), QString("0b00000000f2"));
+    // The look-ups follow: nothing under the old host name, id or address.
+    QVERIFY(!Dev(kClassic));
+    QCOMPARE(m_pMgr->FindDevByHostNameId("0b00000000f2"), pClassic);
+    QVERIFY(!m_pMgr->FindDevByHostNameId("0b0000000002"));
+    QCOMPARE(m_pMgr->FindDevByIp(kSpareAddr), pPlain);
+    QVERIFY(!m_pMgr->FindDevByIp(kPlainAddr));
     for (const QList<QVariant>& args : qAsConst(notifySpy))
         QVERIFY(args.at(1).value<E_DeviceNotify>() != E_DN_ADDED);
 }
@@ -519,6 +527,61 @@ void TestDevMgr::identityFailureWhileDiscovering()
     QVERIFY(!m_pMgr->GetSearcher()->IsSearching());
     QCOMPARE(stopSpy.count(), 1);
     QVERIFY(stopSpy.at(0).at(0).toInt() > 0);
+}
+
+// Outside a search a failed identity check removes the device and reports as the last discovery left
+// things: after a search, the end of the search once more; after an online check that found devices,
+// progress.
+void TestDevMgr::identityFailureOutsideSearch()
+{
+    StartSim({kSlow});
+    QVERIFY(Search());
+    const int nFound = m_pMgr->DevCount();
+    QSignalSpy notifySpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    QSignalSpy progressSpy(m_pMgr.get(), &CHOIDevMgr::OnProgressNotify);
+    QSignalSpy stopSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
+    const auto failIdentity = [&] {
+        CHOIDev* pImpostor = Register(kImpostor, "10.77.2.6");
+        notifySpy.clear();
+        progressSpy.clear();
+        QVERIFY(pImpostor->UpdateFromDev());
+        QVERIFY(notifySpy.wait(kMediumMs));
+        QCOMPARE(notifySpy.last().at(1).value<E_DeviceNotify>(), E_DN_REMOVED);
+        QVERIFY(!Dev(kImpostor));
+    };
+    failIdentity();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(stopSpy.count(), 1);
+    QCOMPARE(stopSpy.at(0).at(0).toInt(), nFound);
+    QCOMPARE(progressSpy.last().at(0).value<E_ProgressNotify>(), E_PN_IDLE);
+    QCOMPARE(m_log.last(), QString("The search is complete."));
+
+    QSignalSpy discoveredSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStop);
+    m_pMgr->SetOnlineCheckIntervalsMs(0, 600000);
+    m_pMgr->StartOnlineCheck();
+    QVERIFY(discoveredSpy.wait(kMediumMs));
+    failIdentity();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(stopSpy.count(), 1);
+    QCOMPARE(progressSpy.size(), 1);
+    QCOMPARE(progressSpy.at(0).at(0).value<E_ProgressNotify>(), E_PN_DEVICE);
+    QCOMPARE(progressSpy.at(0).at(1).toInt(), 50);
+}
+
+// The new devices a search has found but not listed yet go with the manager, once.
+void TestDevMgr::managerGoneWhileUpdating()
+{
+    // The slow device keeps the search updating until its reply time-out.
+    StartSim({kImpostor});
+    QSignalSpy notifySpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    QVERIFY(m_pMgr->StartSearch(false));
+    QVERIFY(notifySpy.wait(kSearchMs));
+    QCOMPARE(notifySpy.at(0).at(1).value<E_DeviceNotify>(), E_DN_ADDED);
+    QVERIFY(m_pMgr->IsSearching());
+    QVERIFY(!Dev(kSlow));
+    m_pMgr.reset();
 }
 
 void TestDevMgr::onlineCheckIsSilent()

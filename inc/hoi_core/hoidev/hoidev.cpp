@@ -132,7 +132,13 @@ QString CHOIDev::GetHostNameId()
 {
     if (m_strHostNameId.isEmpty())
         m_strHostNameId = QString(m_strEthAddr).remove(':');
-    return IsPlainName(m_strHostNameId) ? m_strHostNameId : QString();
+    return PeekHostNameId();
+}
+
+QString CHOIDev::PeekHostNameId() const
+{
+    const QString strId = m_strHostNameId.isEmpty() ? QString(m_strEthAddr).remove(':') : m_strHostNameId;
+    return IsPlainName(strId) ? strId : QString();
 }
 
 void CHOIDev::SetAlias(const QString& strName)
@@ -143,18 +149,45 @@ void CHOIDev::SetAlias(const QString& strName)
     emit OnNameChanged(this);
 }
 
+// Runs a change of fields and tells the registry when a field it finds devices by has changed.
+template <typename Fn> void CHOIDev::ChangeKeys(Fn fnChange)
+{
+    const QString strHost = m_strHostName;
+    const QString strId = m_strHostNameId;
+    const QString strEth = m_strEthAddr;
+    const QString strIp = m_strIpAddr;
+    fnChange();
+    if (strHost != m_strHostName || strId != m_strHostNameId || strEth != m_strEthAddr ||
+        strIp != m_strIpAddr)
+        emit OnLookupKeysChanged(this);
+}
+
 void CHOIDev::SetHostName(const QString& strHostName, bool bUpdateId)
 {
-    SetIfDiffers(m_strHostName, strHostName);
-    const int nDash = strHostName.indexOf('-');
-    if (bUpdateId && nDash >= 0)
-        m_strHostNameId = strHostName.mid(nDash + 1, kHostNameIdMaxLen);
+    ChangeKeys([&] {
+        SetIfDiffers(m_strHostName, strHostName);
+        const int nDash = strHostName.indexOf('-');
+        if (bUpdateId && nDash >= 0)
+            m_strHostNameId = strHostName.mid(nDash + 1, kHostNameIdMaxLen);
+    });
+}
+
+void CHOIDev::SetHostNameId(const QString& strId)
+{
+    ChangeKeys([&] { SetIfDiffers(m_strHostNameId, strId); });
+}
+
+void CHOIDev::SetEthAddr(const QString& str)
+{
+    ChangeKeys([&] { SetIfDiffers(m_strEthAddr, str); });
 }
 
 void CHOIDev::SetIpAddr(const QString& strIpAddr)
 {
-    if (strIpAddr != m_strIpAddr && !QHostAddress(strIpAddr).isNull())
-        m_strIpAddr = strIpAddr;
+    ChangeKeys([&] {
+        if (strIpAddr != m_strIpAddr && !QHostAddress(strIpAddr).isNull())
+            m_strIpAddr = strIpAddr;
+    });
 }
 
 void CHOIDev::SetNetmask(const QString& strNetmask)
@@ -311,7 +344,7 @@ void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue,
     Log(QString("'%1' read param name='%2', value='%3'")
             .arg(GetDisplayHostName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
     if (eResult == E_CR_SUCCEED)
-        StoreReadValue(strParamName, strParamValue);
+        ChangeKeys([&] { StoreReadValue(strParamName, strParamValue); });
     else
         ClearFailedRead(strParamName);
     emit OnReadParam(this, strParamName, strParamValue, eResult);

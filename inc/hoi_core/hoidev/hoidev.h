@@ -112,6 +112,8 @@ public:
     int GetIfIndex() const;
     // The host name id, filled from the MAC address (without colons) when it was never set.
     QString GetHostNameId();
+    // The id GetHostNameId returns now, without filling it.
+    QString PeekHostNameId() const;
 
     DevType GetType() const { return m_eType; }
     void SetType(DevType eType) { m_eType = eType; }
@@ -125,7 +127,7 @@ public:
     // With bUpdateId set and a "-" in the name, the host name id becomes the (at most 12) characters after
     // it.
     void SetHostName(const QString& strHostName, bool bUpdateId);
-    void SetHostNameId(const QString& strId) { SetIfDiffers(m_strHostNameId, strId); }
+    void SetHostNameId(const QString& strId);
     const QString& GetIpAddr() const { return m_strIpAddr; }
     void SetIpAddr(const QString& strIpAddr);
     const QString& GetNetmask() const { return m_strNetmask; }
@@ -136,7 +138,7 @@ public:
     const QString& GetScene() const { return m_strScene; }
     void SetScene(const QString& str) { SetIfDiffers(m_strScene, str); }
     const QString& GetEthAddr() const { return m_strEthAddr; }
-    void SetEthAddr(const QString& str) { SetIfDiffers(m_strEthAddr, str); }
+    void SetEthAddr(const QString& str);
     const QString& GetSerial() const { return m_strSerial; }
     void SetSerial(const QString& str) { SetIfDiffers(m_strSerial, str); }
     const QString& GetStatus() const { return m_strStatus; }
@@ -207,6 +209,9 @@ signals:
     void OnRecvData(QByteArray strData);
     void OnProgressLog(QString strLog);
     void OnNameChanged(CHOIDev* pDev);
+    // The host name, the host name id, the MAC address or the IP address changed: the registry finds
+    // devices by them.
+    void OnLookupKeysChanged(CHOIDev* pDev);
 
 public slots:
     bool ResetDefault();
@@ -228,6 +233,7 @@ private slots:
 
 private:
     static void SetIfDiffers(QString& strField, const QString& strValue);
+    template <typename Fn> void ChangeKeys(Fn fnChange);
     // One connect attempt; true when the channel is connected.
     bool OpenChannel();
     void CreateChannel();

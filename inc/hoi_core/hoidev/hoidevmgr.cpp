@@ -2,7 +2,9 @@
 
 #include "hoicomm/devicesearcher.h"
 #include "hoicomm/telnetcomm.h"
+#include "hoidev/devsearchsession.h"
 #include "hoidev/hoiscene.h"
+#include "hoidev/onlinecheck.h"
 #include "hoidev/projectfile.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
@@ -45,23 +47,11 @@ QString SetAsideFile(const QString& strPath)
         strAside = strBase + "-" + QString::number(n);
     return QFile::rename(strPath, strAside) ? strAside : QString();
 }
-
-// The registry names of a found device: an encoder with several inputs is one device per interface,
-// "<host>:1" to "<host>:<count>".
-QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHOIDev::DevType eType)
-{
-    const int nIfCount = (eType == CHOIDev::E_DT_TX && info.tx_if_count >= 2) ? info.tx_if_count : 1;
-    if (nIfCount == 1)
-        return {strHost};
-    QStringList names;
-    for (int i = 1; i <= nIfCount; ++i)
-        names << strHost + ':' + QString::number(i);
-    return names;
-}
 } // namespace
 
 CHOIDevMgr::CHOIDevMgr(QObject* pParent)
-    : QObject(pParent), m_pSearcher(new QDeviceSearcher(kSearchRounds, this))
+    : QObject(pParent), m_pSearcher(new QDeviceSearcher(kSearchRounds, this)),
+      m_pOnlineCheck(new COnlineCheck(*this, *m_pSearcher, kFirstOnlineCheckMs, kOnlineCheckMs, this))
 {
     T_ProdIdInfo::RegisterMetaTypes();
     qRegisterMetaType<CHOIDev*>("CHOIDev*");
@@ -69,11 +59,8 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
     qRegisterMetaType<E_ControlObject>("E_ControlObject");
     qRegisterMetaType<E_DeviceNotify>("E_DeviceNotify");
     qRegisterMetaType<E_ProgressNotify>("E_ProgressNotify");
-    connect(m_pSearcher, &QDeviceSearcher::OnFoundDevice, this, &CHOIDevMgr::slotOnFoundDevice);
-    connect(m_pSearcher, &QDeviceSearcher::OnStartBroadcast, this, &CHOIDevMgr::slotOnStartBroadcast);
-    connect(m_pSearcher, &QDeviceSearcher::OnStop, this, &CHOIDevMgr::slotOnSearchStop);
-    m_onlineTimer.setInterval(kOnlineCheckMs);
-    connect(&m_onlineTimer, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckOnLine);
+    // An online check reads no device back.
+    connect(m_pOnlineCheck, &COnlineCheck::OnDiscoveryStart, this, [this] { m_nLastUpdatedCount = 0; });
     // Signals carry scenes that the header only declares.
     qRegisterMetaType<CHOIScene*>("CHOIScene*");
     connect(&m_timerSchedule, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckSchedule);
@@ -84,21 +71,18 @@ CHOIDevMgr::~CHOIDevMgr()
 {
     m_pSearcher->StopSearch();
     ClearAll();
-    // New devices still in the search map belong to the manager through it.
-    for (CHOIDev* pDev : m_mapSearch.keys())
-        delete pDev;
-    m_mapSearch.clear();
+    // With the new devices a search running still owns.
+    delete m_pSession;
 }
 
 void CHOIDevMgr::StartOnlineCheck()
 {
-    QTimer::singleShot(m_nFirstOnlineCheckMs, this, &CHOIDevMgr::slotOnCheckOnLine);
+    m_pOnlineCheck->Start();
 }
 
 void CHOIDevMgr::SetOnlineCheckIntervalsMs(int nFirstMs, int nRepeatMs)
 {
-    m_nFirstOnlineCheckMs = nFirstMs;
-    m_onlineTimer.setInterval(nRepeatMs);
+    m_pOnlineCheck->SetIntervalsMs(nFirstMs, nRepeatMs);
 }
 
 bool CHOIDevMgr::LoadProducts()
@@ -209,7 +193,7 @@ void CHOIDevMgr::ClearAll()
     ClearSchedules();
     while (!m_listDevs.isEmpty()) {
         CHOIDev* pDev = m_listDevs.takeLast();
-        m_mapSearch.remove(pDev);
+        ForgetDevice(pDev);
         delete pDev;
     }
     ClearScenes();
@@ -276,33 +260,22 @@ bool CHOIDevMgr::HasUnknownTypeDev() const
 
 CHOIDev* CHOIDevMgr::FindDevByHostName(const QString& strHostName) const
 {
-    if (strHostName.isEmpty())
-        return nullptr;
-    for (CHOIDev* pDev : m_listDevs) {
-        if (pDev->GetHostName() == strHostName)
-            return pDev;
-    }
-    return nullptr;
+    return strHostName.isEmpty() ? nullptr : m_index.FirstByHostName(strHostName);
 }
 
 CHOIDev* CHOIDevMgr::FindDevByIp(const QString& strIpAddr) const
 {
-    for (CHOIDev* pDev : m_listDevs) {
-        if (pDev->GetIpAddr() == strIpAddr)
-            return pDev;
-    }
-    return nullptr;
+    return m_index.FirstByIp(strIpAddr);
 }
 
 CHOIDev* CHOIDevMgr::FindDevByHostNameId(const QString& strId) const
 {
-    if (strId.isEmpty())
-        return nullptr;
-    for (CHOIDev* pDev : m_listDevs) {
-        if (pDev->GetHostNameId() == strId)
-            return pDev;
-    }
-    return nullptr;
+    return strId.isEmpty() ? nullptr : m_index.FirstByHostNameId(strId);
+}
+
+QVector<CHOIDev*> CHOIDevMgr::FindDevsByIp(const QString& strIpAddr) const
+{
+    return m_index.AllByIp(strIpAddr);
 }
 
 CHOIDev* CHOIDevMgr::FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const
@@ -326,12 +299,35 @@ void CHOIDevMgr::ConnectDevSignals(CHOIDev* pDev)
     connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged);
     connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId);
     connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted);
+    connect(pDev, &CHOIDev::OnLookupKeysChanged, this,
+            [this](CHOIDev* pChanged) { m_index.Update(pChanged); });
+}
+
+void CHOIDevMgr::JoinRegistry(CHOIDev* pDev)
+{
+    m_listDevs.append(pDev);
+    m_index.Add(pDev);
+}
+
+// A device leaves the registry: its look-ups, the search and the online check let go of it.
+void CHOIDevMgr::ForgetDevice(CHOIDev* pDev)
+{
+    m_index.Remove(pDev);
+    if (m_pSession)
+        m_pSession->Forget(pDev);
+    m_pOnlineCheck->Forget(pDev);
 }
 
 void CHOIDevMgr::AddImportedDevice(CHOIDev* pDev)
 {
-    m_listDevs.append(pDev);
+    JoinRegistry(pDev);
     ConnectDevSignals(pDev);
+}
+
+void CHOIDevMgr::AddFoundDevice(CHOIDev* pDev)
+{
+    JoinRegistry(pDev);
+    emit OnDeviceNotify(pDev, E_DN_ADDED);
 }
 
 void CHOIDevMgr::AddImportedSchedule(T_Schedule* pSchedule)
@@ -344,7 +340,7 @@ bool CHOIDevMgr::RemoveDevice(CHOIDev* pDev)
     if (!m_listDevs.contains(pDev))
         return false;
     m_listDevs.removeAll(pDev);
-    m_mapSearch.remove(pDev);
+    ForgetDevice(pDev);
     RemoveDevFromScenes(pDev);
     emit OnDeviceNotify(pDev, E_DN_REMOVED);
     DeleteDevice(pDev);
@@ -397,177 +393,30 @@ void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 
 bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
 {
-    if (m_nSearchState != 0)
+    if (IsSearching())
         return false;
     m_pSearcher->StopSearch();
-    m_bSilent = false;
+    m_pOnlineCheck->Cancel();
     m_bRestoreAfterSearch = bRestoreSceneAfterSearch;
-    m_nUpdatedCount = 0;
-    ClearFound();
-    for (CHOIDev* pDev : qAsConst(m_listDevs))
-        pDev->SetScene(QString());
-    EmitProgressLog("Search start...");
-    m_nSearchState = 1;
-    emit OnSearchStart();
-    emit OnProgressNotify(E_PN_DEVICE, 0);
-    m_pSearcher->StartSearch();
+    m_pSession = new CDevSearchSession(*this, *m_pSearcher, bRestoreSceneAfterSearch, this);
+    connect(m_pSession, &CDevSearchSession::OnStarted, this, &CHOIDevMgr::OnSearchStart);
+    connect(m_pSession, &CDevSearchSession::OnProgressNotify, this, &CHOIDevMgr::OnProgressNotify);
+    connect(m_pSession, &CDevSearchSession::OnUnverified, this,
+            [this](CHOIDev* pDev, E_CommResult eResult) { slotOnVertifyDevId(pDev, false, eResult); });
+    connect(m_pSession, &CDevSearchSession::OnFinished, this, &CHOIDevMgr::slotOnSearchFinished);
+    m_pSession->Start();
     return true;
 }
 
-void CHOIDevMgr::slotOnStartBroadcast(int nTotal, int iCurrent, QString addr)
+bool CHOIDevMgr::IsSearching() const
 {
-    if (m_bSilent)
-        return;
-    EmitProgressLog(QString("[%1]Start multicast on %2").arg(QString::number(iCurrent), addr));
-    emit OnProgressNotify(E_PN_DEVICE, nTotal > 0 ? iCurrent * 50 / nTotal : 0);
+    return m_pSession && m_pSession->GetState() != CDevSearchSession::E_SS_DONE;
 }
 
-// Answers are only gathered while discovery runs and merged when it ends: whether an answer under an
-// unknown host name is a registered device that was renamed can only be told once every registered
-// device had the chance to answer under its own name.
-void CHOIDevMgr::slotOnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
-                                   QByteArray strStatus)
-{
-    const QString strHost = QString::fromUtf8(strHostName);
-    const QString strIp = QString::fromUtf8(strIpAddr);
-    const QString strStat = QString::fromUtf8(strStatus);
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = FindProductByHostName(strHost, &eType);
-    const bool bNamesRegistered = pInfo && NamesRegisteredDevice(strHost, *pInfo, eType);
-    T_AddrAnswer& answer = m_mapAddrAnswers[strIp];
-    // A registered device's own answer displaces a stranger's taken before it; any other answer after
-    // the first from the address is one too many.
-    const bool bTaken = !answer.strHost.isEmpty();
-    const bool bDisplaces = bTaken && bNamesRegistered && !answer.bNamesRegistered;
-    const bool bSurplus = bTaken ? !bDisplaces : !pInfo && answer.bUnknownSeen;
-    if (bSurplus || bDisplaces)
-        NoteIgnoredAnswers(strIp, answer);
-    if (bSurplus)
-        return;
-    if (!m_bSilent) {
-        EmitProgressLog(QString("[%1] found device: Hostname=%2, IP=%3, Status=%4")
-                            .arg(strBroadcastAddr, GetDisplayHostName(strHost), strIp, strStat));
-    }
-    if (!pInfo) {
-        answer.bUnknownSeen = true;
-        if (!m_bSilent)
-            EmitProgressLog(QString("Unkown Device type, device host name is '%1'.").arg(strHost));
-        return;
-    }
-    answer.strHost = strHost;
-    answer.strStatus = strStat;
-    answer.bNamesRegistered = bNamesRegistered;
-}
-
-bool CHOIDevMgr::NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
-                                       CHOIDev::DevType eType) const
-{
-    const QStringList names = InterfaceNames(strHost, info, eType);
-    return std::any_of(names.cbegin(), names.cend(),
-                       [this](const QString& strName) { return FindDevByHostName(strName) != nullptr; });
-}
-
-// Anything can send to the answer port under any source address: one line per address and search.
-void CHOIDevMgr::NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer)
-{
-    if (answer.bIgnoredLogged)
-        return;
-    answer.bIgnoredLogged = true;
-    const QString strLine =
-        QString("Answers from %1 under other host names are ignored: an address answers for one device.")
-            .arg(strIpAddr);
-    if (m_bSilent)
-        qCDebug(lcHoiDev).noquote() << strLine;
-    else
-        EmitProgressLog(strLine);
-}
-
-// Each registered device is claimed by at most one interface of one answer: first by its host name, for
-// all answers, then by address for the interfaces that no host name matched.
-void CHOIDevMgr::MergeAnswers()
-{
-    const QMap<QString, T_AddrAnswer> answers = std::exchange(m_mapAddrAnswers, {});
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        const T_ProdIdInfo* pInfo = FindProductByHostName(it->strHost, &eType);
-        if (!pInfo)
-            continue;
-        for (const QString& strName : InterfaceNames(it->strHost, *pInfo, eType)) {
-            CHOIDev* pDev = FindDevByHostName(strName);
-            if (pDev && !m_mapSearch.contains(pDev))
-                ClaimDevice(pDev, strName, it.key(), it->strStatus);
-        }
-    }
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        if (const T_ProdIdInfo* pInfo = FindProductByHostName(it->strHost, &eType))
-            MergeByAddress(it.key(), it.value(), pInfo, eType);
-    }
-}
-
-// The interfaces of the answer that no host name matched: a registered device of the same model at the
-// address that no answer has claimed takes the new host name (a device whose host name changed keeps
-// its identity); otherwise the interface is a new device.
-void CHOIDevMgr::MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer,
-                                const T_ProdIdInfo* pInfo, CHOIDev::DevType eType)
-{
-    for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
-        CHOIDev* pNamed = FindDevByHostName(strName);
-        if (pNamed && m_mapSearch.contains(pNamed))
-            continue;
-        CHOIDev* pDev = FindUnclaimedAt(strIpAddr, pInfo);
-        if (!pDev && m_bSilent) {
-            qCDebug(lcHoiDev) << "ignore new device:" << strIpAddr;
-            return;
-        }
-        if (!pDev) {
-            pDev = new CHOIDev(this, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
-            ConnectDevSignals(pDev);
-        }
-        ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
-    }
-}
-
-// Only a device of the same model: its type and command set were fixed when it was made.
-CHOIDev* CHOIDevMgr::FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const
-{
-    for (CHOIDev* pDev : m_listDevs) {
-        if (pDev->GetIpAddr() == strIpAddr && !m_mapSearch.contains(pDev) &&
-            FindProductByHostName(pDev->GetHostName()) == pInfo)
-            return pDev;
-    }
-    return nullptr;
-}
-
-void CHOIDevMgr::ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
-                             const QString& strStatus)
-{
-    m_mapSearch.insert(pDev, T_SceneRestoreInfo());
-    pDev->SetStatus(strStatus);
-    pDev->SetIpAddr(strIpAddr);
-    pDev->SetHostName(strName, true);
-}
-
-void CHOIDevMgr::slotOnSearchStop()
-{
-    MergeAnswers();
-    UpdateOnlineFlags();
-    qCDebug(lcHoiDev) << "multicast found device count =" << m_mapSearch.size();
-    if (m_bSilent) {
-        ApplyHdcpSilently();
-        return;
-    }
-    if (m_mapSearch.isEmpty()) {
-        FinishSearch(0);
-        return;
-    }
-    StartUpdatePhase();
-}
-
-void CHOIDevMgr::UpdateOnlineFlags()
+void CHOIDevMgr::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)
 {
     for (CHOIDev* pDev : qAsConst(m_listDevs)) {
-        const bool bFound = m_mapSearch.contains(pDev);
+        const bool bFound = setFound.contains(pDev);
         if (bFound == pDev->IsOnline())
             continue;
         if (!bFound && pDev->GetComm())
@@ -582,74 +431,6 @@ bool CHOIDevMgr::HdcpValue(const CHOIDev* pDev, bool* pEnable) const
     return !pDev->IsHdcpApplied() && m_catalogue.FindHdcp(pDev->GetHostName(), pEnable);
 }
 
-void CHOIDevMgr::ApplyHdcpSilently()
-{
-    const QList<CHOIDev*> devs = m_mapSearch.keys();
-    for (CHOIDev* pDev : devs) {
-        bool bEnable = false;
-        if (HdcpValue(pDev, &bEnable) && pDev->SetVideoParam(T_ProdIdInfo::E_OPT_HDCP_ENABLE, bEnable, true))
-            pDev->SetHdcpApplied(true);
-    }
-}
-
-void CHOIDevMgr::StartUpdatePhase()
-{
-    m_nSearchState = 2;
-    m_listUpdateQueue = m_mapSearch.keys();
-    StartNextUpdates();
-}
-
-// Starting a read-back connects a device and queues its commands; a few hundred in one go would block
-// the event loop for a noticeable time, so they start in batches, one batch per turn of the loop.
-void CHOIDevMgr::StartNextUpdates()
-{
-    for (int n = 0; n < kUpdateBatch && !m_listUpdateQueue.isEmpty(); ++n) {
-        CHOIDev* pDev = m_listUpdateQueue.takeFirst();
-        // A device that failed its identity check meanwhile has left the map (and may be gone).
-        if (m_mapSearch.contains(pDev))
-            StartUpdate(pDev);
-    }
-    if (!m_listUpdateQueue.isEmpty()) {
-        QTimer::singleShot(0, this, &CHOIDevMgr::StartNextUpdates);
-        return;
-    }
-    if (m_mapSearch.isEmpty())
-        FinishSearch(m_nUpdatedCount);
-}
-
-void CHOIDevMgr::StartUpdate(CHOIDev* pDev)
-{
-    CBaseComm* pComm = pDev->GetComm();
-    if (pComm && pComm->SendQueueCount() > 0) {
-        EmitProgressLog("Warning: device cmmmand queue is not empty when update.");
-        pComm->ClearSendQueue();
-    }
-    if (!pDev->UpdateFromDev()) {
-        m_mapSearch.remove(pDev);
-        if (!m_listDevs.contains(pDev))
-            DeleteDevice(pDev);
-        return;
-    }
-    bool bEnable = false;
-    if (HdcpValue(pDev, &bEnable))
-        pDev->SetHdcp(bEnable, false);
-    pDev->SetOnline(true);
-    connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted, Qt::UniqueConnection);
-    connect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam, Qt::UniqueConnection);
-}
-
-void CHOIDevMgr::StopUpdateSignals(CHOIDev* pDev)
-{
-    disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::slotOnDevCmdCompleted);
-    disconnect(pDev, &CHOIDev::OnReadParam, this, &CHOIDevMgr::slotOnDevReadParam);
-}
-
-void CHOIDevMgr::EmitUpdateProgress()
-{
-    if (!m_mapSearch.isEmpty())
-        emit OnProgressNotify(E_PN_DEVICE, m_nUpdatedCount * 50 / m_mapSearch.size() + 50);
-}
-
 void CHOIDevMgr::slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult)
 {
     Q_UNUSED(eResult)
@@ -658,86 +439,41 @@ void CHOIDevMgr::slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult e
         return;
     }
     EmitProgressLog(QString("Device('%1') fails to be verified.").arg(pDev->GetName()));
-    const bool bInSearch = m_mapSearch.remove(pDev) > 0;
-    StopUpdateSignals(pDev);
-    if (!RemoveDevice(pDev) && bInSearch)
-        DeleteDevice(pDev);
-    EmitUpdateProgress();
-    // The empty-map check also runs outside a search, so that whoever waits for a search hears its end;
-    // but not while discovery runs, whose map fills only when it ends.
-    if (m_nSearchState == 2 && m_mapSearch.size() == m_nUpdatedCount)
-        CompleteSearch();
-    else if (m_nSearchState != 1 && m_mapSearch.isEmpty())
-        FinishSearch(m_nUpdatedCount);
-}
-
-void CHOIDevMgr::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult)
-{
-    if (emCtrlObj != E_CO_COMMAND || !m_mapSearch.contains(pDev))
-        return;
-    if (!pDev->IsVerified()) {
-        slotOnVertifyDevId(pDev, false, eResult);
+    if (IsSearching()) {
+        m_pSession->DropUnverified(pDev);
         return;
     }
-    ++m_nUpdatedCount;
-    if (!m_listDevs.contains(pDev)) {
-        m_listDevs.append(pDev);
-        emit OnDeviceNotify(pDev, E_DN_ADDED);
-    }
-    EmitProgressLog(
-        QString(eResult == E_CR_SUCCEED ? "Device('%1') is updated." : "Device('%1') fails to be updated.")
-            .arg(pDev->GetName()));
-    EmitUpdateProgress();
-    StopUpdateSignals(pDev);
-    if (m_nUpdatedCount == m_mapSearch.size())
-        CompleteSearch();
+    RemoveDevice(pDev);
+    ReportIdentityFailureOutsideSearch();
 }
 
-void CHOIDevMgr::slotOnDevReadParam(CHOIDev* pDev, QByteArray strParamName, QByteArray strParamValue,
-                                    E_CommResult eResult)
+// Outside a search a failed identity check still reports as the last discovery left things, so that
+// whoever waits for a search hears its end: progress while devices that answered the last online check
+// remain, else the end of a search once more.
+void CHOIDevMgr::ReportIdentityFailureOutsideSearch()
 {
-    if (eResult != E_CR_SUCCEED)
-        return;
-    const auto it = m_mapSearch.find(pDev);
-    if (it != m_mapSearch.end())
-        it->Store(strParamName, strParamValue);
+    const int nLeft = m_pOnlineCheck->FoundCount();
+    if (nLeft > 0)
+        emit OnProgressNotify(E_PN_DEVICE, m_nLastUpdatedCount * 50 / nLeft + 50);
+    else
+        FinishSearch(m_nLastUpdatedCount);
 }
 
-void CHOIDevMgr::CompleteSearch()
+void CHOIDevMgr::slotOnSearchFinished(int nDevFound)
 {
-    m_nSearchState = 0;
-    EmitProgressLog("All devices are updated.");
-    if (m_bRestoreAfterSearch)
-        RestoreScene(m_mapSearch);
-    m_mapSearch.clear();
-    FinishSearch(m_nUpdatedCount);
+    m_pSession->deleteLater();
+    m_pSession = nullptr;
+    m_nLastUpdatedCount = nDevFound;
+    FinishSearch(nDevFound);
 }
 
 void CHOIDevMgr::FinishSearch(int nDevFound)
 {
-    m_nSearchState = 0;
     EmitProgressLog("The search is complete.");
     emit OnProgressNotify(E_PN_IDLE, 100);
     emit OnSearchStop(nDevFound, m_bRestoreAfterSearch);
 }
 
-void CHOIDevMgr::slotOnCheckOnLine()
-{
-    if (!m_onlineTimer.isActive())
-        m_onlineTimer.start();
-    if (m_nSearchState != 0)
-        return;
-    m_bSilent = true;
-    m_nUpdatedCount = 0;
-    ClearFound();
-    m_pSearcher->StartSearch();
-}
-
-void CHOIDevMgr::ClearFound()
-{
-    m_mapSearch.clear();
-    m_mapAddrAnswers.clear();
-}
 // Scenes, their capability questions and schedules.
 
 T_ProdIdInfo* CHOIDevMgr::EntryOf(const CHOIDev* pDev) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hoicomm/commdefs.h"
+#include "hoidev/devindex.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/scenerestoreinfo.h"
@@ -12,18 +13,23 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
+class CDevSearchSession;
 class CHOIScene;
+class COnlineCheck;
 
 class QDeviceSearcher;
 
 // The one registry of devices, scenes and schedules, the owner of the product catalogue, and the
-// coordinator of everything that happens to more than one device at a time: searches, the periodic
-// online check, HDCP writes and the time-stamped operation log.
+// coordinator of everything that happens to more than one device at a time: it starts searches (run by
+// a CDevSearchSession each) and the periodic online check (COnlineCheck), and keeps the time-stamped
+// operation log.
 class CHOIDevMgr : public QObject
 {
     Q_OBJECT
@@ -32,8 +38,6 @@ public:
     static constexpr int kSearchRounds = 3;
     static constexpr int kFirstOnlineCheckMs = 1000;
     static constexpr int kOnlineCheckMs = 5000;
-    // Devices whose read-back starts in one turn of the event loop.
-    static constexpr int kUpdateBatch = 8;
 
     explicit CHOIDevMgr(QObject* pParent = nullptr);
     ~CHOIDevMgr() override;
@@ -77,7 +81,7 @@ public:
 
     // Devices.
     bool StartSearch(bool bRestoreSceneAfterSearch);
-    bool IsSearching() const { return m_nSearchState != 0; }
+    bool IsSearching() const;
     bool RemoveDevice(CHOIDev* pDev);
     int DevCount() const { return m_listDevs.size(); }
     CHOIDev* DevAt(int nIndex) const { return m_listDevs.at(nIndex); }
@@ -85,10 +89,18 @@ public:
     CHOIDev* FindDevByHostName(const QString& strHostName) const;
     CHOIDev* FindDevByIp(const QString& strIpAddr) const;
     CHOIDev* FindDevByHostNameId(const QString& strId) const;
+    // Every listed device at the address, in list order.
+    QVector<CHOIDev*> FindDevsByIp(const QString& strIpAddr) const;
     CHOIDev* FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const;
     void ConnectDevSignals(CHOIDev* pDev);
     // A device read from a project file joins the registry at once, without a search and unannounced.
     void AddImportedDevice(CHOIDev* pDev);
+    // A device a search found and verified joins the registry, announced.
+    void AddFoundDevice(CHOIDev* pDev);
+    // A discovery ended: the listed devices it found are online, the others offline.
+    void UpdateOnlineFlags(const QSet<CHOIDev*>& setFound);
+    // The HDCP setting the HDCP list gives the device, unless it was written to it already.
+    bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const;
 
     // Rebuilds the scenes that the RX devices of the records report; a search with the restore flag calls
     // it once every device is updated.
@@ -127,75 +139,34 @@ public slots:
 private slots:
     void slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed);
     void slotOnDevRecvData(CHOIDev* pDev, QByteArray strData);
-    void slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
-    void slotOnStartBroadcast(int nTotal, int iCurrent, QString addr);
     void slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult);
-    void slotOnSearchStop();
-    void slotOnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
-                           QByteArray strStatus);
-    void slotOnDevReadParam(CHOIDev* pDev, QByteArray strParamName, QByteArray strParamValue,
-                            E_CommResult eResult);
-    void slotOnCheckOnLine();
+    void slotOnSearchFinished(int nDevFound);
 
 private:
     bool DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
     bool RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
-    // The discovery answer a search takes from one address. The console reaches a device by its address
-    // alone, so an address is one device (with all of its interfaces), and a search takes one answer from
-    // it; anything can send answers under any source address.
-    struct T_AddrAnswer
-    {
-        // Empty until an answer of a catalogue model is taken.
-        QString strHost;
-        QString strStatus;
-        // The answer gives the host name of a registered device: a stranger's answer cannot displace it.
-        bool bNamesRegistered = false;
-        bool bUnknownSeen = false;
-        bool bIgnoredLogged = false;
-    };
-
-    void ClearFound();
-    bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
-                               CHOIDev::DevType eType) const;
-    void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
-    void MergeAnswers();
-    void MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer, const T_ProdIdInfo* pInfo,
-                        CHOIDev::DevType eType);
-    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
-    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
-                     const QString& strStatus);
-    void UpdateOnlineFlags();
-    void ApplyHdcpSilently();
-    void StartUpdatePhase();
-    void StartNextUpdates();
-    void StartUpdate(CHOIDev* pDev);
-    void StopUpdateSignals(CHOIDev* pDev);
-    void CompleteSearch();
+    void JoinRegistry(CHOIDev* pDev);
+    void ForgetDevice(CHOIDev* pDev);
+    void ReportIdentityFailureOutsideSearch();
     void FinishSearch(int nDevFound);
     bool RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
                         const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
     CHOIDev* FindTxOfRef(const QString& strId, int nIndex) const;
-    void EmitUpdateProgress();
     void DeleteDevice(CHOIDev* pDev);
-    bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const;
 
-    QMap<CHOIDev*, T_SceneRestoreInfo> m_mapSearch;
     CProdCatalogue m_catalogue;
-    // The answers of the discovery running, by sender address; merged when it ends.
-    QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
-    int m_nSearchState = 0;
-    bool m_bSilent = false;
-    int m_nUpdatedCount = 0;
+    // The search running, a child of the manager; null between searches.
+    CDevSearchSession* m_pSession = nullptr;
+    // Devices the last discovery read back: the last search's count, 0 once an online check started.
+    int m_nLastUpdatedCount = 0;
     QString m_strLastImportPath;
     // The project file could be neither loaded nor moved aside: it must not be overwritten.
     bool m_bKeepProjectFile = false;
     QDeviceSearcher* m_pSearcher = nullptr;
+    COnlineCheck* m_pOnlineCheck = nullptr;
     bool m_bRestoreAfterSearch = true;
     QList<CHOIDev*> m_listDevs;
-    // Devices of the search map whose read-back has not started yet.
-    QList<CHOIDev*> m_listUpdateQueue;
-    QTimer m_onlineTimer;
-    int m_nFirstOnlineCheckMs = kFirstOnlineCheckMs;
+    CDevIndex m_index;
     qint64 m_nStampSecs = -1;
     QString m_strStamp;
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "hoicomm/commdefs.h"
+#include "hoidev/hoidevdefs.h"
+#include "hoidev/scenerestoreinfo.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class CDiscoveryRound;
+class CHOIDev;
+class CHOIDevMgr;
+class QDeviceSearcher;
+
+// One device search a user started: discovery, then the read-back of every device the answers claimed,
+// then the scenes rebuilt from what the devices reported, if asked for. The new devices it found are its
+// children until their read-back has ended with their identity verified, when they join the registry;
+// one that fails before is dropped.
+class CDevSearchSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum E_State
+    {
+        E_SS_DISCOVERING,
+        // Reading back the devices discovery found.
+        E_SS_UPDATING,
+        E_SS_DONE
+    };
+    // Devices whose read-back starts in one turn of the event loop.
+    static constexpr int kUpdateBatch = 8;
+
+    CDevSearchSession(CHOIDevMgr& mgr, QDeviceSearcher& searcher, bool bRestoreScene, QObject* pParent);
+
+    void Start();
+    E_State GetState() const { return m_eState; }
+    // The device has left the registry: the search is no longer about it.
+    void Forget(CHOIDev* pDev);
+    // The device failed its identity check: it leaves the search, and the registry or the search's
+    // own devices.
+    void DropUnverified(CHOIDev* pDev);
+
+signals:
+    void OnStarted();
+    void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);
+    // A device's read-back ended without its identity verified.
+    void OnUnverified(CHOIDev* pDev, E_CommResult eResult);
+    // The search has ended; nDevFound devices finished their read-back.
+    void OnFinished(int nDevFound);
+
+private slots:
+    void slotOnBroadcast(int nTotal, int nCurrent, QString strAddr);
+    void slotOnDiscovered(QList<CHOIDev*> listClaimed);
+    void slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
+    void slotOnDevReadParam(CHOIDev* pDev, QByteArray strParamName, QByteArray strParamValue,
+                            E_CommResult eResult);
+
+private:
+    bool Owns(const CHOIDev* pDev) const;
+    void Drop(CHOIDev* pDev);
+    void StartNextUpdates();
+    void StartUpdate(CHOIDev* pDev);
+    void StopUpdateSignals(CHOIDev* pDev);
+    void EmitUpdateProgress();
+    void CompleteUpdates();
+    void Finish();
+
+    CHOIDevMgr& m_mgr;
+    CDiscoveryRound* m_pRound = nullptr;
+    const bool m_bRestoreScene;
+    E_State m_eState = E_SS_DISCOVERING;
+    // The devices discovery found, with the scene parameters their read-back reports.
+    QMap<CHOIDev*, T_SceneRestoreInfo> m_mapFound;
+    // Devices of the map whose read-back has not started yet.
+    QList<CHOIDev*> m_listUpdateQueue;
+    int m_nUpdatedCount = 0;
+};

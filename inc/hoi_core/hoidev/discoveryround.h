@@ -1,0 +1,84 @@
+#pragma once
+
+#include "hoidev/hoidev.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class CHOIDevMgr;
+class QDeviceSearcher;
+struct T_ProdIdInfo;
+
+// One discovery with the manager's searcher, and what it found. While it runs it listens to the searcher
+// and keeps one answer per sender address; when the searcher stops, it merges the answers with the
+// registry, marks the registered devices online or offline and reports the devices the answers claimed.
+class CDiscoveryRound : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum E_Kind
+    {
+        // A user's search: it logs what it hears, and an answer that claims no registered device makes a
+        // new device, a child of the round's parent.
+        E_DR_SEARCH,
+        // The online check: it logs nothing and makes no device.
+        E_DR_ONLINE_CHECK
+    };
+
+    CDiscoveryRound(CHOIDevMgr& mgr, QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent);
+
+    // Starts the searcher, or starts it over, with no answers.
+    void Start();
+    // Stops listening and drops the answers; the searcher is left as it is.
+    void Cancel();
+
+signals:
+    void OnBroadcast(int nTotal, int nCurrent, QString strAddr);
+    // The searcher stopped and the answers are merged: the devices they claimed, in the order of their
+    // addresses in memory.
+    void OnDiscovered(QList<CHOIDev*> listClaimed);
+
+private slots:
+    void slotOnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
+                           QByteArray strStatus);
+    void slotOnStop();
+
+private:
+    // The discovery answer a search takes from one address. The console reaches a device by its address
+    // alone, so an address is one device (with all of its interfaces), and a search takes one answer from
+    // it; anything can send answers under any source address.
+    struct T_AddrAnswer
+    {
+        // Empty until an answer of a catalogue model is taken.
+        QString strHost;
+        QString strStatus;
+        // The answer gives the host name of a registered device: a stranger's answer cannot displace it.
+        bool bNamesRegistered = false;
+        bool bUnknownSeen = false;
+        bool bIgnoredLogged = false;
+    };
+
+    bool IsSilent() const { return m_eKind == E_DR_ONLINE_CHECK; }
+    bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
+                               CHOIDev::DevType eType) const;
+    void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
+    void MergeAnswers();
+    void MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer, const T_ProdIdInfo* pInfo,
+                        CHOIDev::DevType eType);
+    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
+    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
+                     const QString& strStatus);
+
+    CHOIDevMgr& m_mgr;
+    QDeviceSearcher& m_searcher;
+    const E_Kind m_eKind;
+    // The answers of the discovery running, by sender address; merged when it ends.
+    QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
+    // The devices the merge running has claimed.
+    QSet<CHOIDev*> m_setClaimed;
+};
