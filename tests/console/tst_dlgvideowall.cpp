@@ -133,6 +133,8 @@ void TestDlgVideoWall::form()
     QCOMPARE(m_pDialog->windowTitle(), QString("Video Wall Properites"));
     QVERIFY(!(m_pDialog->windowFlags() & Qt::WindowContextHelpButtonHint));
     QCOMPARE(ClippedWidgets(m_pDialog.get()), QStringList());
+    QVERIFY(dlg.Get<QRadioButton>("rbHShiftleft")->isChecked());
+    QVERIFY(dlg.Get<QRadioButton>("rbVShiftUp")->isChecked());
     dlg.Get<QTabWidget>("tabWidget")->setCurrentIndex(1);
     QVERIFY(dlg.Choose("cbDevList", "[RX] RA-1"));
     QCOMPARE(ClippedWidgets(m_pDialog.get()), QStringList());
@@ -148,8 +150,6 @@ void TestDlgVideoWall::form()
     QCOMPARE(dlg.Get<QSpinBox>("sbOW")->maximum(), 100000);
     QCOMPARE(dlg.Get<QSpinBox>("sbHShift")->maximum(), 9999);
     QCOMPARE(dlg.Get<QSpinBox>("sbTearingDelay")->maximum(), 100000);
-    QVERIFY(dlg.Get<QRadioButton>("rbHShiftleft")->isChecked());
-    QVERIFY(dlg.Get<QRadioButton>("rbVShiftUp")->isChecked());
 }
 
 // Browse mode on the one wall "Main"; OK stores the host mode the dialog shows.
