@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "hoiprod/fileversioninfo.h"
+#include "hoiversion.h"
 #include "ui_about.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QLocale>
 
 namespace {
-const char* const kVersion = "2.5.4";
 constexpr int kIconSize = 48;
 } // namespace
 
@@ -29,7 +29,7 @@ About::About(QWidget* pParent) : QDialog(pParent), m_pUi(new Ui::About)
 
     const QIcon icon = QFileIconProvider().icon(QFileInfo(QApplication::applicationFilePath()));
     m_pUi->lbIcon->setPixmap(icon.pixmap(kIconSize, kIconSize, QIcon::Normal));
-    m_pUi->labelAppVer->setText(strTitle + QString(" V%1").arg(kVersion));
+    m_pUi->labelAppVer->setText(strTitle + QStringLiteral(" V" HOI_VERSION_TEXT));
     m_pUi->labelBuildDate->setText(tr("Build %1").arg(BuildDateText(__DATE__)));
 }
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 
 namespace {
 using HoiTest::kShortMs;
@@ -74,6 +75,30 @@ protected:
     }
 };
 
+// A telnet channel whose test runs something just before the channel takes in the next chunk, while the
+// chunk is already read from the socket: what the peer sends then arrives while the channel handles it.
+class CPacedChannel : public CTelnetComm
+{
+public:
+    explicit CPacedChannel(quint16 nPort)
+        : CTelnetComm(QString(), "1", "127.0.0.1", nPort, nullptr,
+                      CAppSettings(QString("/nonexistent/app.ini")))
+    {
+    }
+    void BeforeNextChunk(std::function<void()> step) { m_step = std::move(step); }
+
+protected:
+    void OnReceiveData(const QByteArray& data) override
+    {
+        if (const std::function<void()> step = std::exchange(m_step, nullptr))
+            step();
+        CTelnetComm::OnReceiveData(data);
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
 // Overlong tails are warned about; how many warnings a flood gives depends on how it is cut up.
 class CQuietWarnings
 {
@@ -111,6 +136,8 @@ private slots:
     void splitOfferIsNotAnswered();
     void textBeforeOfferIsDiscarded();
     void unknownOfferLeavesText();
+    void outputDuringAnswer_data();
+    void outputDuringAnswer();
 
     void loginPrompt_data();
     void loginPrompt();
@@ -260,6 +287,39 @@ void TestTelnetChannel::unknownOfferLeavesText()
     QVERIFY(session.Feed(Hex("fffb99fffd18") + "box login: "));
     QVERIFY(session.Expect("root\r\n"));
     QCOMPARE(session.received.at(0).at(0).toByteArray(), QByteArray("box login: "));
+}
+
+void TestTelnetChannel::outputDuringAnswer_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<QByteArray>("answers");
+    // A device that offers once and, its wait for the answer over, shows the login prompt.
+    QTest::newRow("login prompt during the answer to an offer")
+        << Hex("fffb03fffd01fffd1ffffb05fffd21") << QByteArray("login: ")
+        << Hex("fffd03fffd01fffc1ffffe05fffc21") + "root\r\n";
+    QTest::newRow("next offer during the answer to an offer")
+        << Hex("fffd18fffd20fffd23fffd27") << Hex("fffb03fffd01fffd1ffffb05fffd21")
+        << Hex("fffc18fffc20fffc23fffc27fffd03fffd01fffc1ffffe05fffc21");
+    QTest::newRow("password prompt during the user name")
+        << QByteArray("login: ") << QByteArray("Password: ") << QByteArray("root\r\n\r\n");
+}
+
+// What the device sends while the channel is still writing its answer to the previous chunk is handled
+// as soon as that answer is out, not when the device sends something more.
+void TestTelnetChannel::outputDuringAnswer()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, next);
+    QFETCH(QByteArray, answers);
+    HoiTest::CScriptedPeer peer;
+    CPacedChannel comm(peer.Port());
+    QVERIFY(comm.Connect());
+    QVERIFY(peer.WaitForClient());
+    QTRY_VERIFY(comm.IsConnected());
+    comm.BeforeNextChunk([&peer, next] { peer.Send(next); });
+    peer.Send(first);
+    QCOMPARE(peer.WaitAndTake(answers.size()), answers);
 }
 
 void TestTelnetChannel::loginPrompt_data()

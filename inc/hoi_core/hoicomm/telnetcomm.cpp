@@ -87,9 +87,13 @@ void CTelnetComm::slotOnConnected()
     emit OnConnected();
 }
 
+// Handling a chunk may write an answer, and the write's wait takes in whatever the device sent meanwhile
+// without a further readyRead (the socket does not signal it again from within its own handler). Those
+// bytes are handled here; else they would wait for the device's next output, which a device waiting for
+// the console's answer never sends.
 void CTelnetComm::slotOnReadData()
 {
-    if (m_pSocket->bytesAvailable() > 0)
+    while (m_pSocket->bytesAvailable() > 0)
         OnReceiveData(m_pSocket->readAll());
 }
 
