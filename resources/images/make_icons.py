@@ -212,10 +212,11 @@ def closed_outline(pts, w):
 class Canvas:
     """Straight (non-premultiplied) RGBA floats in 0..1."""
 
-    def __init__(self, size, design=32.0):
-        self.size = size
+    def __init__(self, size, design=32.0, height=None):
+        self.size = size  # width
+        self.height = height or size
         self.k = design / size  # design units per pixel
-        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]
+        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * self.height)]
         step = 1.0 / SS
         self.offs = [(i + 0.5) * step for i in range(SS)]
 
@@ -235,7 +236,7 @@ class Canvas:
         ix0 = max(0, int(math.floor(x0 / k)))
         iy0 = max(0, int(math.floor(y0 / k)))
         ix1 = min(self.size - 1, int(math.ceil(x1 / k)))
-        iy1 = min(self.size - 1, int(math.ceil(y1 / k)))
+        iy1 = min(self.height - 1, int(math.ceil(y1 / k)))
         return ix0, iy0, ix1, iy1
 
     def fill(self, shape, color, alpha=1.0):
@@ -373,8 +374,9 @@ def lzw_encode(indices, min_code_size):
     return bytes(out)
 
 
-def gif_bytes(size, pixels):
+def gif_bytes(size, pixels, height=None):
     """GIF89a with a 1-bit transparency (alpha < 50 % -> transparent)."""
+    height = height or size
     palette = [(0, 0, 0)]  # index 0 = transparent
     lookup = {}
     idx = []
@@ -396,12 +398,12 @@ def gif_bytes(size, pixels):
         palette.append((0, 0, 0))
     min_code = max(2, bits)
     out = bytearray(b"GIF89a")
-    out += struct.pack("<HHBBB", size, size, 0x80 | 0x70 | (bits - 1), 0, 0)
+    out += struct.pack("<HHBBB", size, height, 0x80 | 0x70 | (bits - 1), 0, 0)
     for c in palette:
         out.extend(c)
     # graphic control extension: transparent colour index 0
     out += b"\x21\xF9\x04\x01\x00\x00\x00\x00"
-    out += b"\x2C" + struct.pack("<HHHHB", 0, 0, size, size, 0)
+    out += b"\x2C" + struct.pack("<HHHHB", 0, 0, size, height, 0)
     out.append(min_code)
     data = lzw_encode(idx, min_code)
     for i in range(0, len(data), 255):
@@ -579,20 +581,83 @@ def icon_ir_valid(c):
     c.fill(polyline([(8.8, 16.5), (13.8, 21.5), (23.4, 10.8)], 4.6), WHITE)
 
 
-def icon_dimension(c):
-    for row in range(3):
-        for col in range(3):
-            x = 10 + col * 7
-            y = 2 + row * 7
-            c.fill(RoundRect(x, y, x + 6, y + 6, 1), BLUE)
-    # horizontal dimension arrow
-    c.fill(Stroke(12, 27.5, 28, 27.5, 1.6), DARK)
-    c.fill(Polygon([(10, 27.5), (14, 24.8), (14, 30.2)]), DARK)
-    c.fill(Polygon([(30, 27.5), (26, 24.8), (26, 30.2)]), DARK)
-    # vertical dimension arrow
-    c.fill(Stroke(4.5, 4, 4.5, 20, 1.6), DARK)
-    c.fill(Polygon([(4.5, 2), (1.8, 6), (7.2, 6)]), DARK)
-    c.fill(Polygon([(4.5, 22), (1.8, 18), (7.2, 18)]), DARK)
+# The bezel and gap picture of the video wall dialog, in pixels: two monitors of a wall with the outer
+# (OW, OH) and viewable (VW, VH) sizes the dialog asks for, on a white card.
+DIMENSION_SIZE = (340, 170)
+BEZEL = (0x4A, 0x55, 0x61)
+
+
+def glyph(ch, x, y, w=1.8):
+    """A capital O, W, V or H, 10 units high, its top-left corner at (x, y)."""
+    if ch == "O":
+        # a little taller than the straight letters, so that it looks as tall
+        return Diff(RoundRect(x, y - 0.4, x + 8, y + 10.4, 4),
+                    RoundRect(x + w, y - 0.4 + w, x + 8 - w, y + 10.4 - w, 4 - w))
+    if ch == "W":
+        return polyline([(x, y), (x + 2.3, y + 10), (x + 4.5, y + 3),
+                         (x + 6.7, y + 10), (x + 9, y)], w)
+    if ch == "V":
+        return polyline([(x, y), (x + 3.5, y + 10), (x + 7, y)], w)
+    return Union(Stroke(x, y, x, y + 10, w), Stroke(x + 7, y, x + 7, y + 10, w),
+                 Stroke(x, y + 5, x + 7, y + 5, w))
+
+
+GLYPH_WIDTH = {"O": 8, "W": 9, "V": 7, "H": 7}
+
+
+def label(c, text, cx, cy):
+    """The text centred on (cx, cy) over a white patch that cuts the line beneath."""
+    width = sum(GLYPH_WIDTH[ch] for ch in text) + 3 * (len(text) - 1)
+    x = cx - width / 2.0
+    c.fill(RoundRect(x - 4, cy - 8, x + width + 4, cy + 8, 2), WHITE)
+    for ch in text:
+        c.fill(glyph(ch, x, cy - 5), DARK)
+        x += GLYPH_WIDTH[ch] + 3
+
+
+def dimension(c, x0, y0, x1, y1, text):
+    """A double arrow from (x0, y0) to (x1, y1), horizontal or vertical, with its label."""
+    horizontal = y0 == y1
+    c.fill(Stroke(x0, y0, x1, y1, 1.4), DARK)
+    head, half = 7.0, 3.5
+    if horizontal:
+        c.fill(Polygon([(x0, y0), (x0 + head, y0 - half), (x0 + head, y0 + half)]), DARK)
+        c.fill(Polygon([(x1, y1), (x1 - head, y1 - half), (x1 - head, y1 + half)]), DARK)
+    else:
+        c.fill(Polygon([(x0, y0), (x0 - half, y0 + head), (x0 + half, y0 + head)]), DARK)
+        c.fill(Polygon([(x1, y1), (x1 - half, y1 - head), (x1 + half, y1 - head)]), DARK)
+    label(c, text, (x0 + x1) / 2.0, (y0 + y1) / 2.0)
+
+
+def leader(c, x0, y0, x1, y1):
+    c.fill(Stroke(x0, y0, x1, y1, 1.0), GREY)
+
+
+def picture_dimension(c):
+    w, h = DIMENSION_SIZE
+    c.fill(RoundRect(0.5, 0.5, w - 0.5, h - 0.5, 6), GREY_L)
+    c.fill(RoundRect(1.5, 1.5, w - 1.5, h - 1.5, 5), WHITE)
+    top, bottom, inset = 44, 124, 9
+    monitors = [(70, 180), (186, 296)]
+    for left, right in monitors:
+        c.fill(RoundRect(left, top, right, bottom, 3), BEZEL)
+        c.fill(RoundRect(left + inset, top + inset, right - inset, bottom - inset, 1), BLUE)
+        c.fill(RoundRect(left + inset, top + inset, right - inset, top + inset + 14, 1), BLUE_L, 0.35)
+    (left, right), (_, right2) = monitors
+    # outer width above the left monitor, viewable width below it
+    leader(c, left, top - 2, left, 20)
+    leader(c, right, top - 2, right, 20)
+    dimension(c, left, 26, right, 26, "OW")
+    leader(c, left + inset, bottom - inset, left + inset, 152)
+    leader(c, right - inset, bottom - inset, right - inset, 152)
+    dimension(c, left + inset, 146, right - inset, 146, "VW")
+    # outer height left of the wall, viewable height right of it
+    leader(c, left - 2, top, 30, top)
+    leader(c, left - 2, bottom, 30, bottom)
+    dimension(c, 36, top, 36, bottom, "OH")
+    leader(c, right2 - inset, top + inset, 324, top + inset)
+    leader(c, right2 - inset, bottom - inset, 324, bottom - inset)
+    dimension(c, 318, top + inset, 318, bottom - inset, "VH")
 
 
 def icon_matrix_edit(c):
@@ -682,7 +747,10 @@ def main():
         write(name, png_bytes(size, render(fn, size)))
         # Qt picks "<name>@2x.png" on screens with a device pixel ratio of 2.
         write(name.replace(".png", "@2x.png"), png_bytes(2 * size, render(fn, 2 * size)))
-    write("dimension.gif", gif_bytes(32, render(icon_dimension, 32)))
+    w, h = DIMENSION_SIZE
+    picture = Canvas(w, float(w), h)
+    picture_dimension(picture)
+    write("dimension.gif", gif_bytes(w, picture.rgba8(), h))
     for name, fn in ICOS:
         write(name, ico_bytes([(s, render(fn, s)) for s in ICO_SIZES]))
 

@@ -1,17 +1,23 @@
 #include "dialoghooks.h"
 
+#include "dlgsceneedit.h"
+#include "dlgvideovallprop.h"
+
 namespace DialogHooks {
-bool EditScene(CHOIScene* /*pScene*/)
+bool EditScene(CHOIScene* pScene)
 {
-    return false;
+    return CDlgSceneEdit(pScene).exec() == QDialog::Accepted;
 }
 
-bool EditVideoWall(CHOIScene* /*pScene*/, CHOIVideoWall* /*pVw*/)
+bool EditVideoWall(CHOIScene* pScene, CHOIVideoWall* pVw)
 {
-    return false;
+    return CDlgVideoVallProp::EditVideoWall(pScene, pVw);
 }
 
-void BrowseVideoWall(CHOIVideoWall* /*pVw*/, QWidget* /*pParent*/) {}
+void BrowseVideoWall(CHOIVideoWall* pVw, QWidget* pParent)
+{
+    CDlgVideoVallProp(pVw, pParent).exec();
+}
 
 void EditDevice(CHOIDev* /*pDev*/, QWidget* /*pParent*/) {}
 

@@ -36,6 +36,9 @@ private slots:
     void removeVideoWallKeepsDevices();
     void removeVideoWallsIn_data();
     void removeVideoWallsIn();
+    void wallQuestions_data();
+    void wallQuestions();
+    void findVideoWallByName();
     void devSetups();
     void changedOncePerChangingEdit_data();
     void changedOncePerChangingEdit();
@@ -380,6 +383,64 @@ void TestSceneModel::removeVideoWallsIn()
     QCOMPARE(CSceneFixture::Walls(*pScene), expectedWalls);
     QCOMPARE(CSceneFixture::WallInconsistency(*pScene), QString());
     QCOMPARE(fx.Grid(*pScene), QString("TA-1 TA-1 . / . TB-1 TB-1 / . TB-1 TB-1"));
+}
+
+// The questions about a wall's members, asked of a rectangle that need not be a wall yet.
+void TestSceneModel::wallQuestions_data()
+{
+    QTest::addColumn<QString>("rect"); // row,col,rows x cols
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<bool>("multiHost");
+    QTest::addColumn<bool>("advanced");
+    // Grid: "TA-1>RA-1 TB-1>RB-1 . / TA-2+TA-1>RA-2 >XX-1 ."
+    QTest::newRow("all multi host") << "0,0,1x1" << QStringList{"TA-1", "RA-1"} << true << false;
+    QTest::newRow("one without multi host, one with adjustments")
+        << "0,0,1x2" << QStringList{"TA-1", "RA-1", "TB-1", "RB-1"} << false << true;
+    QTest::newRow("TX list then RX, each device once")
+        << "0,0,2x1" << QStringList{"TA-1", "RA-1", "TA-2", "RA-2"} << true << false;
+    QTest::newRow("a device of no product") << "1,1,1x1" << QStringList{"XX-1"} << false << false;
+    QTest::newRow("no devices: any product of the catalogue") << "0,2,2x1" << QStringList() << true << false;
+    QTest::newRow("clipped to the grid") << "1,1,5x5" << QStringList{"XX-1"} << false << false;
+    QTest::newRow("outside the grid") << "4,4,2x2" << QStringList() << true << false;
+}
+
+void TestSceneModel::wallQuestions()
+{
+    QFETCH(QString, rect);
+    QFETCH(QStringList, devices);
+    QFETCH(bool, multiHost);
+    QFETCH(bool, advanced);
+    CSceneFixture fx;
+    CHOIScene* pScene = fx.MakeScene("TA-1>RA-1 TB-1>RB-1 . / TA-2+TA-1>RA-2 >XX-1 .");
+    QVERIFY(pScene);
+    const QStringList listRect = rect.split(QRegularExpression("[,x]"));
+    CHOIVideoWall wall;
+    wall.m_nRow = listRect.at(0).toInt();
+    wall.m_nCol = listRect.at(1).toInt();
+    wall.m_nRowCount = listRect.at(2).toInt();
+    wall.m_nColCount = listRect.at(3).toInt();
+    QStringList listFound;
+    for (const CHOIDev* pDev : pScene->GetWallDevs(wall))
+        listFound << pDev->GetHostName();
+    QCOMPARE(listFound, devices);
+    QCOMPARE(pScene->IsMultiHostEnable(wall), multiHost);
+    QCOMPARE(pScene->HasVwAdvanceDev(wall), advanced);
+}
+
+void TestSceneModel::findVideoWallByName()
+{
+    CSceneFixture fx;
+    CHOIScene* pScene = fx.MakeScene(". . / . . / . .", "s0,0,1x2 s1,0,1x2 s2,0,1x2");
+    QVERIFY(pScene);
+    const QList<CHOIVideoWall*> listWalls = pScene->GetVideoWalls();
+    listWalls.at(0)->m_strName = "Main";
+    listWalls.at(1)->m_strName = "Side";
+    listWalls.at(2)->m_strName = "Side";
+    QCOMPARE(pScene->FindVideoWallByName("Side", nullptr), listWalls.at(1));
+    QCOMPARE(pScene->FindVideoWallByName("Side", listWalls.at(1)), listWalls.at(2));
+    QCOMPARE(pScene->FindVideoWallByName("Main", listWalls.at(0)), nullptr);
+    QCOMPARE(pScene->FindVideoWallByName("main", nullptr), nullptr);
+    QCOMPARE(pScene->FindVideoWallByName("", nullptr), nullptr);
 }
 
 void TestSceneModel::devSetups()

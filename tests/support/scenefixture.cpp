@@ -12,7 +12,7 @@ const char* const kCatalogue =
     "<product id=\"RA\" name=\"RA\" type=\"rx\" tx=\"TA|TB|TN\" video_wall=\"TA|TB\""
     " rx_monitor=\"true\" vw_multi_tx=\"true\"/>"
     "<product id=\"RB\" name=\"RB\" type=\"rx\" tx=\"TA|TB\" video_wall=\"TA\""
-    " osd_enable=\"false\"/>"
+    " osd_enable=\"false\" vw_advance=\"true\"/>"
     "<product id=\"RN\" name=\"RN\" type=\"rx\" tx=\"TA\"/>"
     "<product id=\"RM\" name=\"RM\" type=\"rx\" tx=\"TA\" rx_monitor=\"true\" video_wall=\"TB\"/>"
     "</hoiprod>";

@@ -18,7 +18,7 @@ class CHOIScene;
 //   TB  TX  video wall list RA
 //   TN  TX  no video wall
 //   RA  RX  links TA, TB, TN; video wall list TA, TB; multichannel; multi host
-//   RB  RX  links TA, TB; video wall list TA; no OSD
+//   RB  RX  links TA, TB; video wall list TA; no OSD; video wall adjustments
 //   RN  RX  links TA; no video wall
 //   RM  RX  links TA; video wall list TB; multichannel
 // A pair makes a video wall only when each lists the other: TA with RA or RB, TB with RA.

@@ -1,5 +1,6 @@
 #include "shotdriver.h"
 
+#include "dialoghooks.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiwidget/tablegraphicsview.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -32,6 +34,8 @@ CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pP
                    [this] { ShowWallAndMultiview(); },
                    [this] { DeviceListMenu(); },
                    [this] { GridMenu(); },
+                   [this] { SceneEditDialog(); },
+                   [this] { WallDialogs(); },
                    [this] { Panels(); },
                    [this] { AboutBox(); }};
     qApp->installEventFilter(this);
@@ -61,8 +65,12 @@ bool CShotDriver::eventFilter(QObject* pObject, QEvent* pEvent)
     if (!qobject_cast<QMenu*>(pWidget) && !qobject_cast<QDialog*>(pWidget))
         return false;
     const QString strName = m_strModalShot;
+    const std::function<void(QWidget*)> fnPrepare = std::move(m_fnPrepare);
     m_strModalShot.clear();
+    m_fnPrepare = nullptr;
     m_bModalSeen = true;
+    if (fnPrepare)
+        QTimer::singleShot(0, pWidget, [pWidget, fnPrepare] { fnPrepare(pWidget); });
     QTimer::singleShot(strName.isEmpty() ? 0 : kSettleMs, pWidget, [this, pWidget, strName] {
         if (!strName.isEmpty())
             Save(strName, pWidget->frameGeometry().united(m_pWindow->frameGeometry()));
@@ -74,9 +82,11 @@ bool CShotDriver::eventFilter(QObject* pObject, QEvent* pEvent)
     return false;
 }
 
-void CShotDriver::PictureModal(const QString& strName, const std::function<void()>& fnOpen)
+void CShotDriver::PictureModal(const QString& strName, const std::function<void()>& fnOpen,
+                               const std::function<void(QWidget*)>& fnPrepare)
 {
     m_strModalShot = strName;
+    m_fnPrepare = fnPrepare;
     m_bModalSeen = false;
     fnOpen();
     if (!m_bModalSeen) {
@@ -164,6 +174,46 @@ void CShotDriver::GridMenu()
         QApplication::sendEvent(pView->viewport(), &press);
         QApplication::sendEvent(pView->viewport(), &release);
     });
+    Next();
+}
+
+void CShotDriver::SceneEditDialog()
+{
+    CHOIScene* pLobby = g_pDevMgr->FindScene("Lobby");
+    PictureModal("scene-edit.png", [pLobby] { DialogHooks::EditScene(pLobby); });
+    Next();
+}
+
+// The wall dialog as the grid opens it: on the lobby's second row about to be combined, then on the
+// restored wall, with its Advanced tab on the wall's first decoder.
+void CShotDriver::WallDialogs()
+{
+    CHOIScene* pLobby = g_pDevMgr->FindScene("Lobby");
+    CHOIScene* pWallScene = g_pDevMgr->FindScene("Wall");
+    CHOIVideoWall* pMain =
+        pWallScene && !pWallScene->GetVideoWalls().isEmpty() ? pWallScene->GetVideoWalls().first() : nullptr;
+    if (pLobby) {
+        CHOIVideoWall wall;
+        wall.m_nRow = 1;
+        wall.m_nRowCount = 1;
+        wall.m_nColCount = pLobby->GetColCount();
+        PictureModal("wall-create.png", [pLobby, &wall] { DialogHooks::EditVideoWall(pLobby, &wall); });
+    } else {
+        m_listMissing << "wall-create.png";
+    }
+    if (pMain) {
+        PictureModal("wall-browse.png", [this, pMain] { DialogHooks::BrowseVideoWall(pMain, m_pWindow); });
+        PictureModal(
+            "wall-advanced.png", [this, pMain] { DialogHooks::BrowseVideoWall(pMain, m_pWindow); },
+            [](QWidget* pDialog) {
+                auto* pTabs = pDialog->findChild<QTabWidget*>("tabWidget");
+                pTabs->setCurrentWidget(pDialog->findChild<QWidget*>("tabAdvanced"));
+                pDialog->findChild<QComboBox*>("cbDevList")->setCurrentIndex(0);
+            });
+    } else {
+        m_listMissing << "wall-browse.png"
+                      << "wall-advanced.png";
+    }
     Next();
 }
 

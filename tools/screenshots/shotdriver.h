@@ -35,10 +35,14 @@ private:
     void ShowWallAndMultiview();
     void DeviceListMenu();
     void GridMenu();
+    void SceneEditDialog();
+    void WallDialogs();
     void Panels();
     void AboutBox();
-    // Runs pOpen, which opens a modal window or menu; that window is pictured as strName.
-    void PictureModal(const QString& strName, const std::function<void()>& fnOpen);
+    // Runs pOpen, which opens a modal window or menu; that window is pictured as strName, after fnPrepare
+    // has set it up.
+    void PictureModal(const QString& strName, const std::function<void()>& fnOpen,
+                      const std::function<void(QWidget*)>& fnPrepare = {});
     void PictureWindow(const QString& strName);
     bool Save(const QString& strName, const QRect& area);
 
@@ -46,6 +50,7 @@ private:
     QString m_strDir;
     QList<std::function<void()>> m_listSteps;
     QString m_strModalShot;
+    std::function<void(QWidget*)> m_fnPrepare;
     bool m_bModalSeen = false;
     QStringList m_listMissing;
 };

@@ -326,6 +326,54 @@ bool CHOIScene::DeleteVideoWallsIn(int nRow, int nCol, int nRows, int nCols)
     return !listWalls.isEmpty();
 }
 
+CHOIVideoWall* CHOIScene::FindVideoWallByName(const QString& strName, const CHOIVideoWall* pExclude) const
+{
+    const auto it = std::find_if(m_listVideoWalls.cbegin(), m_listVideoWalls.cend(),
+                                 [&strName, pExclude](const CHOIVideoWall* pWall) {
+                                     return pWall != pExclude && pWall->m_strName == strName;
+                                 });
+    return it == m_listVideoWalls.cend() ? nullptr : *it;
+}
+
+QList<CHOIDev*> CHOIScene::GetWallDevs(const CHOIVideoWall& wall) const
+{
+    QList<CHOIDev*> listDevs;
+    auto add = [&listDevs](CHOIDev* pDev) {
+        if (pDev && !listDevs.contains(pDev))
+            listDevs.append(pDev);
+    };
+    // Clipped to the grid: a wall being made is only a rectangle, and the grid may have changed since.
+    const int nRowEnd =
+        static_cast<int>(std::min<qint64>(qint64(wall.m_nRow) + wall.m_nRowCount, m_nRowCount));
+    const int nColEnd =
+        static_cast<int>(std::min<qint64>(qint64(wall.m_nCol) + wall.m_nColCount, m_nColCount));
+    for (int r = std::max(wall.m_nRow, 0); r < nRowEnd; ++r) {
+        for (int c = std::max(wall.m_nCol, 0); c < nColEnd; ++c) {
+            const T_SceneCell& cell = GetCell(r, c);
+            for (CHOIDev* pTx : cell.listTx)
+                add(pTx);
+            add(cell.pRx);
+        }
+    }
+    return listDevs;
+}
+
+bool CHOIScene::IsMultiHostEnable(const CHOIVideoWall& wall) const
+{
+    const QList<CHOIDev*> listDevs = GetWallDevs(wall);
+    if (listDevs.isEmpty())
+        return m_pDevMgr->IsMultiHostEnable(nullptr);
+    return std::all_of(listDevs.cbegin(), listDevs.cend(),
+                       [this](const CHOIDev* pDev) { return m_pDevMgr->IsMultiHostEnable(pDev); });
+}
+
+bool CHOIScene::HasVwAdvanceDev(const CHOIVideoWall& wall) const
+{
+    const QList<CHOIDev*> listDevs = GetWallDevs(wall);
+    return std::any_of(listDevs.cbegin(), listDevs.cend(),
+                       [this](const CHOIDev* pDev) { return m_pDevMgr->IsVwAdvanceEnable(pDev); });
+}
+
 void CHOIScene::SetDevSetup(CHOIDev* pDev, const T_VwDevSetup& setup)
 {
     const auto it = m_mapDevSetups.constFind(pDev);

@@ -92,6 +92,17 @@ public:
     void RemoveVideoWall(CHOIVideoWall* pWall);
     // Removes every wall a cell of the rectangle belongs to; false when the rectangle leaves the grid.
     bool RemoveVideoWallsIn(int nRow, int nCol, int nRows, int nCols);
+    // The first wall other than pExclude whose name is exactly strName, or null.
+    CHOIVideoWall* FindVideoWallByName(const QString& strName, const CHOIVideoWall* pExclude) const;
+    // The devices in the wall's rectangle (which need not be a wall of the scene yet), each once, in the
+    // order met: cells row by row, each cell's TX list and then its RX. Cells outside the grid are left
+    // out.
+    QList<CHOIDev*> GetWallDevs(const CHOIVideoWall& wall) const;
+    // Whether every device of the wall can work in multi-host mode; a wall without devices asks whether
+    // any product of the catalogue could.
+    bool IsMultiHostEnable(const CHOIVideoWall& wall) const;
+    // Whether a device of the wall takes the fine adjustments (shift, scale, tearing delay).
+    bool HasVwAdvanceDev(const CHOIVideoWall& wall) const;
 
     // Device setups.
     T_VwDevSetup GetDevSetup(CHOIDev* pDev) const { return m_mapDevSetups.value(pDev); }
