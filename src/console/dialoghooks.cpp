@@ -1,5 +1,9 @@
 #include "dialoghooks.h"
 
+#include "dlgdevedit.h"
+#include "dlgvideoconfig.h"
+#include "dlgvolumeconfig.h"
+
 namespace DialogHooks {
 bool EditScene(CHOIScene* /*pScene*/)
 {
@@ -13,11 +17,20 @@ bool EditVideoWall(CHOIScene* /*pScene*/, CHOIVideoWall* /*pVw*/)
 
 void BrowseVideoWall(CHOIVideoWall* /*pVw*/, QWidget* /*pParent*/) {}
 
-void EditDevice(CHOIDev* /*pDev*/, QWidget* /*pParent*/) {}
+void EditDevice(CHOIDev* pDev, QWidget* pParent)
+{
+    CDlgDevEdit(pDev, pParent).exec();
+}
 
-void EditVideoSettings(CHOIDev* /*pDev*/, QWidget* /*pParent*/) {}
+void EditVideoSettings(CHOIDev* pDev, QWidget* pParent)
+{
+    CDlgVideoConfig(pDev, pParent).exec();
+}
 
-void EditVolumeSettings(CHOIDev* /*pDev*/, QWidget* /*pParent*/) {}
+void EditVolumeSettings(CHOIDev* pDev, QWidget* pParent)
+{
+    CDlgVolumeConfig(pDev, pParent).exec();
+}
 
 void ShowIrCtrl(CHOIScene* /*pScene*/, CHOIDev* /*pDev*/) {}
 
