@@ -241,9 +241,9 @@ void TestDlgDevEdit::applyWaitsForTheDevice_data()
     QTest::newRow("OK, device answers") << "OK"
                                         << "answers" << listNone << false;
     QTest::newRow("Apply, device goes offline") << "Apply"
-                                                       << "faulty" << listFailed << true;
+                                                << "faulty" << listFailed << true;
     QTest::newRow("OK, device goes offline") << "OK"
-                                                    << "faulty" << listFailed << false;
+                                             << "faulty" << listFailed << false;
     QTest::newRow("Apply, device out of reach") << "Apply"
                                                 << "unreachable" << listRefused << true;
     QTest::newRow("OK, device out of reach") << "OK"
