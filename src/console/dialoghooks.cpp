@@ -1,7 +1,10 @@
 #include "dialoghooks.h"
 
+#include "dlgdevedit.h"
 #include "dlgsceneedit.h"
+#include "dlgvideoconfig.h"
 #include "dlgvideovallprop.h"
+#include "dlgvolumeconfig.h"
 
 namespace DialogHooks {
 bool EditScene(CHOIScene* pScene)
@@ -19,11 +22,20 @@ void BrowseVideoWall(CHOIVideoWall* pVw, QWidget* pParent)
     CDlgVideoVallProp(pVw, pParent).exec();
 }
 
-void EditDevice(CHOIDev* /*pDev*/, QWidget* /*pParent*/) {}
+void EditDevice(CHOIDev* pDev, QWidget* pParent)
+{
+    CDlgDevEdit(pDev, pParent).exec();
+}
 
-void EditVideoSettings(CHOIDev* /*pDev*/, QWidget* /*pParent*/) {}
+void EditVideoSettings(CHOIDev* pDev, QWidget* pParent)
+{
+    CDlgVideoConfig(pDev, pParent).exec();
+}
 
-void EditVolumeSettings(CHOIDev* /*pDev*/, QWidget* /*pParent*/) {}
+void EditVolumeSettings(CHOIDev* pDev, QWidget* pParent)
+{
+    CDlgVolumeConfig(pDev, pParent).exec();
+}
 
 void ShowIrCtrl(CHOIScene* /*pScene*/, CHOIDev* /*pDev*/) {}
 

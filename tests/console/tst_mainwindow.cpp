@@ -210,7 +210,7 @@ void TestMainWindow::importRefusedFileKeepsTheConfiguration()
     CHOIDev* pTx = fixture.AddDev(kTx, "10.77.1.1");
     CHOIDev* pRx = fixture.AddDev(kRx, "10.77.1.2");
     CHOIScene* pScene = fixture.AddScene("Keep", 1, 1);
-    pScene->RestoreCell(0, 0, {pTx}, pRx);
+    QVERIFY(pScene->RestoreCell(0, 0, {pTx}, pRx));
     QCOMPARE(fixture.Mgr().AddSchedule(IdleSchedule(pScene)), 0);
     MainWindow window;
     window.show();

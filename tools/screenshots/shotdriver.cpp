@@ -1,6 +1,8 @@
 #include "shotdriver.h"
 
 #include "dialoghooks.h"
+#include "framedevlist.h"
+#include "hoidev/hoidev.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiwidget/tablegraphicsview.h"
@@ -13,7 +15,9 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
+#include <QGroupBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -25,6 +29,15 @@ namespace {
 constexpr int kSettleMs = 400;
 constexpr int kMarginPx = 8;
 const QSize kPanelsWindowSize(1000, 720);
+// The devices whose settings are pictured: an encoder with one input, and the first interface of one
+// with several inputs and microphones.
+const char* const kCameraHost = "ZTX100-0a1b2c000001";
+const char* const kQuadHost = "ZTX400-0a1b2c000004:1";
+
+void ShowTab(QWidget* pDialog, const char* szTab)
+{
+    pDialog->findChild<QTabWidget*>("tabWidget")->setCurrentWidget(pDialog->findChild<QWidget*>(szTab));
+}
 } // namespace
 
 CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pParent)
@@ -37,7 +50,10 @@ CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pP
                    [this] { SceneEditDialog(); },
                    [this] { WallDialogs(); },
                    [this] { Panels(); },
-                   [this] { AboutBox(); }};
+                   [this] { AboutBox(); },
+                   [this] { DeviceSettings(); },
+                   [this] { VideoSettings(); },
+                   [this] { VolumeSettings(); }};
     qApp->installEventFilter(this);
 }
 
@@ -64,35 +80,50 @@ bool CShotDriver::eventFilter(QObject* pObject, QEvent* pEvent)
     auto* pWidget = static_cast<QWidget*>(pObject);
     if (!qobject_cast<QMenu*>(pWidget) && !qobject_cast<QDialog*>(pWidget))
         return false;
-    const QString strName = m_strModalShot;
-    const std::function<void(QWidget*)> fnPrepare = std::move(m_fnPrepare);
-    m_strModalShot.clear();
-    m_fnPrepare = nullptr;
-    m_bModalSeen = true;
-    if (fnPrepare)
-        QTimer::singleShot(0, pWidget, [pWidget, fnPrepare] { fnPrepare(pWidget); });
-    QTimer::singleShot(strName.isEmpty() ? 0 : kSettleMs, pWidget, [this, pWidget, strName] {
-        if (!strName.isEmpty())
-            Save(strName, pWidget->frameGeometry().united(m_pWindow->frameGeometry()));
-        if (auto* pDialog = qobject_cast<QDialog*>(pWidget))
-            pDialog->done(QDialog::Rejected);
+    const T_ModalStep step = m_listModalSteps.isEmpty() ? T_ModalStep() : m_listModalSteps.takeFirst();
+    // The window's own event loop runs by the time the timer fires.
+    QTimer::singleShot(0, pWidget, [this, pWidget, step] {
+        if (step.fnPrepare)
+            step.fnPrepare(pWidget);
+        const auto fnAnswer = [pWidget, step] { step.fnAnswer ? step.fnAnswer(pWidget) : Close(pWidget); };
+        if (step.strShot.isEmpty())
+            fnAnswer();
         else
-            pWidget->hide();
+            PictureLater(pWidget, step.strShot, fnAnswer);
     });
     return false;
 }
 
-void CShotDriver::PictureModal(const QString& strName, const std::function<void()>& fnOpen,
-                               const std::function<void(QWidget*)>& fnPrepare)
+void CShotDriver::Close(QWidget* pWidget)
 {
-    m_strModalShot = strName;
-    m_fnPrepare = fnPrepare;
-    m_bModalSeen = false;
+    if (auto* pDialog = qobject_cast<QDialog*>(pWidget))
+        pDialog->done(QDialog::Rejected);
+    else
+        pWidget->hide();
+}
+
+void CShotDriver::PictureLater(QWidget* pWidget, const QString& strName, const std::function<void()>& fnThen)
+{
+    QTimer::singleShot(kSettleMs, pWidget, [this, pWidget, strName, fnThen] {
+        Save(strName, pWidget->frameGeometry().united(m_pWindow->frameGeometry()));
+        fnThen();
+    });
+}
+
+void CShotDriver::PictureModals(const QList<T_ModalStep>& listSteps, const std::function<void()>& fnOpen)
+{
+    m_listModalSteps = listSteps;
     fnOpen();
-    if (!m_bModalSeen) {
-        m_strModalShot.clear();
-        m_listMissing << strName;
+    for (const T_ModalStep& step : qAsConst(m_listModalSteps)) {
+        if (!step.strShot.isEmpty())
+            m_listMissing << step.strShot;
     }
+    m_listModalSteps.clear();
+}
+
+void CShotDriver::PictureModal(const QString& strName, const std::function<void()>& fnOpen)
+{
+    PictureModals({{{}, strName, {}}}, fnOpen);
 }
 
 void CShotDriver::PictureWindow(const QString& strName)
@@ -116,7 +147,7 @@ void CShotDriver::SearchWithRestore()
     m_pWindow->findChild<QCheckBox*>("ckbRestoreScene")->setChecked(true);
     connect(g_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &CShotDriver::Next, Qt::QueuedConnection);
     // The search ends with its information box.
-    m_strModalShot = "search-complete.png";
+    m_listModalSteps = {{{}, "search-complete.png", {}}};
     m_pWindow->findChild<QPushButton*>("btnSearchDevices")->click();
 }
 
@@ -203,13 +234,13 @@ void CShotDriver::WallDialogs()
     }
     if (pMain) {
         PictureModal("wall-browse.png", [this, pMain] { DialogHooks::BrowseVideoWall(pMain, m_pWindow); });
-        PictureModal(
-            "wall-advanced.png", [this, pMain] { DialogHooks::BrowseVideoWall(pMain, m_pWindow); },
-            [](QWidget* pDialog) {
-                auto* pTabs = pDialog->findChild<QTabWidget*>("tabWidget");
-                pTabs->setCurrentWidget(pDialog->findChild<QWidget*>("tabAdvanced"));
-                pDialog->findChild<QComboBox*>("cbDevList")->setCurrentIndex(0);
-            });
+        const auto fnAdvanced = [](QWidget* pDialog) {
+            auto* pTabs = pDialog->findChild<QTabWidget*>("tabWidget");
+            pTabs->setCurrentWidget(pDialog->findChild<QWidget*>("tabAdvanced"));
+            pDialog->findChild<QComboBox*>("cbDevList")->setCurrentIndex(0);
+        };
+        PictureModals({{fnAdvanced, "wall-advanced.png", {}}},
+                      [this, pMain] { DialogHooks::BrowseVideoWall(pMain, m_pWindow); });
     } else {
         m_listMissing << "wall-browse.png"
                       << "wall-advanced.png";
@@ -234,5 +265,81 @@ void CShotDriver::Panels()
 void CShotDriver::AboutBox()
 {
     PictureModal("about.png", [this] { m_pWindow->findChild<QAction*>("actionHelp")->trigger(); });
+    Next();
+}
+
+void CShotDriver::Choose(QWidget* pMenu, const QString& strEntry)
+{
+    QAction* pChosen = nullptr;
+    for (QAction* pAction : pMenu->actions()) {
+        if (pAction->text() == strEntry && pAction->isEnabled())
+            pChosen = pAction;
+    }
+    // As a click does: the menu closes, then the entry acts.
+    pMenu->hide();
+    if (pChosen)
+        pChosen->trigger();
+}
+
+void CShotDriver::DeviceMenu(const QString& strHostName, const QString& strEntry,
+                             QList<T_ModalStep> listDialogSteps)
+{
+    auto* pTree = m_pWindow->findChild<QTreeWidget*>("twDevices");
+    QTreeWidgetItem* pItem = nullptr;
+    for (int i = 0; i < pTree->topLevelItemCount(); ++i) {
+        const CHOIDev* pDev = CFrameDevList::DevOfItem(pTree->topLevelItem(i));
+        if (pDev && pDev->GetHostName() == strHostName)
+            pItem = pTree->topLevelItem(i);
+    }
+    listDialogSteps.prepend({{}, QString(), [strEntry](QWidget* pMenu) { Choose(pMenu, strEntry); }});
+    if (!pItem) {
+        PictureModals(listDialogSteps, [] {});
+        return;
+    }
+    pTree->clearSelection();
+    pTree->setCurrentItem(pItem);
+    pTree->scrollToItem(pItem);
+    const QPoint pos = pTree->visualItemRect(pItem).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pTree->viewport()->mapToGlobal(pos));
+    PictureModals(listDialogSteps, [&] { QApplication::sendEvent(pTree->viewport(), &event); });
+}
+
+void CShotDriver::DeviceSettings()
+{
+    DeviceMenu(kCameraHost, "Config", {{{}, "device-settings.png", {}}});
+    Next();
+}
+
+void CShotDriver::VideoSettings()
+{
+    const auto fnAdvanced = [this](QWidget* pDialog) {
+        ShowTab(pDialog, "tabAdvanced");
+        pDialog->findChild<QGroupBox*>("gbAdvance")->setChecked(true);
+        PictureLater(pDialog, "video-settings-advanced.png", [pDialog] { Close(pDialog); });
+    };
+    DeviceMenu(kQuadHost, "Video Settings", {{{}, "video-settings.png", fnAdvanced}});
+    Next();
+}
+
+void CShotDriver::VolumeSettings()
+{
+    // The Basic tab, the Advanced tab, then Learn: its question is answered Yes, and the prompt shown while
+    // the suppressor learns is pictured.
+    const auto fnAdvanced = [this](QWidget* pDialog) {
+        ShowTab(pDialog, "tabtAdvanced");
+        PictureLater(pDialog, "volume-settings-advanced.png", [pDialog] {
+            pDialog->findChild<QPushButton*>("btnSuppressorSettings")->click();
+            Close(pDialog);
+        });
+    };
+    const auto fnYes = [](QWidget* pBox) {
+        auto* pQuestion = qobject_cast<QMessageBox*>(pBox);
+        if (pQuestion && pQuestion->button(QMessageBox::Yes))
+            pQuestion->button(QMessageBox::Yes)->click();
+        else
+            Close(pBox);
+    };
+    DeviceMenu(kQuadHost, "Volume Settings",
+               {{{}, "volume-settings.png", fnAdvanced}, {{}, QString(), fnYes}, {{}, "suppressor.png", {}}});
     Next();
 }

@@ -10,8 +10,9 @@ class MainWindow;
 class QWidget;
 
 // Drives the console window the way an operator would (a search with Restore, a scene on the grid, the
-// two context menus, the panels, the about box) and saves a picture of the screen at each stop. Windows
-// that open modally are pictured, when a picture is due, and then closed.
+// two context menus, the panels, the about box, the settings dialogs of a device) and saves a picture of
+// the screen at each stop. Windows that open modally are met by the steps queued for them, in the order
+// they open: each is prepared, pictured when a picture is due, and then answered or closed.
 class CShotDriver : public QObject
 {
     Q_OBJECT
@@ -39,18 +40,36 @@ private:
     void WallDialogs();
     void Panels();
     void AboutBox();
-    // Runs pOpen, which opens a modal window or menu; that window is pictured as strName, after fnPrepare
-    // has set it up.
-    void PictureModal(const QString& strName, const std::function<void()>& fnOpen,
-                      const std::function<void(QWidget*)>& fnPrepare = {});
+    void DeviceSettings();
+    void VideoSettings();
+    void VolumeSettings();
+
+    // What happens to the next window that opens modally.
+    struct T_ModalStep
+    {
+        // Made ready for its picture (a tab chosen, a group opened).
+        std::function<void(QWidget*)> fnPrepare;
+        // Empty: no picture.
+        QString strShot;
+        // After the picture; the window is closed when there is none.
+        std::function<void(QWidget*)> fnAnswer;
+    };
+    // Runs fnOpen, which opens modal windows or menus, each met by the next of the steps; the pictures of
+    // the steps whose windows did not open are missing.
+    void PictureModals(const QList<T_ModalStep>& listSteps, const std::function<void()>& fnOpen);
+    void PictureModal(const QString& strName, const std::function<void()>& fnOpen);
     void PictureWindow(const QString& strName);
+    // Pictures a modal window with the main window behind it, once what it shows has reached the screen.
+    void PictureLater(QWidget* pWidget, const QString& strName, const std::function<void()>& fnThen);
     bool Save(const QString& strName, const QRect& area);
+    // The device list's context menu over the item of the device, answered with the entry of that text.
+    void DeviceMenu(const QString& strHostName, const QString& strEntry, QList<T_ModalStep> listDialogSteps);
+    static void Choose(QWidget* pMenu, const QString& strEntry);
+    static void Close(QWidget* pWidget);
 
     MainWindow* m_pWindow = nullptr;
     QString m_strDir;
     QList<std::function<void()>> m_listSteps;
-    QString m_strModalShot;
-    std::function<void(QWidget*)> m_fnPrepare;
-    bool m_bModalSeen = false;
+    QList<T_ModalStep> m_listModalSteps;
     QStringList m_listMissing;
 };
