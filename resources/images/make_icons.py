@@ -673,12 +673,18 @@ def write(name, data):
     print("wrote %-22s %6d bytes" % (name, len(data)))
 
 
+# Sizes inside each ICO file: the status labels (16), the scene list (24) and their double-density forms.
+ICO_SIZES = [16, 24, 32, 48, 64]
+
+
 def main():
     for name, fn, size in PNGS:
         write(name, png_bytes(size, render(fn, size)))
+        # Qt picks "<name>@2x.png" on screens with a device pixel ratio of 2.
+        write(name.replace(".png", "@2x.png"), png_bytes(2 * size, render(fn, 2 * size)))
     write("dimension.gif", gif_bytes(32, render(icon_dimension, 32)))
     for name, fn in ICOS:
-        write(name, ico_bytes([(16, render(fn, 16)), (32, render(fn, 32))]))
+        write(name, ico_bytes([(s, render(fn, s)) for s in ICO_SIZES]))
 
 
 if __name__ == "__main__":

@@ -1,3 +1,4 @@
+#include "highdpi.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoistartup.h"
 #include "hoiprod/hoiglobal.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
 {
     CTermSignalWatcher::InstallHandlers();
     RaiseOpenFileLimit();
+    EnableHighDpi();
     auto* pApp = new QApplication(argc, argv);
     CTermSignalWatcher watcher;
     auto* pDevMgr = new CHOIDevMgr;

@@ -1,37 +1,508 @@
 #include "mainwindow.h"
 
+#include "about.h"
+#include "devinfowidget.h"
+#include "dialoghooks.h"
+#include "framedevlist.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/fileversioninfo.h"
 #include "hoiversion.h"
+#include "hoiwidget/tablegraphicsscene.h"
+#include "logwidget.h"
+#include "messagebox.h"
 #include "ui_mainwindow.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QPointer>
+#include <QSignalBlocker>
 
 namespace {
 const char* const kVersionSuffix = " V" HOI_VERSION_TEXT;
+constexpr int kStatusIconSize = 16;
+// The width a panel's form gives it, kept on the panel while it is docked.
+const char* const kFormWidth = "formWidth";
+
+struct T_StatusLook
+{
+    const char* szText;
+    const char* szIcon;
+};
+
+// How each scene status is shown in the status labels, the scene list's icons and its tool tip.
+T_StatusLook LookOf(E_SceneStatus eStatus)
+{
+    switch (eStatus) {
+    case E_SS_EDIT:
+        return {QT_TRANSLATE_NOOP("MainWindow", "Edit"), ":/images/matrix_edit.ico"};
+    case E_SS_UPDATED:
+        return {QT_TRANSLATE_NOOP("MainWindow", "Updated"), ":/images/matrix_updated.ico"};
+    case E_SS_APPLIED:
+        return {QT_TRANSLATE_NOOP("MainWindow", "Applied successfully"), ":/images/matrix_apply_ok.ico"};
+    case E_SS_FAILED:
+        return {QT_TRANSLATE_NOOP("MainWindow", "Failed to apply"), ":/images/matrix_apply_err.ico"};
+    }
+    return {nullptr, nullptr};
 }
+
+QString StatusText(E_SceneStatus eStatus)
+{
+    const char* szText = LookOf(eStatus).szText;
+    return szText ? QCoreApplication::translate("MainWindow", szText) : QString();
+}
+
+QIcon StatusIcon(E_SceneStatus eStatus)
+{
+    const char* szIcon = LookOf(eStatus).szIcon;
+    return szIcon ? QIcon(szIcon) : QIcon();
+}
+
+QVariant SceneData(const CHOIScene* pScene)
+{
+    return QVariant::fromValue(reinterpret_cast<quintptr>(pScene));
+}
+} // namespace
 
 MainWindow::MainWindow(QWidget* pParent) : QMainWindow(pParent), m_pUi(new Ui::MainWindow)
 {
     m_pUi->setupUi(this);
+    m_pUi->tbwScene->setScene(new CTableGraphicsScene(this));
     setWindowTitle(ComposeTitle());
+    CreatePanels();
+    ConnectSignals();
+
+    EnableByRegistry();
+    m_pUi->wgDevFrame->slotRefreshDeives();
+    slotRefreshSceneComoboBox();
+    connect(g_pDevMgr, &CHOIDevMgr::OnProgressNotify, this, &MainWindow::slotOnProgressNotify);
+    m_pUi->progressBar->hide();
+    SetUpDeviceActions();
 }
 
 MainWindow::~MainWindow()
 {
-    // The configuration is kept in the project file from one run to the next.
+    DialogHooks::DestroySharedDialogs();
+    SaveProjectOnExit();
+}
+
+void MainWindow::SaveProjectOnExit()
+{
     if (g_pDevMgr)
         g_pDevMgr->SaveProject();
 }
 
 QString MainWindow::ComposeTitle()
 {
+    return ComposeTitle(CAppSettings());
+}
+
+QString MainWindow::ComposeTitle(const CAppSettings& settings)
+{
     QString strTitle = tr("REVA diva RA Zevuror");
     CFileVersionInfo versionInfo;
     if (versionInfo.Load(QCoreApplication::applicationFilePath()))
         strTitle = versionInfo.GetString("AppTitle");
-    if (CAppSettings().AppendVersion())
+    if (settings.AppendVersion())
         strTitle += kVersionSuffix;
     return strTitle;
+}
+
+// ---- construction -------------------------------------------------------------------------------
+
+void MainWindow::CreatePanels()
+{
+    m_pDevinfoWidget = new CDevinfoWidget(this);
+    m_pLogWidget = new CLogWidget(this);
+    for (QDockWidget* pPanel :
+         {static_cast<QDockWidget*>(m_pDevinfoWidget), static_cast<QDockWidget*>(m_pLogWidget)})
+        pPanel->setProperty(kFormWidth, pPanel->width());
+    addDockWidget(Qt::BottomDockWidgetArea, m_pDevinfoWidget, Qt::Horizontal);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pLogWidget, Qt::Horizontal);
+    m_pDevinfoWidget->hide();
+    m_pLogWidget->hide();
+    connect(m_pDevinfoWidget, &QDockWidget::visibilityChanged, m_pUi->actionDevInfo, &QAction::setChecked);
+    connect(m_pLogWidget, &QDockWidget::visibilityChanged, m_pUi->actionViewLog, &QAction::setChecked);
+    connect(m_pUi->wgDevFrame, &CFrameDevList::onItemChange, m_pDevinfoWidget,
+            &CDevinfoWidget::slotShowDevDetail);
+}
+
+void MainWindow::ConnectSignals()
+{
+    const Ui::MainWindow& ui = *m_pUi;
+    connect(ui.actionExport, &QAction::triggered, this, &MainWindow::slotExport);
+    connect(ui.actionImport, &QAction::triggered, this, &MainWindow::slotImport);
+    connect(ui.actionHelp, &QAction::triggered, this, &MainWindow::slotHelp);
+    connect(ui.actionViewLog, &QAction::triggered, this, &MainWindow::slotViewLog);
+    connect(ui.actionDevInfo, &QAction::triggered, this, &MainWindow::slotViewDevInfo);
+    connect(ui.actionIrControl, &QAction::triggered, this, &MainWindow::slotRemoteControl);
+    connect(ui.actionSerial, &QAction::triggered, this, &MainWindow::slotSendSerialMsg);
+    connect(ui.actionCECControl, &QAction::triggered, this, &MainWindow::slotCECControl);
+    connect(ui.actionSchedule, &QAction::triggered, this, &MainWindow::slotOnSchedule);
+    connect(ui.btnAddScene, &QPushButton::clicked, this, &MainWindow::slotAddScene);
+    connect(ui.btnModifyScene, &QPushButton::clicked, this, &MainWindow::slotModifyScene);
+    connect(ui.btnRemoveScene, &QPushButton::clicked, this, &MainWindow::slotDeleteScene);
+    connect(ui.btnApplyScene, &QPushButton::clicked, this, &MainWindow::slotApplyScene);
+    connect(ui.cbScenes, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::slotShowCurrentScene);
+    connect(ui.cbAutoApply, &QCheckBox::clicked, this, &MainWindow::slotOnAutoApplyCheckChanged);
+    connect(g_pDevMgr, &CHOIDevMgr::OnSceneStatusChange, this, &MainWindow::slotOnSceneStatusChange);
+    connect(g_pDevMgr, &CHOIDevMgr::OnRestoreScene, this, &MainWindow::slotOnRestoreScene);
+    connect(g_pDevMgr, &CHOIDevMgr::OnDevNameChanged, this, &MainWindow::slotOnDevNameChanged);
+    connect(g_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &MainWindow::slotOnDeviceNotify);
+    connect(g_pDevMgr, &CHOIDevMgr::OnDevCmdCompleted, this, &MainWindow::slotOnDevCmdCompleted);
+    connect(g_pDevMgr, &CHOIDevMgr::OnScheduleExec, this, &MainWindow::slotOnScheduleExec);
+    ui.actionImport->setShortcut(QKeySequence::Open);
+    ui.actionExport->setShortcut(QKeySequence::Save);
+}
+
+QList<QPair<QAction*, bool>> MainWindow::DeviceActions() const
+{
+    return {{m_pUi->actionIrControl, g_pDevMgr->IsIrEnable(nullptr)},
+            {m_pUi->actionSerial, g_pDevMgr->IsRs232Enable(nullptr)},
+            {m_pUi->actionCECControl, g_pDevMgr->IsCecEnable(nullptr)}};
+}
+
+void MainWindow::SetUpDeviceActions()
+{
+    bool bAnyVisible = false;
+    for (const auto& action : DeviceActions()) {
+        action.first->setVisible(action.second);
+        bAnyVisible = bAnyVisible || action.second;
+    }
+    if (bAnyVisible)
+        m_pUi->mainToolBar->insertSeparator(m_pUi->actionIrControl);
+}
+
+// ---- enabling -----------------------------------------------------------------------------------
+
+void MainWindow::EnableDeviceActions(bool bEnable)
+{
+    for (const auto& action : DeviceActions())
+        action.first->setEnabled(bEnable && action.second);
+}
+
+void MainWindow::EnableByRegistry()
+{
+    if (g_pDevMgr->HasUnknownTypeDev()) {
+        EnableDeviceActions(false);
+        m_pUi->gbScene->setEnabled(false);
+    } else {
+        EnableDeviceActions(m_pUi->gbScene->isEnabled());
+    }
+}
+
+void MainWindow::SetBusy(bool bBusy)
+{
+    // Progress arrives many times during an operation; only a change of state needs the repaint.
+    const bool bChanged = centralWidget()->isEnabled() == bBusy;
+    m_pUi->actionImport->setEnabled(!bBusy);
+    m_pUi->actionExport->setEnabled(!bBusy);
+    m_pUi->actionSchedule->setEnabled(!bBusy);
+    EnableDeviceActions(!bBusy);
+    centralWidget()->setEnabled(!bBusy);
+    if (bChanged)
+        repaint();
+}
+
+void MainWindow::slotOnProgressNotify(E_ProgressNotify eNotify, int nProgress)
+{
+    const bool bBusy = eNotify != E_PN_IDLE;
+    SetBusy(bBusy);
+    m_pUi->progressBar->setVisible(bBusy);
+    m_pUi->progressBar->setValue(nProgress);
+}
+
+void MainWindow::slotOnDeviceNotify(CHOIDev* /*pDev*/, E_DeviceNotify /*eNotify*/)
+{
+    EnableByRegistry();
+}
+
+// ---- scene list ---------------------------------------------------------------------------------
+
+CHOIScene* MainWindow::SceneOfItem(int nIndex) const
+{
+    if (nIndex < 0)
+        return nullptr;
+    const quintptr nData = m_pUi->cbScenes->itemData(nIndex).value<quintptr>();
+    for (int i = 0; i < g_pDevMgr->SceneCount(); ++i) {
+        CHOIScene* pScene = g_pDevMgr->SceneAt(i);
+        if (reinterpret_cast<quintptr>(pScene) == nData)
+            return pScene;
+    }
+    return nullptr;
+}
+
+CHOIScene* MainWindow::CurrentScene() const
+{
+    return SceneOfItem(m_pUi->cbScenes->currentIndex());
+}
+
+int MainWindow::ItemOfScene(const CHOIScene* pScene) const
+{
+    return pScene ? m_pUi->cbScenes->findData(SceneData(pScene)) : -1;
+}
+
+void MainWindow::AddSceneItem(CHOIScene* pScene)
+{
+    m_pUi->cbScenes->addItem(StatusIcon(pScene->GetStatus()), pScene->GetName(), SceneData(pScene));
+}
+
+void MainWindow::slotRefreshSceneComoboBox()
+{
+    QComboBox* pCombo = m_pUi->cbScenes;
+    const CHOIScene* pRemembered = CurrentScene();
+    {
+        const QSignalBlocker blocker(pCombo);
+        pCombo->clear();
+        for (int i = 0; i < g_pDevMgr->SceneCount(); ++i) {
+            CHOIScene* pScene = g_pDevMgr->SceneAt(i);
+            AddSceneItem(pScene);
+            if (pScene == pRemembered) {
+                pCombo->setCurrentIndex(pCombo->count() - 1);
+                pCombo->setToolTip(StatusText(pScene->GetStatus()));
+            }
+        }
+        if (pCombo->currentIndex() < 0 && pCombo->count() > 0)
+            pCombo->setCurrentIndex(0);
+    }
+    slotShowScene(CurrentScene());
+}
+
+void MainWindow::slotShowCurrentScene()
+{
+    slotShowScene(CurrentScene());
+}
+
+void MainWindow::slotShowScene(CHOIScene* pHoiScene)
+{
+    m_pUi->tbwScene->ShowScene(pHoiScene);
+    if (!pHoiScene)
+        return;
+    ShowStatus(pHoiScene);
+    const QSignalBlocker blocker(m_pUi->cbAutoApply);
+    m_pUi->cbAutoApply->setChecked(pHoiScene->IsAutoApply());
+}
+
+void MainWindow::ShowStatus(const CHOIScene* pScene)
+{
+    const E_SceneStatus eStatus = pScene->GetStatus();
+    m_pUi->lbSceneStatus->setText(StatusText(eStatus));
+    m_pUi->lbSceneStatusIcon->setPixmap(StatusIcon(eStatus).pixmap(kStatusIconSize, kStatusIconSize));
+}
+
+void MainWindow::slotOnRestoreScene()
+{
+    slotRefreshSceneComoboBox();
+}
+
+void MainWindow::slotOnScheduleExec(CHOIScene* pScene)
+{
+    const int nIndex = ItemOfScene(pScene);
+    if (nIndex >= 0)
+        m_pUi->cbScenes->setCurrentIndex(nIndex);
+}
+
+// ---- scene operations ---------------------------------------------------------------------------
+// The dialogs and questions run event loops of their own: a scene is used after them only while it
+// still exists.
+
+void MainWindow::slotAddScene()
+{
+    const int nScenesBefore = g_pDevMgr->SceneCount();
+    if (!DialogHooks::EditScene(nullptr) || g_pDevMgr->SceneCount() <= nScenesBefore)
+        return;
+    CHOIScene* pScene = g_pDevMgr->SceneAt(g_pDevMgr->SceneCount() - 1);
+    {
+        const QSignalBlocker blocker(m_pUi->cbScenes);
+        if (ItemOfScene(pScene) < 0)
+            AddSceneItem(pScene);
+        m_pUi->cbScenes->setCurrentIndex(ItemOfScene(pScene));
+    }
+    slotShowScene(pScene);
+}
+
+void MainWindow::slotModifyScene()
+{
+    const QPointer<CHOIScene> pScene = CurrentScene();
+    if (!pScene || !DialogHooks::EditScene(pScene) || !pScene)
+        return;
+    const int nIndex = ItemOfScene(pScene);
+    if (nIndex >= 0)
+        m_pUi->cbScenes->setItemText(nIndex, pScene->GetName());
+    slotShowCurrentScene();
+}
+
+void MainWindow::slotDeleteScene()
+{
+    const QPointer<CHOIScene> pScene = CurrentScene();
+    if (!pScene)
+        return;
+    const QString strQuestion = tr("Are you sure you want to delete '%1'?").arg(pScene->GetName());
+    if (ShowQuestion(this, QString(), strQuestion) != QMessageBox::Yes || !pScene)
+        return;
+    // Taking the item out shows another scene before this one is deleted.
+    m_pUi->cbScenes->removeItem(ItemOfScene(pScene));
+    g_pDevMgr->RemoveSceneAt(g_pDevMgr->IndexOfScene(pScene));
+}
+
+void MainWindow::slotApplyScene()
+{
+    CHOIScene* pScene = CurrentScene();
+    if (!pScene)
+        return;
+    SetBusy(true);
+    // The controls stay disabled until the scene reports its status.
+    if (pScene->Apply(1))
+        m_pUi->wgDevFrame->slotRefreshDeives();
+}
+
+void MainWindow::slotOnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatus)
+{
+    if (!pScene || pScene != CurrentScene())
+        return;
+    const QPointer<CHOIScene> pGuard = pScene;
+    if (eStatus == E_SS_FAILED && pScene->GetApplyMode() == 1)
+        ShowCritical(nullptr, QString(), tr("Failed to apply."));
+    if (pGuard) {
+        m_pUi->lbSceneStatus->setText(StatusText(eStatus));
+        m_pUi->lbSceneStatusIcon->setPixmap(StatusIcon(eStatus).pixmap(kStatusIconSize, kStatusIconSize));
+        const int nIndex = ItemOfScene(pGuard);
+        if (nIndex >= 0)
+            m_pUi->cbScenes->setItemIcon(nIndex, StatusIcon(eStatus));
+    }
+    SetBusy(false);
+}
+
+void MainWindow::slotOnAutoApplyCheckChanged()
+{
+    if (CHOIScene* pScene = CurrentScene())
+        pScene->SetAutoApply(m_pUi->cbAutoApply->isChecked());
+}
+
+// ---- devices ------------------------------------------------------------------------------------
+
+void MainWindow::ShowDevInfoAgainIf(CHOIDev* pDev)
+{
+    if (pDev && m_pDevinfoWidget->GetCurDev() == pDev)
+        m_pDevinfoWidget->slotShowDevDetail(pDev);
+}
+
+void MainWindow::slotOnDevNameChanged(CHOIDev* pCurDev)
+{
+    CHOIScene* pScene = CurrentScene();
+    if (pScene && pScene->ContainsDev(pCurDev))
+        m_pUi->tbwScene->viewport()->update();
+    ShowDevInfoAgainIf(pCurDev);
+}
+
+void MainWindow::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject /*emCtrlObj*/, E_CommResult /*eResult*/)
+{
+    ShowDevInfoAgainIf(pDev);
+}
+
+// ---- files --------------------------------------------------------------------------------------
+
+void MainWindow::slotExport()
+{
+    const QString strPath = QFileDialog::getSaveFileName(this, tr("Export"), g_pDevMgr->GetLastImportPath(),
+                                                         tr("Devinfo file (*.hoi)"));
+    if (strPath.isEmpty())
+        return;
+    if (g_pDevMgr->ExportDevInfoFile(strPath))
+        ShowInformation(this, QString(), tr("Exported successfully."));
+    else
+        ShowCritical(this, QString(), tr("Failed to export."));
+}
+
+void MainWindow::RefreshAll()
+{
+    m_pUi->wgDevFrame->slotRefreshDeives();
+    slotRefreshSceneComoboBox();
+}
+
+void MainWindow::slotImport()
+{
+    const QString strPath = QFileDialog::getOpenFileName(this, tr("Import"), g_pDevMgr->GetLastImportPath(),
+                                                         tr("DevInfo file (*.hoi)"));
+    if (strPath.isEmpty())
+        return;
+    // The present configuration is given up only for a file that can be read.
+    if (!g_pDevMgr->CanImportProject(strPath)) {
+        ShowCritical(this, QString(), tr("Failed to import."));
+        return;
+    }
+    g_pDevMgr->ClearAll();
+    RefreshAll();
+    if (!g_pDevMgr->ImportDevInfoFile(strPath))
+        return;
+    RefreshAll();
+    if (g_pDevMgr->HasUnknownTypeDev()) {
+        ShowInformation(nullptr, QString(), tr("Contains unknown device type,opration disabled."));
+        EnableDeviceActions(false);
+        m_pUi->gbScene->setEnabled(false);
+    } else {
+        ShowInformation(this, QString(), tr("Imported successfully."));
+        EnableDeviceActions(true);
+        m_pUi->gbScene->setEnabled(true);
+    }
+}
+
+// ---- panels and dialogs -------------------------------------------------------------------------
+
+void MainWindow::slotViewLog()
+{
+    ShowPanel(m_pLogWidget, m_pUi->actionViewLog->isChecked());
+}
+
+void MainWindow::slotViewDevInfo()
+{
+    ShowPanel(m_pDevinfoWidget, m_pUi->actionDevInfo->isChecked());
+}
+
+void MainWindow::ShowPanel(QDockWidget* pPanel, bool bShow)
+{
+    pPanel->setVisible(bShow);
+    // A panel that opens takes the width of its form, as far as the other one leaves room.
+    if (bShow)
+        resizeDocks({pPanel}, {pPanel->property(kFormWidth).toInt()}, Qt::Horizontal);
+}
+
+void MainWindow::slotHelp()
+{
+    About about(this);
+    about.exec();
+}
+
+void MainWindow::slotOnSchedule()
+{
+    DialogHooks::ShowSchedules(this);
+}
+
+void MainWindow::slotRemoteControl()
+{
+    DialogHooks::ShowIrCtrl(nullptr, nullptr);
+}
+
+void MainWindow::slotSendSerialMsg()
+{
+    DialogHooks::ShowSerialMsg(nullptr, nullptr);
+}
+
+void MainWindow::slotCECControl()
+{
+    DialogHooks::ShowCecCtrl(nullptr, nullptr);
+}
+
+void MainWindow::closeEvent(QCloseEvent* pEvent)
+{
+    if (!g_pDevMgr->GetSchedules().isEmpty() &&
+        ShowQuestion(this, QString(), tr("The schedule will not execute when program exit, sure to exit?")) !=
+            QMessageBox::Yes) {
+        pEvent->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(pEvent);
 }

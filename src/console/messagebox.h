@@ -7,10 +7,12 @@ QMessageBox::StandardButton ShowMessageBox(QMessageBox::Icon icon, QWidget* pPar
                                            const QString& strText, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton);
 QMessageBox::StandardButton ShowQuestion(QWidget* pParent, const QString& strTitle, const QString& strText,
-                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                                QMessageBox::No,
                                          QMessageBox::StandardButton defaultButton = QMessageBox::No);
 QMessageBox::StandardButton ShowWarning(QWidget* pParent, const QString& strTitle, const QString& strText,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-QMessageBox::StandardButton ShowInformation(QWidget* pParent, const QString& strTitle, const QString& strText);
+QMessageBox::StandardButton ShowInformation(QWidget* pParent, const QString& strTitle,
+                                            const QString& strText);
 QMessageBox::StandardButton ShowCritical(QWidget* pParent, const QString& strTitle, const QString& strText);

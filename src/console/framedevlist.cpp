@@ -1,0 +1,465 @@
+#include "framedevlist.h"
+
+#include "dialoghooks.h"
+#include "hoidev/hoidevmgr.h"
+#include "messagebox.h"
+#include "ui_framedevlist.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+namespace {
+const QColor kTxColor = Qt::blue;
+const QColor kOtherColor = Qt::black;
+const QColor kDetailColor(100, 100, 100);
+constexpr int kTypeColumnWidth = 40;
+constexpr int kHostColumnWidth = 120;
+
+enum E_Column
+{
+    E_COL_ALIAS = 0,
+    E_COL_TYPE = 1,
+    E_COL_HOST = 2,
+};
+
+// The list sorts by plain text: the framework's locale-aware comparison makes sorting a thousand devices,
+// which happens whenever devices change, take several milliseconds.
+class CDevItem : public QTreeWidgetItem
+{
+public:
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int nColumn = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const int nOrder = text(nColumn).compare(other.text(nColumn), Qt::CaseInsensitive);
+        return nOrder != 0 ? nOrder < 0 : text(nColumn) < other.text(nColumn);
+    }
+};
+
+const QIcon& OnlineIcon(bool bOnline)
+{
+    static const QIcon online(":/images/online.png");
+    static const QIcon offline(":/images/offline.png");
+    return bOnline ? online : offline;
+}
+} // namespace
+
+CFrameDevList::CFrameDevList(QWidget* pParent) : QWidget(pParent), m_pUi(new Ui::CFrameDevList)
+{
+    m_pUi->setupUi(this);
+    setStyleSheet("font: 9pt 'Courier New';");
+    // The form's minimum width, or more where the font leaves the button row too little room.
+    ensurePolished();
+    setMinimumWidth(qMax(minimumWidth(), layout()->minimumSize().width()));
+    m_pUi->btnSearchDevices->setShortcut(Qt::Key_F5);
+    connect(m_pUi->btnSearchDevices, &QPushButton::clicked, this, &CFrameDevList::slotSerachDeives);
+    connect(m_pUi->btnDelete, &QPushButton::clicked, this, &CFrameDevList::slotDeleteDevices);
+    // Delete removes the selected devices only while the list has the focus, not in the filter field.
+    auto* pDeleteKey = new QAction(this);
+    pDeleteKey->setShortcut(QKeySequence::Delete);
+    pDeleteKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(pDeleteKey, &QAction::triggered, this, &CFrameDevList::slotDeleteDevices);
+    m_pUi->twDevices->addAction(pDeleteKey);
+    if (g_pDevMgr) {
+        ConnectDeviceNotify();
+        connect(g_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &CFrameDevList::slotOnSearchStop);
+        connect(g_pDevMgr, &CHOIDevMgr::OnDevCmdCompleted, this, &CFrameDevList::slotOnDevCmdCompleted);
+    }
+    connect(m_pUi->twDevices, &QTreeWidget::itemDoubleClicked, this, &CFrameDevList::slotItemDoubleClicked);
+    m_pUi->twDevices->setColumnWidth(E_COL_TYPE, kTypeColumnWidth);
+    m_pUi->twDevices->setColumnWidth(E_COL_HOST, kHostColumnWidth);
+    m_pUi->twDevices->sortByColumn(E_COL_ALIAS, Qt::AscendingOrder);
+    // Every row has the same height, so the view need not measure each row that changes.
+    m_pUi->twDevices->setUniformRowHeights(true);
+}
+
+CFrameDevList::~CFrameDevList() = default;
+
+CHOIDev* CFrameDevList::DevOfItem(const QTreeWidgetItem* pItem)
+{
+    if (!pItem)
+        return nullptr;
+    return reinterpret_cast<CHOIDev*>(pItem->data(E_COL_ALIAS, Qt::UserRole).value<quintptr>());
+}
+
+// ---- listing ------------------------------------------------------------------------------------
+
+void CFrameDevList::slotRefreshDeives()
+{
+    m_vecChanged.clear();
+    m_setChanged.clear();
+    m_mapItems.clear();
+    QTreeWidget* pTree = m_pUi->twDevices;
+    pTree->clear();
+    pTree->setSortingEnabled(false);
+    for (int i = 0; i < g_pDevMgr->DevCount(); ++i) {
+        CHOIDev* pDev = g_pDevMgr->DevAt(i);
+        if (PassesTypeFilter(pDev))
+            AddItem(pDev);
+    }
+    pTree->setSortingEnabled(true);
+}
+
+bool CFrameDevList::PassesTypeFilter(const CHOIDev* pDev) const
+{
+    return m_eTypeFilter == CHOIDev::E_DT_ALL || pDev->GetType() == m_eTypeFilter;
+}
+
+bool CFrameDevList::MatchesFilterText(const CHOIDev* pDev) const
+{
+    const QString strText = m_pUi->leFilter->text().trimmed();
+    if (strText.isEmpty())
+        return true;
+    const QString fields[] = {pDev->GetName(), pDev->GetHostName(), pDev->GetDisplayHostName(),
+                              pDev->GetIpAddr(), pDev->GetEthAddr()};
+    for (const QString& strField : fields) {
+        if (strField.contains(strText, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QTreeWidgetItem* CFrameDevList::ItemOf(const CHOIDev* pDev) const
+{
+    return m_mapItems.value(pDev);
+}
+
+void CFrameDevList::AddItem(CHOIDev* pDev)
+{
+    auto* pItem = new CDevItem;
+    pItem->setData(E_COL_ALIAS, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pDev)));
+    FillItem(pItem, pDev);
+    m_mapItems.insert(pDev, pItem);
+    // A device deleted without a removal notice (an import clears the registry) takes its item along.
+    connect(pDev, &QObject::destroyed, this, &CFrameDevList::slotOnDevDestroyed, Qt::UniqueConnection);
+    m_pUi->twDevices->addTopLevelItem(pItem);
+    ShowIfMatching(pItem, pDev);
+}
+
+void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
+{
+    const bool bTx = pDev->GetType() == CHOIDev::E_DT_TX;
+    pItem->setText(E_COL_ALIAS, pDev->GetName());
+    // Icons do not compare equal to themselves: an unchanged one would still be reported as a change.
+    const QIcon& icon = OnlineIcon(pDev->IsOnline());
+    if (pItem->icon(E_COL_ALIAS).cacheKey() != icon.cacheKey())
+        pItem->setIcon(E_COL_ALIAS, icon);
+    pItem->setForeground(E_COL_ALIAS, bTx ? kTxColor : kOtherColor);
+    pItem->setToolTip(E_COL_ALIAS,
+                      tr("Host Name: %1\nIP Address: %2").arg(pDev->GetDisplayHostName(), pDev->GetIpAddr()));
+    QString strType = tr("Unknown");
+    if (bTx)
+        strType = tr("TX");
+    else if (pDev->GetType() == CHOIDev::E_DT_RX)
+        strType = tr("RX");
+    pItem->setText(E_COL_TYPE, strType);
+    pItem->setForeground(E_COL_TYPE, kDetailColor);
+    pItem->setText(E_COL_HOST, pDev->GetDisplayHostName());
+    pItem->setForeground(E_COL_HOST, kDetailColor);
+}
+
+void CFrameDevList::ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev)
+{
+    // Changing an item's state sorts the whole tree first: only a change is made.
+    const bool bHide = !MatchesFilterText(pDev);
+    if (pItem->isHidden() == bHide)
+        return;
+    // Whatever the filter hides is out of reach of the menu and the Delete button.
+    if (bHide && pItem->isSelected())
+        pItem->setSelected(false);
+    pItem->setHidden(bHide);
+}
+
+void CFrameDevList::DeleteItem(QTreeWidgetItem* pItem)
+{
+    m_mapItems.remove(DevOfItem(pItem));
+    delete pItem;
+}
+
+void CFrameDevList::on_leFilter_textChanged(const QString& /*strText*/)
+{
+    for (auto it = m_mapItems.cbegin(); it != m_mapItems.cend(); ++it)
+        ShowIfMatching(it.value(), DevOfItem(it.value()));
+}
+
+// ---- keeping current ----------------------------------------------------------------------------
+
+void CFrameDevList::ConnectDeviceNotify()
+{
+    connect(g_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &CFrameDevList::slotOnDeviceNotify,
+            Qt::UniqueConnection);
+}
+
+void CFrameDevList::slotOnDeviceNotify(CHOIDev* pDev, E_DeviceNotify eNotify)
+{
+    switch (eNotify) {
+    case E_DN_ADDED:
+    case E_DN_ONLINE_CHANGED:
+        if (PassesTypeFilter(pDev))
+            MarkChanged(pDev);
+        break;
+    case E_DN_REMOVED:
+        m_setChanged.remove(pDev);
+        if (QTreeWidgetItem* pItem = ItemOf(pDev))
+            DeleteItem(pItem);
+        break;
+    }
+}
+
+void CFrameDevList::slotDevChanged(CHOIDev* pCurDev)
+{
+    if (ItemOf(pCurDev))
+        MarkChanged(pCurDev);
+}
+
+void CFrameDevList::MarkChanged(CHOIDev* pDev)
+{
+    if (m_setChanged.isEmpty())
+        QTimer::singleShot(0, this, &CFrameDevList::UpdateChangedItems);
+    if (!m_setChanged.contains(pDev)) {
+        m_setChanged.insert(pDev);
+        m_vecChanged.append(pDev);
+    }
+}
+
+void CFrameDevList::UpdateChangedItems()
+{
+    // Sorting waits until every item is filled, and the view repaints once for the whole batch: otherwise
+    // each changed field sorts the tree and repaints its row again.
+    QTreeWidget* pTree = m_pUi->twDevices;
+    pTree->setSortingEnabled(false);
+    QList<CHOIDev*> listNew;
+    {
+        const QSignalBlocker blocker(pTree->model());
+        for (const QPointer<CHOIDev>& pDev : qAsConst(m_vecChanged)) {
+            // Gone, or removed from the registry since.
+            if (!pDev || !m_setChanged.contains(pDev))
+                continue;
+            if (QTreeWidgetItem* pItem = ItemOf(pDev))
+                FillItem(pItem, pDev);
+            else
+                listNew.append(pDev);
+        }
+    }
+    for (CHOIDev* pDev : qAsConst(listNew))
+        AddItem(pDev);
+    for (const QPointer<CHOIDev>& pDev : qAsConst(m_vecChanged)) {
+        if (QTreeWidgetItem* pItem = pDev ? ItemOf(pDev) : nullptr)
+            ShowIfMatching(pItem, pDev);
+    }
+    m_vecChanged.clear();
+    m_setChanged.clear();
+    pTree->setSortingEnabled(true);
+    pTree->viewport()->update();
+}
+
+void CFrameDevList::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult /*eResult*/)
+{
+    if (emCtrlObj == E_CO_COMMAND)
+        slotDevChanged(pDev);
+}
+
+void CFrameDevList::slotOnDevDestroyed(QObject* pDev)
+{
+    // Only the address is used: the object is no longer a device.
+    if (QTreeWidgetItem* pItem = m_mapItems.take(pDev))
+        delete pItem;
+}
+
+void CFrameDevList::on_twDevices_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* /*previous*/)
+{
+    if (!current)
+        return;
+    m_pCurDev = DevOfItem(current);
+    emit onItemChange(m_pCurDev);
+}
+
+// ---- searching and enabling ---------------------------------------------------------------------
+
+void CFrameDevList::slotSerachDeives()
+{
+    g_pDevMgr->StartSearch(m_pUi->ckbRestoreScene->isChecked());
+}
+
+void CFrameDevList::slotOnSearchStop(int nDevFound, bool /*bRestoreSceneAfterSearch*/)
+{
+    ShowInformation(window(), QString(), tr("The search is complete. %1 devices found.").arg(nDevFound));
+}
+
+void CFrameDevList::slotSetDisabled()
+{
+    setEnabled(false);
+}
+
+void CFrameDevList::slotSetEnabled()
+{
+    setEnabled(true);
+}
+
+// ---- selection ----------------------------------------------------------------------------------
+
+QList<QTreeWidgetItem*> CFrameDevList::SelectedItems() const
+{
+    QList<QTreeWidgetItem*> listItems;
+    const QList<QTreeWidgetItem*> listSelected = m_pUi->twDevices->selectedItems();
+    for (QTreeWidgetItem* pItem : listSelected) {
+        if (!pItem->isHidden() && DevOfItem(pItem))
+            listItems.append(pItem);
+    }
+    return listItems;
+}
+
+QList<CHOIDev*> CFrameDevList::SelectedDevs() const
+{
+    QList<CHOIDev*> listDevs;
+    const QList<QTreeWidgetItem*> listItems = SelectedItems();
+    for (const QTreeWidgetItem* pItem : listItems)
+        listDevs.append(DevOfItem(pItem));
+    return listDevs;
+}
+
+CHOIDev* CFrameDevList::SingleSelectedDev() const
+{
+    const QList<CHOIDev*> listDevs = SelectedDevs();
+    return listDevs.size() == 1 ? listDevs.first() : nullptr;
+}
+
+bool CFrameDevList::Confirm(const QString& strQuestion)
+{
+    // Boxes belong to the window, not to the panel, whose style sheet they would take over.
+    return ShowQuestion(window(), QString(), strQuestion) == QMessageBox::Yes;
+}
+
+// ---- context menu -------------------------------------------------------------------------------
+
+void CFrameDevList::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    QTreeWidget* pTree = m_pUi->twDevices;
+    if (!pTree->itemAt(pTree->viewport()->mapFromGlobal(pEvent->globalPos())))
+        return;
+    const QList<CHOIDev*> listDevs = SelectedDevs();
+    bool bAnyTx = false;
+    bool bAnyOsd = false;
+    for (const CHOIDev* pDev : listDevs) {
+        if (pDev->GetType() == CHOIDev::E_DT_UNKNOWN)
+            return;
+        bAnyTx = bAnyTx || pDev->GetType() == CHOIDev::E_DT_TX;
+        bAnyOsd = bAnyOsd || g_pDevMgr->IsOsdEnable(pDev);
+    }
+    const bool bOne = listDevs.size() == 1;
+    const CHOIDev* pFirst = listDevs.value(0);
+
+    QMenu menu(this);
+    menu.addAction(tr("Config"), this, &CFrameDevList::slotConfigDevice)->setEnabled(bOne);
+    menu.addAction(tr("Video Settings"), this, &CFrameDevList::slotVideoSettings)
+        ->setEnabled(bOne && g_pDevMgr->IsVideoSettingEnable(pFirst));
+    menu.addAction(tr("Volume Settings"), this, &CFrameDevList::slotVolumeSettings)
+        ->setEnabled(bOne && bAnyTx && g_pDevMgr->IsAudioSettingEnable(pFirst));
+    menu.addAction(tr("Update"), this, &CFrameDevList::slotUpdateDevices);
+    menu.addAction(tr("Delete"), this, &CFrameDevList::slotDeleteDevices);
+    menu.addSeparator();
+    menu.addAction(tr("Turn On OSD"), this, &CFrameDevList::slotTurnOnOSD)->setEnabled(bAnyOsd);
+    menu.addAction(tr("Turn Off OSD"), this, &CFrameDevList::slotTurnOffOSD)->setEnabled(bAnyOsd);
+    menu.addSeparator();
+    menu.addAction(tr("Reset"), this, &CFrameDevList::slotResetDevDefault);
+    menu.addAction(tr("Reset EDID"), this, &CFrameDevList::slotResetDevEdid)
+        ->setEnabled(bOne && bAnyTx && g_pDevMgr->IsTxEdidResetEnable(pFirst));
+    menu.addAction(tr("Restart"), this, &CFrameDevList::slotRebootDev);
+    menu.exec(pEvent->globalPos());
+}
+
+// ---- menu actions -------------------------------------------------------------------------------
+// Questions and dialogs run event loops of their own, during which devices may leave the registry:
+// the selection is read after them, and a device is used after a dialog only while it still exists.
+
+void CFrameDevList::slotItemDoubleClicked(QTreeWidgetItem* item, int /*column*/)
+{
+    const QPointer<CHOIDev> pDev = DevOfItem(item);
+    if (!pDev)
+        return;
+    DialogHooks::EditDevice(pDev, this);
+    if (pDev)
+        slotDevChanged(pDev);
+}
+
+void CFrameDevList::slotConfigDevice()
+{
+    QTreeWidgetItem* pItem = m_pUi->twDevices->currentItem();
+    slotItemDoubleClicked(pItem && !pItem->isHidden() ? pItem : nullptr, 0);
+}
+
+void CFrameDevList::slotVideoSettings()
+{
+    if (CHOIDev* pDev = SingleSelectedDev())
+        DialogHooks::EditVideoSettings(pDev, this);
+}
+
+void CFrameDevList::slotVolumeSettings()
+{
+    if (CHOIDev* pDev = SingleSelectedDev())
+        DialogHooks::EditVolumeSettings(pDev, this);
+}
+
+void CFrameDevList::slotUpdateDevices()
+{
+    for (CHOIDev* pDev : SelectedDevs())
+        pDev->UpdateFromDev();
+}
+
+void CFrameDevList::slotTurnOnOSD()
+{
+    for (CHOIDev* pDev : SelectedDevs()) {
+        if (g_pDevMgr->IsOsdEnable(pDev))
+            pDev->SetOsd(true);
+    }
+}
+
+void CFrameDevList::slotTurnOffOSD()
+{
+    for (CHOIDev* pDev : SelectedDevs()) {
+        if (g_pDevMgr->IsOsdEnable(pDev))
+            pDev->SetOsd(false);
+    }
+}
+
+void CFrameDevList::slotResetDevDefault()
+{
+    if (!Confirm(tr("Are you sure you want to restore default settings?")))
+        return;
+    for (CHOIDev* pDev : SelectedDevs())
+        pDev->ResetDefault();
+}
+
+void CFrameDevList::slotResetDevEdid()
+{
+    if (!Confirm(tr("Are you sure you want to restore default EDID for TX devices?")))
+        return;
+    for (CHOIDev* pDev : SelectedDevs()) {
+        if (pDev->GetType() == CHOIDev::E_DT_TX)
+            pDev->ResetEdid();
+    }
+}
+
+void CFrameDevList::slotRebootDev()
+{
+    for (CHOIDev* pDev : SelectedDevs())
+        pDev->Reboot();
+}
+
+void CFrameDevList::slotDeleteDevices()
+{
+    if (SelectedItems().isEmpty() || !Confirm(tr("Are you sure you want to delete the selected devices?")))
+        return;
+    // The panel takes out the items itself; the removal notices would remove them a second time.
+    disconnect(g_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &CFrameDevList::slotOnDeviceNotify);
+    const QList<QTreeWidgetItem*> listItems = SelectedItems();
+    for (int i = listItems.size() - 1; i >= 0; --i) {
+        if (g_pDevMgr->RemoveDevice(DevOfItem(listItems.at(i))))
+            DeleteItem(listItems.at(i));
+    }
+    ConnectDeviceNotify();
+}
