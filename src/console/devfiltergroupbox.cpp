@@ -5,6 +5,7 @@
 #include "hoidev/hoiscene.h"
 #include "ui_devfiltergroupbox.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 
 namespace {
@@ -105,6 +106,10 @@ void QDevFilterGroupBox::ListSceneDevices(CHOIScene* pScene)
             AddDevItem(g_pDevMgr->DevAt(i));
     }
     pTree->expandAll();
+    // Names longer than the column's default width widen it.
+    const int nDefaultWidth = pTree->header()->defaultSectionSize();
+    pTree->resizeColumnToContents(0);
+    pTree->setColumnWidth(0, qMax(pTree->columnWidth(0), nDefaultWidth));
     if (m_pCustom)
         m_pCustom->OnDevItemCheckChanged(nullptr);
 }

@@ -8,8 +8,11 @@
 #include "shareddialog.h"
 #include "ui_dlgirctrl.h"
 
+#include <QHeaderView>
 #include <QSet>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 const QSize kMarkSize(10, 10);
@@ -137,6 +140,11 @@ void CDlgIrCtrl::SetupDevItem(QTreeWidget* pTree, CHOIDev* pDev, QTreeWidgetItem
     pButton->setProperty(kItemProperty, QVariant::fromValue(reinterpret_cast<quintptr>(pItem)));
     ShowType(pButton, pDev);
     pTree->setItemWidget(pItem, 1, pButton);
+    // The column is as wide as its widest button, so that no type text is cut.
+    pTree->header()->setStretchLastSection(false);
+    QHeaderView* pHeader = pTree->header();
+    pHeader->resizeSection(
+        1, std::max({pHeader->sectionSize(1), pHeader->sectionSizeHint(1), pButton->sizeHint().width()}));
     connect(pButton, &QPushButton::clicked, this, &CDlgIrCtrl::slotSelectIrDev);
 }
 

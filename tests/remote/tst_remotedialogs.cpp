@@ -8,6 +8,8 @@
 #include "dialoghooks.h"
 #include "dlgcecctrl.h"
 #include "dlgirctrl.h"
+#include "dlgschedule.h"
+#include "dlgscheduleedit2.h"
 #include "dlgserialmsg.h"
 #include "hoidev/hoiscene.h"
 #include "modalwatcher.h"
@@ -127,6 +129,8 @@ private slots:
     void keyWithoutCheckedDeviceTellsSo();
     void deviceWithoutAddressFailsAtOnce();
     void removedDeviceLeavesTheTree();
+    void nothingClipped_data();
+    void nothingClipped();
 
 private:
     CHOIDev* Dev(const QString& strHost) const { return m_mapDevs.value(strHost); }
@@ -466,6 +470,37 @@ void TestRemoteDialogs::removedDeviceLeavesTheTree()
     QVERIFY(m_pFixture->Mgr().RemoveDevice(Dev(kTx1)));
     QCOMPARE(ListedNames(pDlg), QStringList({"Quad", "Lobby RX", "Wall RX"}));
     QCOMPARE(EnabledKeys(pDlg).size(), 50);
+}
+
+void TestRemoteDialogs::nothingClipped_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* szKind : {"ir", "serial", "cec", "schedules", "schedule edit"})
+        QTest::newRow(szKind) << szKind;
+}
+
+// As each dialog opens: its buttons, with the device list's type buttons, and labels have the room their
+// texts need, with a device known only by its long host name and a schedule in the list.
+void TestRemoteDialogs::nothingClipped()
+{
+    QFETCH(QString, kind);
+    Dev(kRx500)->SetAlias(QString());
+    Dev(kTx1)->SetIrDev(kTv);
+    T_Schedule schedule;
+    schedule.nType = E_SCHT_DAILY;
+    schedule.execTime.nHour = 8;
+    schedule.pScene = m_pScene;
+    QCOMPARE(m_pFixture->Mgr().AddSchedule(schedule), 0);
+    std::unique_ptr<QDialog> pOwned;
+    QDialog* pDlg = nullptr;
+    if (kind == "schedules")
+        pOwned = std::make_unique<CDlgSchedule>();
+    else if (kind == "schedule edit")
+        pOwned = std::make_unique<CDlgScheduleEdit2>(&schedule);
+    pDlg = pOwned ? pOwned.get() : Prepare(kind, nullptr, nullptr);
+    pDlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pDlg));
+    QCOMPARE(ClippedWidgets(pDlg), QStringList());
 }
 
 QTEST_MAIN(TestRemoteDialogs)

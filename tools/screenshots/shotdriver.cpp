@@ -1,5 +1,6 @@
 #include "shotdriver.h"
 
+#include "devfiltergroupbox.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiwidget/tablegraphicsview.h"
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -23,6 +25,17 @@ namespace {
 constexpr int kSettleMs = 400;
 constexpr int kMarginPx = 8;
 const QSize kPanelsWindowSize(1000, 720);
+
+// Checks the first nCount devices of a remote control dialog's device list; the last one checked becomes
+// the current item.
+void CheckFirstDevices(QWidget* pDialog, int nCount)
+{
+    auto* pTree = pDialog->findChild<QDevFilterGroupBox*>("gbDevices")->findChild<QTreeWidget*>("treeWidget");
+    for (int i = 0; i < nCount && i < pTree->topLevelItemCount(); ++i) {
+        pTree->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        pTree->setCurrentItem(pTree->topLevelItem(i));
+    }
+}
 } // namespace
 
 CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pParent)
@@ -33,7 +46,12 @@ CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pP
                    [this] { DeviceListMenu(); },
                    [this] { GridMenu(); },
                    [this] { Panels(); },
-                   [this] { AboutBox(); }};
+                   [this] { AboutBox(); },
+                   [this] { IrRemote(); },
+                   [this] { SerialMessage(); },
+                   [this] { CecControl(); },
+                   [this] { ScheduleList(); },
+                   [this] { ScheduleEdit(); }};
     qApp->installEventFilter(this);
 }
 
@@ -60,29 +78,41 @@ bool CShotDriver::eventFilter(QObject* pObject, QEvent* pEvent)
     auto* pWidget = static_cast<QWidget*>(pObject);
     if (!qobject_cast<QMenu*>(pWidget) && !qobject_cast<QDialog*>(pWidget))
         return false;
-    const QString strName = m_strModalShot;
-    m_strModalShot.clear();
-    m_bModalSeen = true;
-    QTimer::singleShot(strName.isEmpty() ? 0 : kSettleMs, pWidget, [this, pWidget, strName] {
-        if (!strName.isEmpty())
-            Save(strName, pWidget->frameGeometry().united(m_pWindow->frameGeometry()));
-        if (auto* pDialog = qobject_cast<QDialog*>(pWidget))
-            pDialog->done(QDialog::Rejected);
-        else
-            pWidget->hide();
+    const T_ModalStep step = m_listModalSteps.isEmpty() ? T_ModalStep() : m_listModalSteps.takeFirst();
+    QTimer::singleShot(0, pWidget, [this, pWidget, step] {
+        if (step.fnPrepare)
+            step.fnPrepare(pWidget);
+        // A window the preparation closed already (by opening and closing others) is done.
+        if (!pWidget->isVisible())
+            return;
+        QTimer::singleShot(step.strName.isEmpty() ? 0 : kSettleMs, pWidget,
+                           [this, pWidget, strName = step.strName] {
+                               if (!strName.isEmpty())
+                                   Save(strName, pWidget->frameGeometry().united(m_pWindow->frameGeometry()));
+                               if (auto* pDialog = qobject_cast<QDialog*>(pWidget))
+                                   pDialog->done(QDialog::Rejected);
+                               else
+                                   pWidget->hide();
+                           });
     });
     return false;
 }
 
 void CShotDriver::PictureModal(const QString& strName, const std::function<void()>& fnOpen)
 {
-    m_strModalShot = strName;
-    m_bModalSeen = false;
+    PictureModals({{strName, {}}}, fnOpen);
+}
+
+void CShotDriver::PictureModals(const QList<T_ModalStep>& listSteps, const std::function<void()>& fnOpen)
+{
+    m_listModalSteps = listSteps;
     fnOpen();
-    if (!m_bModalSeen) {
-        m_strModalShot.clear();
-        m_listMissing << strName;
+    // The steps of windows that never opened.
+    for (const T_ModalStep& step : qAsConst(m_listModalSteps)) {
+        if (!step.strName.isEmpty())
+            m_listMissing << step.strName;
     }
+    m_listModalSteps.clear();
 }
 
 void CShotDriver::PictureWindow(const QString& strName)
@@ -106,7 +136,7 @@ void CShotDriver::SearchWithRestore()
     m_pWindow->findChild<QCheckBox*>("ckbRestoreScene")->setChecked(true);
     connect(g_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &CShotDriver::Next, Qt::QueuedConnection);
     // The search ends with its information box.
-    m_strModalShot = "search-complete.png";
+    m_listModalSteps = {{"search-complete.png", {}}};
     m_pWindow->findChild<QPushButton*>("btnSearchDevices")->click();
 }
 
@@ -184,5 +214,72 @@ void CShotDriver::Panels()
 void CShotDriver::AboutBox()
 {
     PictureModal("about.png", [this] { m_pWindow->findChild<QAction*>("actionHelp")->trigger(); });
+    Next();
+}
+
+void CShotDriver::IrRemote()
+{
+    // The first two devices with an infrared port control a TV and a projector: the keys the two have in
+    // common are enabled, those of the projector (the current device) are marked.
+    const QStringList listTypes{"Velmora_TV_LX40", "Velmora_Projector_P2"};
+    int nTyped = 0;
+    for (int i = 0; i < g_pDevMgr->DevCount() && nTyped < listTypes.size(); ++i) {
+        if (g_pDevMgr->IsIrEnable(g_pDevMgr->DevAt(i)))
+            g_pDevMgr->DevAt(i)->SetIrDev(listTypes.at(nTyped++));
+    }
+    PictureModals({{"ir-remote.png", [](QWidget* pDialog) { CheckFirstDevices(pDialog, 2); }}},
+                  [this] { m_pWindow->findChild<QAction*>("actionIrControl")->trigger(); });
+    Next();
+}
+
+void CShotDriver::SerialMessage()
+{
+    const auto fnPrepare = [](QWidget* pDialog) {
+        pDialog->findChild<QPlainTextEdit*>("edtMsg")->setPlainText("PWR ON");
+        pDialog->findChild<QCheckBox*>("chkSendCrLf")->setChecked(true);
+        pDialog->findChild<QComboBox*>("cmbBaudRate")->setCurrentText("9600");
+        CheckFirstDevices(pDialog, 1);
+    };
+    PictureModals({{"serial.png", fnPrepare}},
+                  [this] { m_pWindow->findChild<QAction*>("actionSerial")->trigger(); });
+    Next();
+}
+
+void CShotDriver::CecControl()
+{
+    PictureModals({{"cec.png", [](QWidget* pDialog) { CheckFirstDevices(pDialog, 2); }}},
+                  [this] { m_pWindow->findChild<QAction*>("actionCECControl")->trigger(); });
+    Next();
+}
+
+void CShotDriver::ScheduleList()
+{
+    // Tomorrow morning's lobby, as an operator would plan it.
+    if (CHOIScene* pLobby = g_pDevMgr->FindScene("Lobby")) {
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        T_Schedule schedule;
+        schedule.nType = E_SCHT_ONCE;
+        schedule.startDate = {quint16(tomorrow.year()), quint16(tomorrow.month()), quint16(tomorrow.day())};
+        schedule.endDate = schedule.startDate;
+        schedule.execTime = {8, 30, 0};
+        schedule.pScene = pLobby;
+        g_pDevMgr->AddSchedule(schedule);
+    }
+    PictureModal("schedules.png", [this] { m_pWindow->findChild<QAction*>("actionSchedule")->trigger(); });
+    Next();
+}
+
+void CShotDriver::ScheduleEdit()
+{
+    // The list opens the edit dialog of its first schedule, which is pictured.
+    const auto fnModify = [](QWidget* pList) {
+        auto* pTree = pList->findChild<QTreeWidget*>("treeWidget");
+        if (pTree->topLevelItemCount() == 0)
+            return;
+        pTree->setCurrentItem(pTree->topLevelItem(0));
+        pList->findChild<QPushButton*>("btnModify")->click();
+    };
+    PictureModals({{QString(), fnModify}, {"schedule-edit.png", {}}},
+                  [this] { m_pWindow->findChild<QAction*>("actionSchedule")->trigger(); });
     Next();
 }
