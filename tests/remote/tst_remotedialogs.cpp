@@ -12,9 +12,11 @@
 #include "dlgscheduleedit2.h"
 #include "dlgserialmsg.h"
 #include "hoidev/hoiscene.h"
+#include "mainwindow.h"
 #include "modalwatcher.h"
 #include "scenetext.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -126,6 +128,7 @@ private slots:
     void typeChoice();
     void typeDialogListsByManufacturerAndFilter();
     void sharedInstances();
+    void toolBarOpensTheDialogs();
     void keyWithoutCheckedDeviceTellsSo();
     void deviceWithoutAddressFailsAtOnce();
     void removedDeviceLeavesTheTree();
@@ -431,6 +434,37 @@ void TestRemoteDialogs::sharedInstances()
     pWindow.reset();
     QVERIFY(!pOwned);
     QVERIFY(CDlgCECCtrl::PrepareDlg(nullptr, nullptr));
+}
+
+// The window's tool bar opens each dialog over the window, the remote dialogs with every device listed;
+// the window takes the shared ones along when it goes.
+void TestRemoteDialogs::toolBarOpensTheDialogs()
+{
+    auto pWindow = std::make_unique<MainWindow>();
+    pWindow->show();
+    pWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(pWindow.get()));
+    CModalWatcher watcher;
+    QStringList listAll;
+    const auto noteAll = [&listAll](QWidget* pDlg) {
+        listAll << QString::number(pDlg->findChild<QCheckBox*>("chkAllDevices")->isChecked());
+        CModalWatcher::Dismiss()(pDlg);
+    };
+    watcher.Then(noteAll);
+    watcher.Then(noteAll);
+    watcher.Then(noteAll);
+    for (const char* szAction : {"actionIrControl", "actionSerial", "actionCECControl", "actionSchedule"})
+        pWindow->findChild<QAction*>(szAction)->trigger();
+    QStringList listShown;
+    for (const CModalWatcher::T_Shown& shown : watcher.Shown())
+        listShown << shown.strClass + (shown.bHasParent ? " over the window" : "");
+    QCOMPARE(listShown, QStringList({"CDlgIrCtrl over the window", "CDlgSerialMsg over the window",
+                                     "CDlgCECCtrl over the window", "CDlgSchedule over the window"}));
+    QCOMPARE(listAll, QStringList({"1", "1", "1"}));
+    const QPointer<CDlgIrCtrl> pIr = CDlgIrCtrl::PrepareDlg(nullptr, nullptr);
+    QCOMPARE(pIr->parentWidget(), pWindow.get());
+    pWindow.reset();
+    QVERIFY(!pIr);
 }
 
 void TestRemoteDialogs::keyWithoutCheckedDeviceTellsSo()
