@@ -14,9 +14,6 @@
 #include <QTreeWidgetItem>
 
 namespace {
-const QColor kTxColor = Qt::blue;
-const QColor kOtherColor = Qt::black;
-const QColor kDetailColor(100, 100, 100);
 constexpr int kTypeColumnWidth = 40;
 constexpr int kHostColumnWidth = 120;
 
@@ -27,18 +24,48 @@ enum E_Column
     E_COL_HOST = 2,
 };
 
-// The list sorts by plain text: the framework's locale-aware comparison makes sorting a thousand devices,
-// which happens whenever devices change, take several milliseconds.
+// The list sorts by plain text, kept beside each column's display value: the framework's comparison,
+// which reads and converts both values and compares them by locale, makes sorting a thousand devices take
+// several milliseconds.
 class CDevItem : public QTreeWidgetItem
 {
 public:
+    void setData(int nColumn, int nRole, const QVariant& value) override
+    {
+        if (nRole == Qt::DisplayRole && nColumn >= 0) {
+            if (m_vecKeys.size() <= nColumn)
+                m_vecKeys.resize(nColumn + 1);
+            m_vecKeys[nColumn] = value.toString();
+        }
+        QTreeWidgetItem::setData(nColumn, nRole, value);
+    }
+
     bool operator<(const QTreeWidgetItem& other) const override
     {
         const int nColumn = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const int nOrder = text(nColumn).compare(other.text(nColumn), Qt::CaseInsensitive);
-        return nOrder != 0 ? nOrder < 0 : text(nColumn) < other.text(nColumn);
+        const QString strMine = m_vecKeys.value(nColumn);
+        const QString strOther = static_cast<const CDevItem&>(other).m_vecKeys.value(nColumn);
+        const int nOrder = strMine.compare(strOther, Qt::CaseInsensitive);
+        return nOrder != 0 ? nOrder < 0 : strMine < strOther;
     }
+
+private:
+    QVector<QString> m_vecKeys;
 };
+
+// Text colours of the alias (TX devices, the others) and of the other columns, made once.
+enum E_Ink
+{
+    E_INK_TX,
+    E_INK_OTHER,
+    E_INK_DETAIL,
+};
+
+const QBrush& Ink(E_Ink eInk)
+{
+    static const QBrush brushes[] = {QBrush(Qt::blue), QBrush(Qt::black), QBrush(QColor(100, 100, 100))};
+    return brushes[eInk];
+}
 
 const QIcon& OnlineIcon(bool bOnline)
 {
@@ -148,7 +175,7 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
     const QIcon& icon = OnlineIcon(pDev->IsOnline());
     if (pItem->icon(E_COL_ALIAS).cacheKey() != icon.cacheKey())
         pItem->setIcon(E_COL_ALIAS, icon);
-    pItem->setForeground(E_COL_ALIAS, bTx ? kTxColor : kOtherColor);
+    pItem->setForeground(E_COL_ALIAS, Ink(bTx ? E_INK_TX : E_INK_OTHER));
     pItem->setToolTip(E_COL_ALIAS,
                       tr("Host Name: %1\nIP Address: %2").arg(pDev->GetDisplayHostName(), pDev->GetIpAddr()));
     QString strType = tr("Unknown");
@@ -157,9 +184,9 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
     else if (pDev->GetType() == CHOIDev::E_DT_RX)
         strType = tr("RX");
     pItem->setText(E_COL_TYPE, strType);
-    pItem->setForeground(E_COL_TYPE, kDetailColor);
+    pItem->setForeground(E_COL_TYPE, Ink(E_INK_DETAIL));
     pItem->setText(E_COL_HOST, pDev->GetDisplayHostName());
-    pItem->setForeground(E_COL_HOST, kDetailColor);
+    pItem->setForeground(E_COL_HOST, Ink(E_INK_DETAIL));
 }
 
 void CFrameDevList::ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev)
@@ -228,10 +255,12 @@ void CFrameDevList::MarkChanged(CHOIDev* pDev)
 
 void CFrameDevList::UpdateChangedItems()
 {
-    // Sorting waits until every item is filled, and the view repaints once for the whole batch: otherwise
-    // each changed field sorts the tree and repaints its row again.
+    // The items are filled without a word to the view, which repaints once for the whole batch, and the
+    // tree is sorted again only when a text it sorts by changed: otherwise each changed field would sort
+    // the tree and repaint its row.
     QTreeWidget* pTree = m_pUi->twDevices;
-    pTree->setSortingEnabled(false);
+    const int nSortColumn = pTree->sortColumn();
+    bool bResort = false;
     QList<CHOIDev*> listNew;
     {
         const QSignalBlocker blocker(pTree->model());
@@ -239,10 +268,14 @@ void CFrameDevList::UpdateChangedItems()
             // Gone, or removed from the registry since.
             if (!pDev || !m_setChanged.contains(pDev))
                 continue;
-            if (QTreeWidgetItem* pItem = ItemOf(pDev))
-                FillItem(pItem, pDev);
-            else
+            QTreeWidgetItem* pItem = ItemOf(pDev);
+            if (!pItem) {
                 listNew.append(pDev);
+                continue;
+            }
+            const QString strSortText = pItem->text(nSortColumn);
+            FillItem(pItem, pDev);
+            bResort = bResort || pItem->text(nSortColumn) != strSortText;
         }
     }
     for (CHOIDev* pDev : qAsConst(listNew))
@@ -253,7 +286,8 @@ void CFrameDevList::UpdateChangedItems()
     }
     m_vecChanged.clear();
     m_setChanged.clear();
-    pTree->setSortingEnabled(true);
+    if (bResort && pTree->isSortingEnabled())
+        pTree->sortItems(nSortColumn, pTree->header()->sortIndicatorOrder());
     pTree->viewport()->update();
 }
 

@@ -41,6 +41,7 @@ private slots:
     void searchWithRestore();
     void onlineChangesRefreshTheList();
     void osdReachesOnlyDevicesWithOsd();
+    void updateShowsTheNewAliasInOrder();
     void applyIsBusyUntilTheCurrentSceneReports();
     void failedManualApplyShowsTheBox();
 
@@ -189,6 +190,34 @@ void TestConsoleSandbox::osdReachesOnlyDevicesWithOsd()
                  m_pSim->Journal().Select(kTx1, "osd").size() +
                  m_pSim->Journal().Select(kRx150, "osd").size(),
              0);
+}
+
+void TestConsoleSandbox::updateShowsTheNewAliasInOrder()
+{
+    Search(false);
+    QCOMPARE(ItemOf(kRx200)->text(0), QString("Lobby left"));
+    QVERIFY(
+        m_pSim
+            ->Control(
+                {{"cmd", "set"}, {"host", kRx200}, {"if", 1}, {"params", QJsonObject{{"name", "aardvark"}}}})
+            .value("ok")
+            .toBool());
+    Tree()->clearSelection();
+    ItemOf(kRx200)->setSelected(true);
+    m_pWatcher->Then(CModalWatcher::Choose("Update"));
+    const QPoint pos = Tree()->visualItemRect(ItemOf(kRx200)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, Tree()->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(Tree()->viewport(), &event);
+    QTRY_COMPARE_WITH_TIMEOUT(ItemOf(kRx200)->text(0), QString("aardvark"), kLongMs);
+    // Sorted by alias, without regard to case.
+    QTRY_COMPARE(Tree()->topLevelItem(0), ItemOf(kRx200));
+    QStringList listAliases;
+    for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
+        listAliases << Tree()->topLevelItem(i)->text(0);
+    QStringList listSorted = listAliases;
+    std::sort(listSorted.begin(), listSorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QCOMPARE(listAliases, listSorted);
 }
 
 void TestConsoleSandbox::applyIsBusyUntilTheCurrentSceneReports()
