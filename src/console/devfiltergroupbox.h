@@ -34,6 +34,8 @@ public:
     // The devices of the checked items, in tree order.
     void GetCheckedDevices(QList<CHOIDev*>& list) const;
     void SetDevItemColor(CHOIDev* pDev, const QColor& color);
+    // The device's item; null when it is not listed.
+    QTreeWidgetItem* DevItem(CHOIDev* pDev) const { return m_mapItems.value(pDev); }
 
     // The plain item of a device: its display name, and the device as the item's data.
     static QTreeWidgetItem* NewDevItem(CHOIDev* pDev);

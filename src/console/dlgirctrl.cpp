@@ -17,7 +17,6 @@
 namespace {
 const QSize kMarkSize(10, 10);
 const char* const kDevProperty = "dev";
-const char* const kItemProperty = "item";
 } // namespace
 
 CDlgIrCtrl::CDlgIrCtrl(QWidget* pParent) : QDialog(pParent), m_pUi(new Ui::CDlgIrCtrl)
@@ -137,7 +136,6 @@ void CDlgIrCtrl::SetupDevItem(QTreeWidget* pTree, CHOIDev* pDev, QTreeWidgetItem
 {
     auto* pButton = new QPushButton;
     pButton->setProperty(kDevProperty, QVariant::fromValue(pDev));
-    pButton->setProperty(kItemProperty, QVariant::fromValue(reinterpret_cast<quintptr>(pItem)));
     ShowType(pButton, pDev);
     pTree->setItemWidget(pItem, 1, pButton);
     // The column is as wide as its widest button, so that no type text is cut.
@@ -177,11 +175,13 @@ void CDlgIrCtrl::slotSelectIrDev()
     CDlgSelectIrDev dlg(&m_listCtrlIds, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
+    // A device that left the registry meanwhile has taken its item along.
+    const QTreeWidgetItem* pItem = m_pUi->gbDevices->DevItem(pDev);
+    if (!pItem)
+        return;
     pDev->SetIrDev(dlg.GetSelectedType());
     ShowType(pButton, pDev);
     MarkSupportedKeys(pDev->GetIrDev());
-    const auto* pItem =
-        reinterpret_cast<const QTreeWidgetItem*>(pButton->property(kItemProperty).value<quintptr>());
     if (pItem->checkState(0) != Qt::Unchecked)
         OnDevItemCheckChanged(nullptr);
 }

@@ -504,6 +504,15 @@ void TestRemoteDialogs::removedDeviceLeavesTheTree()
     QVERIFY(m_pFixture->Mgr().RemoveDevice(Dev(kTx1)));
     QCOMPARE(ListedNames(pDlg), QStringList({"Quad", "Lobby RX", "Wall RX"}));
     QCOMPARE(EnabledKeys(pDlg).size(), 50);
+    // A device that goes while its type is being chosen takes its item and button along.
+    CModalWatcher watcher;
+    watcher.Then([this](QWidget* pWidget) {
+        QVERIFY(m_pFixture->Mgr().RemoveDevice(Dev(kRx200)));
+        ChooseType(kProjector)(pWidget);
+    });
+    TypeButton(pDlg, Dev(kRx200))->click();
+    QCOMPARE(ListedNames(pDlg), QStringList({"Quad", "Wall RX"}));
+    QCOMPARE(EnabledKeys(pDlg), QStringList());
 }
 
 void TestRemoteDialogs::nothingClipped_data()
