@@ -1,7 +1,11 @@
 #include "dialoghooks.h"
 
+#include "dlgcecctrl.h"
 #include "dlgdevedit.h"
+#include "dlgirctrl.h"
 #include "dlgsceneedit.h"
+#include "dlgschedule.h"
+#include "dlgserialmsg.h"
 #include "dlgvideoconfig.h"
 #include "dlgvideovallprop.h"
 #include "dlgvolumeconfig.h"
@@ -37,13 +41,30 @@ void EditVolumeSettings(CHOIDev* pDev, QWidget* pParent)
     CDlgVolumeConfig(pDev, pParent).exec();
 }
 
-void ShowIrCtrl(CHOIScene* /*pScene*/, CHOIDev* /*pDev*/) {}
+void ShowIrCtrl(CHOIScene* pScene, CHOIDev* pDev)
+{
+    CDlgIrCtrl::ShowDlg(pScene, pDev);
+}
 
-void ShowSerialMsg(CHOIScene* /*pScene*/, CHOIDev* /*pDev*/) {}
+void ShowSerialMsg(CHOIScene* pScene, CHOIDev* pDev)
+{
+    CDlgSerialMsg::ShowDlg(pScene, pDev);
+}
 
-void ShowCecCtrl(CHOIScene* /*pScene*/, CHOIDev* /*pDev*/) {}
+void ShowCecCtrl(CHOIScene* pScene, CHOIDev* pDev)
+{
+    CDlgCECCtrl::ShowDlg(pScene, pDev);
+}
 
-void DestroySharedDialogs() {}
+void DestroySharedDialogs()
+{
+    CDlgIrCtrl::DestroyDlg();
+    CDlgSerialMsg::DestroyDlg();
+    CDlgCECCtrl::DestroyDlg();
+}
 
-void ShowSchedules(QWidget* /*pParent*/) {}
+void ShowSchedules(QWidget* pParent)
+{
+    CDlgSchedule(pParent).exec();
+}
 } // namespace DialogHooks

@@ -94,6 +94,7 @@ private slots:
     void addSchedule_data();
     void addSchedule();
     void addScheduleStoresACopy();
+    void replaceScheduleInPlace();
     void checker_data();
     void checker();
     void startsSceneAndLogs();
@@ -239,6 +240,32 @@ void TestSchedule::addSchedule()
     schedule.pScene = withScene ? mgr.AddScene("Lobby") : nullptr;
     QCOMPARE(mgr.AddSchedule(schedule), expected);
     QCOMPARE(mgr.GetSchedules().size(), expected < 0 ? 0 : 1);
+    // A stored record is replaced under the same rule; a refused record leaves it as it was.
+    T_Schedule daily;
+    daily.nType = E_SCHT_DAILY;
+    daily.pScene = mgr.AddScene("Night");
+    const int nIndex = mgr.AddSchedule(daily);
+    QCOMPARE(mgr.ReplaceSchedule(nIndex, schedule), expected >= 0);
+    QCOMPARE(mgr.GetSchedules().at(nIndex)->nType, expected >= 0 ? type : int(E_SCHT_DAILY));
+}
+
+void TestSchedule::replaceScheduleInPlace()
+{
+    CHOIDevMgr mgr;
+    T_Schedule schedule;
+    schedule.nType = E_SCHT_DAILY;
+    schedule.pScene = mgr.AddScene("Lobby");
+    QCOMPARE(mgr.AddSchedule(schedule), 0);
+    T_Schedule* pStored = mgr.GetSchedules().first();
+    schedule.nType = E_SCHT_ONCE;
+    schedule.execTime.nMinute = 30;
+    QVERIFY(mgr.ReplaceSchedule(0, schedule));
+    QCOMPARE(mgr.GetSchedules(), QList<T_Schedule*>{pStored});
+    QCOMPARE(pStored->nType, int(E_SCHT_ONCE));
+    QCOMPARE(pStored->execTime.nMinute, quint8(30));
+    QVERIFY(!mgr.ReplaceSchedule(1, schedule));
+    QVERIFY(!mgr.ReplaceSchedule(-1, schedule));
+    QCOMPARE(mgr.GetSchedules().size(), 1);
 }
 
 void TestSchedule::addScheduleStoresACopy()

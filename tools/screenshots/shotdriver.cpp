@@ -1,5 +1,6 @@
 #include "shotdriver.h"
 
+#include "devfiltergroupbox.h"
 #include "dialoghooks.h"
 #include "framedevlist.h"
 #include "hoidev/hoidev.h"
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -38,6 +40,17 @@ void ShowTab(QWidget* pDialog, const char* szTab)
 {
     pDialog->findChild<QTabWidget*>("tabWidget")->setCurrentWidget(pDialog->findChild<QWidget*>(szTab));
 }
+
+// Checks the first nCount devices of a remote control dialog's device list; the last one checked becomes
+// the current item.
+void CheckFirstDevices(QWidget* pDialog, int nCount)
+{
+    auto* pTree = pDialog->findChild<QDevFilterGroupBox*>("gbDevices")->findChild<QTreeWidget*>("treeWidget");
+    for (int i = 0; i < nCount && i < pTree->topLevelItemCount(); ++i) {
+        pTree->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        pTree->setCurrentItem(pTree->topLevelItem(i));
+    }
+}
 } // namespace
 
 CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pParent)
@@ -53,7 +66,12 @@ CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pP
                    [this] { AboutBox(); },
                    [this] { DeviceSettings(); },
                    [this] { VideoSettings(); },
-                   [this] { VolumeSettings(); }};
+                   [this] { VolumeSettings(); },
+                   [this] { IrRemote(); },
+                   [this] { SerialMessage(); },
+                   [this] { CecControl(); },
+                   [this] { ScheduleList(); },
+                   [this] { ScheduleEdit(); }};
     qApp->installEventFilter(this);
 }
 
@@ -85,6 +103,9 @@ bool CShotDriver::eventFilter(QObject* pObject, QEvent* pEvent)
     QTimer::singleShot(0, pWidget, [this, pWidget, step] {
         if (step.fnPrepare)
             step.fnPrepare(pWidget);
+        // A window the preparation closed already (by opening and closing others) is done.
+        if (!pWidget->isVisible())
+            return;
         const auto fnAnswer = [pWidget, step] { step.fnAnswer ? step.fnAnswer(pWidget) : Close(pWidget); };
         if (step.strShot.isEmpty())
             fnAnswer();
@@ -341,5 +362,72 @@ void CShotDriver::VolumeSettings()
     };
     DeviceMenu(kQuadHost, "Volume Settings",
                {{{}, "volume-settings.png", fnAdvanced}, {{}, QString(), fnYes}, {{}, "suppressor.png", {}}});
+    Next();
+}
+
+void CShotDriver::IrRemote()
+{
+    // The first two devices with an infrared port control a TV and a projector: the keys the two have in
+    // common are enabled, those of the projector (the current device) are marked.
+    const QStringList listTypes{"Velmora_TV_LX40", "Velmora_Projector_P2"};
+    int nTyped = 0;
+    for (int i = 0; i < g_pDevMgr->DevCount() && nTyped < listTypes.size(); ++i) {
+        if (g_pDevMgr->IsIrEnable(g_pDevMgr->DevAt(i)))
+            g_pDevMgr->DevAt(i)->SetIrDev(listTypes.at(nTyped++));
+    }
+    PictureModals({{[](QWidget* pDialog) { CheckFirstDevices(pDialog, 2); }, "ir-remote.png", {}}},
+                  [this] { m_pWindow->findChild<QAction*>("actionIrControl")->trigger(); });
+    Next();
+}
+
+void CShotDriver::SerialMessage()
+{
+    const auto fnPrepare = [](QWidget* pDialog) {
+        pDialog->findChild<QPlainTextEdit*>("edtMsg")->setPlainText("PWR ON");
+        pDialog->findChild<QCheckBox*>("chkSendCrLf")->setChecked(true);
+        pDialog->findChild<QComboBox*>("cmbBaudRate")->setCurrentText("9600");
+        CheckFirstDevices(pDialog, 1);
+    };
+    PictureModals({{fnPrepare, "serial.png", {}}},
+                  [this] { m_pWindow->findChild<QAction*>("actionSerial")->trigger(); });
+    Next();
+}
+
+void CShotDriver::CecControl()
+{
+    PictureModals({{[](QWidget* pDialog) { CheckFirstDevices(pDialog, 2); }, "cec.png", {}}},
+                  [this] { m_pWindow->findChild<QAction*>("actionCECControl")->trigger(); });
+    Next();
+}
+
+void CShotDriver::ScheduleList()
+{
+    // Tomorrow morning's lobby, as an operator would plan it.
+    if (CHOIScene* pLobby = g_pDevMgr->FindScene("Lobby")) {
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        T_Schedule schedule;
+        schedule.nType = E_SCHT_ONCE;
+        schedule.startDate = {quint16(tomorrow.year()), quint16(tomorrow.month()), quint16(tomorrow.day())};
+        schedule.endDate = schedule.startDate;
+        schedule.execTime = {8, 30, 0};
+        schedule.pScene = pLobby;
+        g_pDevMgr->AddSchedule(schedule);
+    }
+    PictureModal("schedules.png", [this] { m_pWindow->findChild<QAction*>("actionSchedule")->trigger(); });
+    Next();
+}
+
+void CShotDriver::ScheduleEdit()
+{
+    // The list opens the edit dialog of its first schedule, which is pictured.
+    const auto fnModify = [](QWidget* pList) {
+        auto* pTree = pList->findChild<QTreeWidget*>("treeWidget");
+        if (pTree->topLevelItemCount() == 0)
+            return;
+        pTree->setCurrentItem(pTree->topLevelItem(0));
+        pList->findChild<QPushButton*>("btnModify")->click();
+    };
+    PictureModals({{fnModify, QString(), {}}, {{}, "schedule-edit.png", {}}},
+                  [this] { m_pWindow->findChild<QAction*>("actionSchedule")->trigger(); });
     Next();
 }

@@ -10,9 +10,10 @@ class MainWindow;
 class QWidget;
 
 // Drives the console window the way an operator would (a search with Restore, a scene on the grid, the
-// two context menus, the panels, the about box, the settings dialogs of a device) and saves a picture of
-// the screen at each stop. Windows that open modally are met by the steps queued for them, in the order
-// they open: each is prepared, pictured when a picture is due, and then answered or closed.
+// two context menus, the panels, the about box, the settings dialogs of a device, the remote control
+// and schedule dialogs) and saves a picture of the screen at each stop. Windows that open modally are met
+// by the steps queued for them, in the order they open: each is prepared, pictured when a picture is due,
+// and then answered or closed.
 class CShotDriver : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,11 @@ private:
     void DeviceSettings();
     void VideoSettings();
     void VolumeSettings();
+    void IrRemote();
+    void SerialMessage();
+    void CecControl();
+    void ScheduleList();
+    void ScheduleEdit();
 
     // What happens to the next window that opens modally.
     struct T_ModalStep

@@ -558,7 +558,9 @@ bool CHOIDev::SendIrKey(CIrCodeDb* pDb, const QString& strCtrlId, const QString&
     QByteArray frame;
     if (!pDb || !BuildIrFrame(*pDb, strCtrlId, strKeyValue, frame))
         return false;
-    OpenIrLink();
+    // A link that could not even start to connect (no valid address) would never report the key.
+    if (!OpenIrLink() && !m_pIrComm->IsConnecting())
+        return false;
     return m_pIrComm->PushFrame(frame);
 }
 

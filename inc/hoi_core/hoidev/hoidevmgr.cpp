@@ -589,12 +589,25 @@ void CHOIDevMgr::slotOnSceneDestroy(QObject* pObject)
     }
 }
 
+bool CHOIDevMgr::IsStorableSchedule(const T_Schedule& schedule)
+{
+    return schedule.nType >= E_SCHT_YEARLY && schedule.nType <= E_SCHT_ONCE && schedule.pScene;
+}
+
 int CHOIDevMgr::AddSchedule(const T_Schedule& schedule)
 {
-    if (schedule.nType < E_SCHT_YEARLY || schedule.nType > E_SCHT_ONCE || !schedule.pScene)
+    if (!IsStorableSchedule(schedule))
         return -1;
     m_listSchedules.append(new T_Schedule(schedule));
     return m_listSchedules.size() - 1;
+}
+
+bool CHOIDevMgr::ReplaceSchedule(int nIndex, const T_Schedule& schedule)
+{
+    if (nIndex < 0 || nIndex >= m_listSchedules.size() || !IsStorableSchedule(schedule))
+        return false;
+    *m_listSchedules.at(nIndex) = schedule;
+    return true;
 }
 
 void CHOIDevMgr::RemoveScheduleAt(int nIndex)

@@ -194,8 +194,10 @@ public:
     int RemoveDevFromScenes(CHOIDev* pDev);
 
     // Schedules, in the order they were added; the manager owns the records. AddSchedule stores a copy and
-    // returns its index, or -1 for a record without a scene or with an unknown type.
+    // returns its index, or -1 for a record without a scene or with an unknown type. ReplaceSchedule copies
+    // a record into the one at nIndex under the same rule; false when it refuses it or there is none.
     int AddSchedule(const T_Schedule& schedule);
+    bool ReplaceSchedule(int nIndex, const T_Schedule& schedule);
     // A schedule read from a project file is taken as it is, without the checks of AddSchedule; the
     // manager owns it from now on.
     void AddImportedSchedule(T_Schedule* pSchedule);
@@ -204,6 +206,8 @@ public:
     void ClearSchedules();
     // Where the schedule check reads the local date and time, and how often it runs.
     void SetScheduleClock(std::function<QDateTime()> fnNow) { m_fnScheduleClock = std::move(fnNow); }
+    // The local date and time on that clock, which is also what a schedule being edited is checked against.
+    QDateTime ScheduleClockNow() const { return m_fnScheduleClock(); }
     void SetScheduleInterval(int nMs) { m_timerSchedule.setInterval(nMs); }
 
 signals:
@@ -220,6 +224,7 @@ private:
     bool GetTxRxEntries(const CHOIDev* pDevA, const CHOIDev* pDevB, T_ProdIdInfo*& pTxInfo,
                         T_ProdIdInfo*& pRxInfo) const;
     void ClearScenes();
+    static bool IsStorableSchedule(const T_Schedule& schedule);
     void CheckSchedule(T_Schedule& schedule);
 
     QList<CHOIScene*> m_listScenes;
