@@ -5,7 +5,6 @@
 #include "messagebox.h"
 #include "ui_dlgdevedit.h"
 
-#include <QPushButton>
 #include <QRegExpValidator>
 #include <QSignalBlocker>
 

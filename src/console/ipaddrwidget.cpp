@@ -96,6 +96,8 @@ bool QIPAddrWidget::eventFilter(QObject* pObject, QEvent* pEvent)
     QSpinBox* pField = m_pFields[nField];
     switch (pEvent->type()) {
     case QEvent::FocusIn:
+        // Typing replaces what the field showed. A field entered by other means takes its "." again.
+        m_nJumpedTo = -1;
         pField->selectAll();
         return true;
     case QEvent::KeyPress: {
