@@ -699,6 +699,19 @@ def icon_matrix_apply_err(c):
     c.fill(Stroke(24.5, 7.5, 7.5, 24.5, 6.0), RED)
 
 
+def icon_app(c):
+    """The application icon: a grid of screens, four of them joined into one video wall."""
+    c.fill(RoundRect(1, 1, 31, 31, 5), BLUE_D)
+    c.fill(RoundRect(2, 2, 30, 30, 4.25), BLUE)
+    c.fill(RoundRect(4.5, 4.5, 19.25, 19.25, 1), ORANGE)
+    c.fill(Polygon([(6, 17.25), (10.25, 11.5), (13, 14.75), (15, 12.5), (17.75, 17.25)]), ORANGE_D)
+    c.fill(Circle(15.25, 8.25, 1.5), PAPER)
+    for x, y in ((20.75, 4.5), (20.75, 12.5), (4.5, 20.75), (12.5, 20.75)):
+        c.fill(RoundRect(x, y, x + 6.75, y + 6.75, 1), BLUE_L)
+    c.fill(RoundRect(20.75, 20.75, 27.5, 27.5, 1), GREEN)
+    c.fill(Polygon([(22.9, 22.4), (22.9, 25.9), (25.9, 24.15)]), PAPER)
+
+
 # ------------------------------------------------------------------- main
 def render(fn, size):
     c = Canvas(size)
@@ -723,6 +736,10 @@ PNGS = [
     ("serial.png", icon_serial, 32),
     ("ir_valid.png", icon_ir_valid, 16),
 ]
+
+# The application icon for the desktop's launchers, in the sizes of the icon theme's folders (not compiled
+# into the program).
+APP_ICON_SIZES = [48, 128, 256]
 
 ICOS = [
     ("matrix_edit.ico", icon_matrix_edit),
@@ -753,6 +770,8 @@ def main():
     write("dimension.gif", gif_bytes(w, picture.rgba8(), h))
     for name, fn in ICOS:
         write(name, ico_bytes([(s, render(fn, s)) for s in ICO_SIZES]))
+    for size in APP_ICON_SIZES:
+        write("hoi-console-%d.png" % size, png_bytes(size, render(icon_app, size)))
 
 
 if __name__ == "__main__":

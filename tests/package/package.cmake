@@ -1,0 +1,126 @@
+# Builds the Debian package and looks at it as an installation would: its name and control fields, the
+# files it unpacks (dpkg -x into a scratch root), and hoi-cli started from there with a home folder of
+# its own. The programs must find their data files through the links in usr/bin, keep the user's files
+# in the home folder, never write into their own folder, and hoi-cli list must make no network call.
+#   cmake -DCPACK=cpack -DCPACK_CONFIG=CPackConfig.cmake -DVERSION=x.y.z -DDEMO=demo.hoi -DWORK=folder
+#         -P package.cmake
+find_program(STRACE strace REQUIRED)
+
+# run(<output variable> <command...>): the command's standard output; a failure fails the test.
+function(run var)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${ARGN} failed (${rc}):\n${out}\n${err}")
+    endif()
+    set(${var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# Every path below the root with its kind and, for files, a checksum.
+function(snapshot var root)
+    file(GLOB_RECURSE paths LIST_DIRECTORIES true RELATIVE ${root} ${root}/*)
+    list(SORT paths)
+    set(lines)
+    foreach(p ${paths})
+        if(IS_SYMLINK ${root}/${p})
+            file(READ_SYMLINK ${root}/${p} target)
+            list(APPEND lines "${p} -> ${target}")
+        elseif(IS_DIRECTORY ${root}/${p})
+            list(APPEND lines "${p}/")
+        else()
+            file(SHA256 ${root}/${p} sum)
+            list(APPEND lines "${p} ${sum}")
+        endif()
+    endforeach()
+    set(${var} "${lines}" PARENT_SCOPE)
+endfunction()
+
+set(root ${WORK}/root)
+set(home ${WORK}/home)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/out ${root} ${home})
+
+run(ignored ${CPACK} --config ${CPACK_CONFIG} -B ${WORK}/out)
+run(arch dpkg --print-architecture)
+string(STRIP "${arch}" arch)
+set(deb ${WORK}/out/hoi-console_${VERSION}_${arch}.deb)
+if(NOT EXISTS ${deb})
+    file(GLOB made ${WORK}/out/*.deb)
+    message(FATAL_ERROR "no ${deb}; CPack made: ${made}")
+endif()
+
+run(package dpkg-deb -f ${deb} Package)
+run(version dpkg-deb -f ${deb} Version)
+if(NOT package STREQUAL "hoi-console\n" OR NOT version STREQUAL "${VERSION}\n")
+    message(FATAL_ERROR "package '${package}' version '${version}'")
+endif()
+# The libraries the programs link, and the SQLite driver that Qt loads as a plugin.
+run(depends dpkg-deb -f ${deb} Depends)
+foreach(p libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5 libqt5sql5 libqt5sql5-sqlite)
+    if(NOT depends MATCHES "(^|[ ,|])${p}([ ,\n]|$)")
+        message(FATAL_ERROR "Depends lacks ${p}: ${depends}")
+    endif()
+endforeach()
+
+run(ignored dpkg-deb -x ${deb} ${root})
+file(GLOB_RECURSE devsim ${root}/*hoi-devsim*)
+if(devsim)
+    message(FATAL_ERROR "the simulator is in the package: ${devsim}")
+endif()
+# Each program on the path lives in a folder that holds the data files, and its libraries resolve.
+foreach(program hoi-console hoi-cli)
+    set(link ${root}/usr/bin/${program})
+    if(NOT EXISTS ${link})
+        message(FATAL_ERROR "usr/bin/${program} is missing or leads nowhere")
+    endif()
+    file(REAL_PATH ${link} real)
+    get_filename_component(folder ${real} DIRECTORY)
+    foreach(f config.xml hdcp.xml app.ini ZorvikControlTable.db)
+        if(NOT EXISTS ${folder}/${f})
+            message(FATAL_ERROR "${f} is not beside ${real}")
+        endif()
+    endforeach()
+    run(libs ldd ${real})
+    if(libs MATCHES "not found")
+        message(FATAL_ERROR "${program} lacks libraries:\n${libs}")
+    endif()
+endforeach()
+# The desktop entry starts a program on the path and shows an icon of the theme.
+file(STRINGS ${root}/usr/share/applications/hoi-console.desktop exec REGEX "^Exec=")
+file(STRINGS ${root}/usr/share/applications/hoi-console.desktop icon REGEX "^Icon=")
+string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec}")
+string(REGEX REPLACE "^Icon=" "" icon "${icon}")
+if(NOT EXISTS ${root}/usr/bin/${exec})
+    message(FATAL_ERROR "the desktop entry starts '${exec}', which the package does not have")
+endif()
+file(GLOB icons ${root}/usr/share/icons/hicolor/*/apps/${icon}.png)
+if(NOT icons)
+    message(FATAL_ERROR "the desktop entry's icon '${icon}' is not in the package")
+endif()
+
+snapshot(before ${root})
+set(env ${CMAKE_COMMAND} -E env HOME=${home})
+set(cli ${root}/usr/bin/hoi-cli)
+
+# A first start, under a tracer of every network system call. The leak checker cannot run under a
+# tracer, so it is off for this one run of a sanitizer build.
+set(trace ${WORK}/network.trace)
+run(out ${env} ASAN_OPTIONS=detect_leaks=0 ${STRACE} -f -qq -e trace=%network -o ${trace} ${cli} list)
+if(NOT out MATCHES "^Devices: 0\n")
+    message(FATAL_ERROR "hoi-cli list on an empty home folder printed:\n${out}")
+endif()
+file(READ ${trace} calls)
+if(NOT calls STREQUAL "")
+    message(FATAL_ERROR "hoi-cli list made network calls:\n${calls}")
+endif()
+
+# The user's project is read from the home folder and written back there.
+configure_file(${DEMO} ${home}/DUDUdidaVU/project.hoi COPYONLY)
+run(out ${env} ${cli} --save list)
+if(NOT out MATCHES "^Devices: 12\n")
+    message(FATAL_ERROR "hoi-cli list of the user's project printed:\n${out}")
+endif()
+
+snapshot(after ${root})
+if(NOT before STREQUAL after)
+    message(FATAL_ERROR "the programs wrote into the installed tree:\nbefore: ${before}\nafter: ${after}")
+endif()
