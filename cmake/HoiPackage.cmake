@@ -53,6 +53,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # with the GUI library's). The SQLite driver of the infrared code database is a plugin that Qt loads at
 # run time, which it cannot see.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt5sql5-sqlite)
+# The CEC dialog's button texts are Chinese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 file(WRITE ${CMAKE_BINARY_DIR}/conffiles "${HOI_SETTINGS_FILE}\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles)
 include(CPack)
