@@ -5,6 +5,7 @@
 #   cmake -DCPACK=cpack -DCPACK_CONFIG=CPackConfig.cmake -DVERSION=x.y.z -DDEMO=demo.hoi -DWORK=folder
 #         -P package.cmake
 find_program(STRACE strace REQUIRED)
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
 
 # run(<output variable> <command...>): the command's standard output; a failure fails the test.
 function(run var)
@@ -91,9 +92,11 @@ foreach(program hoi-console hoi-cli)
         message(FATAL_ERROR "${program} lacks libraries:\n${libs}")
     endif()
 endforeach()
-# The desktop entry starts a program on the path and shows an icon of the theme.
-file(STRINGS ${root}/usr/share/applications/hoi-console.desktop exec REGEX "^Exec=")
-file(STRINGS ${root}/usr/share/applications/hoi-console.desktop icon REGEX "^Icon=")
+# The desktop entry is valid, starts a program on the path and shows an icon of the theme.
+set(entry ${root}/usr/share/applications/hoi-console.desktop)
+run(ignored ${DESKTOP_FILE_VALIDATE} ${entry})
+file(STRINGS ${entry} exec REGEX "^Exec=")
+file(STRINGS ${entry} icon REGEX "^Icon=")
 string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec}")
 string(REGEX REPLACE "^Icon=" "" icon "${icon}")
 if(NOT EXISTS ${root}/usr/bin/${exec})
