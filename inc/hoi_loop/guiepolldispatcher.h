@@ -1,0 +1,24 @@
+#pragma once
+
+#include "epolldispatcher.h"
+#include "eventdispatcherchoice.h"
+
+// The epoll dispatcher for a QApplication. Platform plugins queue what the window system reports
+// (exposures, input, screen changes) and wake the dispatcher; Qt's dispatchers for them then hand the
+// queue on, and so does this one.
+class CGuiEpollDispatcher : public CEpollDispatcher
+{
+    Q_OBJECT
+
+public:
+    using CEpollDispatcher::CEpollDispatcher;
+
+    bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
+    bool hasPendingEvents() override;
+};
+
+// Installs the chosen dispatcher for a QApplication; call it before the application object exists, with
+// the program's arguments. The epoll one runs only on platforms whose events all come through the
+// window system's queue (offscreen, minimal); the X11 plugin reads its connection in a dispatcher of its
+// own, so there, as on every other platform, Qt's default stays. Returns what runs.
+E_EventDispatcher InstallGuiEventDispatcher(E_EventDispatcher eDefault, int argc, char** argv);
