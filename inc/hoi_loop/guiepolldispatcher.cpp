@@ -6,19 +6,33 @@
 
 namespace {
 
-// The platform plugin QGuiApplication will load: -platform NAME, else QT_QPA_PLATFORM, else X11.
-QString PlatformName(int argc, char** argv)
+// What QGuiApplication will take for one of its own options: "-NAME value" (or "--NAME value") among the
+// arguments, else the environment variable, else the fallback.
+QString QtOption(int argc, char** argv, const char* pszName, const char* pszVariable,
+                 const QString& strFallback)
 {
-    QString strName = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+    const QByteArray single = QByteArray("-") + pszName;
+    const QByteArray dashed = QByteArray("--") + pszName;
+    QString strValue = qEnvironmentVariable(pszVariable, strFallback);
     for (int i = 1; i + 1 < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "-platform" || arg == "--platform")
-            strName = QString::fromLocal8Bit(argv[i + 1]);
+        if (arg == single || arg == dashed)
+            strValue = QString::fromLocal8Bit(argv[i + 1]);
     }
-    return strName.section(QLatin1Char(':'), 0, 0);
+    return strValue;
 }
 
 } // namespace
+
+bool EpollFitsPlatform(int argc, char** argv)
+{
+    const QString strPlatform = QtOption(argc, argv, "platform", "QT_QPA_PLATFORM", QStringLiteral("xcb"))
+                                    .section(QLatin1Char(':'), 0, 0);
+    if (strPlatform != QLatin1String("offscreen") && strPlatform != QLatin1String("minimal"))
+        return false;
+    const QString strTheme = QtOption(argc, argv, "platformtheme", "QT_QPA_PLATFORMTHEME", QString());
+    return !strTheme.contains(QLatin1String("gtk"), Qt::CaseInsensitive);
+}
 
 bool CGuiEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 {
@@ -35,8 +49,7 @@ E_EventDispatcher InstallGuiEventDispatcher(E_EventDispatcher eDefault, int argc
 {
     if (ChosenEventDispatcher(eDefault) != E_ED_EPOLL)
         return E_ED_QT;
-    const QString strPlatform = PlatformName(argc, argv);
-    if (strPlatform != QLatin1String("offscreen") && strPlatform != QLatin1String("minimal"))
+    if (!EpollFitsPlatform(argc, argv))
         return E_ED_QT;
     QCoreApplication::setEventDispatcher(new CGuiEpollDispatcher);
     return E_ED_EPOLL;

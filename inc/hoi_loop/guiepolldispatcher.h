@@ -19,6 +19,11 @@ public:
 
 // Installs the chosen dispatcher for a QApplication; call it before the application object exists, with
 // the program's arguments. The epoll one runs only on platforms whose events all come through the
-// window system's queue (offscreen, minimal); the X11 plugin reads its connection in a dispatcher of its
-// own, so there, as on every other platform, Qt's default stays. Returns what runs.
+// window system's queue (offscreen, minimal) and without a GTK platform theme (which needs glib's main
+// loop); the X11 plugin reads its display connection from dispatchers of its own, so there, as on every
+// other platform, Qt's default stays. Returns what runs.
 E_EventDispatcher InstallGuiEventDispatcher(E_EventDispatcher eDefault, int argc, char** argv);
+
+// Whether the platform (and platform theme) that these arguments and the environment give a
+// QApplication let the epoll dispatcher run, as above.
+bool EpollFitsPlatform(int argc, char** argv);

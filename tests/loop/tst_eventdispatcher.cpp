@@ -92,6 +92,8 @@ private slots:
     void wakeUpFromAnotherThread();
     void nestedLoopSparesBusyTimer();
     void windowSystemEventsArrive();
+    void platformsThatFitEpoll_data();
+    void platformsThatFitEpoll();
 };
 
 void TestEventDispatcher::followsTheSwitch()
@@ -106,13 +108,15 @@ void TestEventDispatcher::timersFireInOrder_data()
     QTest::newRow("coarse") << int(Qt::CoarseTimer);
 }
 
-// Started together, single-shot timers fire by interval, none early, none much late.
+// Started together, single-shot timers fire by interval, none early, none much late. The loop blocks in
+// the dispatcher between them, so the times are the dispatcher's own.
 void TestEventDispatcher::timersFireInOrder()
 {
     QFETCH(int, nType);
     const QList<int> intervals = {40, 5, 30, 0, 20, 10};
     QList<int> fired;
-    QList<qint64> elapsed;
+    QList<qint64> elapsedNs;
+    QEventLoop loop;
     QElapsedTimer clock;
     std::vector<std::unique_ptr<QTimer>> timers;
     clock.start();
@@ -123,18 +127,22 @@ void TestEventDispatcher::timersFireInOrder()
         timer.setTimerType(Qt::TimerType(nType));
         connect(&timer, &QTimer::timeout, this, [&, nIntervalMs] {
             fired << nIntervalMs;
-            elapsed << clock.elapsed();
+            elapsedNs << clock.nsecsElapsed();
+            if (fired.size() == intervals.size())
+                loop.quit();
         });
         timer.start(nIntervalMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), intervals.size(), HoiTest::kShortMs);
+    QTimer::singleShot(HoiTest::kShortMs, &loop, [&loop] { loop.exit(1); });
+    QCOMPARE(loop.exec(), 0);
     QCOMPARE(fired, QList<int>({0, 5, 10, 20, 30, 40}));
     // coarse timers may fire up to 5 % early
     const double fEarly = nType == Qt::PreciseTimer ? 1.0 : 0.95;
     for (int i = 0; i < fired.size(); ++i) {
-        QVERIFY2(elapsed.at(i) >= qint64(fired.at(i) * fEarly) - 1,
-                 qPrintable(QString::number(elapsed.at(i))));
-        QVERIFY2(elapsed.at(i) <= fired.at(i) + kLateMs, qPrintable(QString::number(elapsed.at(i))));
+        const QByteArray what = QByteArray::number(fired.at(i)) + " ms timer after " +
+                                QByteArray::number(elapsedNs.at(i) / 1e6, 'f', 3) + " ms";
+        QVERIFY2(elapsedNs.at(i) >= qint64(fired.at(i) * fEarly * 1e6), what.constData());
+        QVERIFY2(elapsedNs.at(i) <= (fired.at(i) + kLateMs) * qint64(1000000), what.constData());
     }
 }
 
@@ -375,6 +383,59 @@ void TestEventDispatcher::windowSystemEventsArrive()
     window.resize(200, 100);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, HoiTest::kShortMs));
+}
+
+void TestEventDispatcher::platformsThatFitEpoll_data()
+{
+    QTest::addColumn<QByteArray>("platformVar");
+    QTest::addColumn<QByteArray>("themeVar");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("bFits");
+    const QStringList none;
+    QTest::newRow("offscreen") << QByteArray("offscreen") << QByteArray() << none << true;
+    QTest::newRow("minimal") << QByteArray("minimal") << QByteArray() << none << true;
+    QTest::newRow("offscreen with options")
+        << QByteArray("offscreen:fontengine=freetype") << QByteArray() << none << true;
+    QTest::newRow("xcb") << QByteArray("xcb") << QByteArray() << none << false;
+    QTest::newRow("wayland") << QByteArray("wayland") << QByteArray() << none << false;
+    QTest::newRow("unset, so X11") << QByteArray() << QByteArray() << none << false;
+    QTest::newRow("argument over variable")
+        << QByteArray("offscreen") << QByteArray() << QStringList({"-platform", "xcb"}) << false;
+    QTest::newRow("double dash argument")
+        << QByteArray("xcb") << QByteArray() << QStringList({"--platform", "offscreen"}) << true;
+    QTest::newRow("GTK theme") << QByteArray("offscreen") << QByteArray("gtk3") << none << false;
+    QTest::newRow("GTK theme argument")
+        << QByteArray("offscreen") << QByteArray() << QStringList({"-platformtheme", "gtk3"}) << false;
+    QTest::newRow("other theme") << QByteArray("offscreen") << QByteArray("qt5ct") << none << true;
+}
+
+// The windowed programs keep Qt's dispatcher where the platform's events would not arrive otherwise.
+void TestEventDispatcher::platformsThatFitEpoll()
+{
+    QFETCH(QByteArray, platformVar);
+    QFETCH(QByteArray, themeVar);
+    QFETCH(QStringList, args);
+    QFETCH(bool, bFits);
+    const QByteArray oldPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray oldTheme = qgetenv("QT_QPA_PLATFORMTHEME");
+    const auto setVar = [](const char* pszName, const QByteArray& value) {
+        if (value.isEmpty())
+            qunsetenv(pszName);
+        else
+            qputenv(pszName, value);
+    };
+    setVar("QT_QPA_PLATFORM", platformVar);
+    setVar("QT_QPA_PLATFORMTHEME", themeVar);
+    std::vector<QByteArray> argBytes = {"program"};
+    for (const QString& strArg : args)
+        argBytes.push_back(strArg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& arg : argBytes)
+        argv.push_back(arg.data());
+    const bool bResult = EpollFitsPlatform(int(argv.size()), argv.data());
+    setVar("QT_QPA_PLATFORM", oldPlatform);
+    setVar("QT_QPA_PLATFORMTHEME", oldTheme);
+    QCOMPARE(bResult, bFits);
 }
 
 HOI_TEST_MAIN(TestEventDispatcher)
