@@ -83,7 +83,8 @@ bool CEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 int64_t CEpollDispatcher::WaitTimeoutNs(QEventLoop::ProcessEventsFlags flags) const
 {
     const bool bNotifiers = !(flags & QEventLoop::ExcludeSocketNotifiers);
-    if (!(flags & QEventLoop::WaitForMoreEvents) || (bNotifiers && !m_queue.empty()) || m_bWakePending.load())
+    if (!(flags & QEventLoop::WaitForMoreEvents) ||
+        (bNotifiers && !(m_queue.empty() && m_unpollable.empty())) || m_bWakePending.load())
         return 0;
     if (flags & QEventLoop::X11ExcludeTimers)
         return -1;
@@ -127,6 +128,8 @@ bool CEpollDispatcher::Wait(int64_t nTimeoutNs, bool bNotifiers)
         } else
             QueueActivations(events[i].data.fd, events[i].events);
     }
+    for (const int fd : m_unpollable)
+        QueueActivations(fd, EPOLLIN | EPOLLOUT);
     return bWoken;
 }
 
@@ -233,8 +236,9 @@ void CEpollDispatcher::unregisterSocketNotifier(QSocketNotifier* pNotifier)
 // (and even reused) behind a notifier's back, so a failing modify is retried as an add and vice versa.
 void CEpollDispatcher::UpdateEpoll(int fd)
 {
-    const T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
+    T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
     if (IsEmpty(entry)) {
+        SetUnpollable(fd, false);
         ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
         return;
     }
@@ -247,7 +251,25 @@ void CEpollDispatcher::UpdateEpoll(int fd)
         return;
     if (errno == ENOENT && ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) == 0)
         return;
+    if (errno == EPERM) {
+        SetUnpollable(fd, true);
+        return;
+    }
     qWarning("epoll dispatcher: descriptor %d cannot be watched: %s", fd, std::strerror(errno));
+}
+
+// epoll refuses regular files and the like, which poll() reports ready at all times; their notifiers
+// are activated on every pass, as Qt's dispatchers do.
+void CEpollDispatcher::SetUnpollable(int fd, bool bUnpollable)
+{
+    T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
+    if (entry.bUnpollable == bUnpollable)
+        return;
+    entry.bUnpollable = bUnpollable;
+    if (bUnpollable)
+        m_unpollable.push_back(fd);
+    else
+        m_unpollable.erase(std::find(m_unpollable.begin(), m_unpollable.end(), fd));
 }
 
 void CEpollDispatcher::QueueActivations(int fd, uint32_t nEvents)

@@ -55,6 +55,7 @@ private:
     {
         QSocketNotifier* apNotifiers[3] = {nullptr, nullptr, nullptr};
         int nQueued = 0;
+        bool bUnpollable = false;
     };
     struct T_Timer
     {
@@ -69,6 +70,7 @@ private:
     static int64_t NowNs();
     T_FdEntry* Entry(int fd);
     void UpdateEpoll(int fd);
+    void SetUnpollable(int fd, bool bUnpollable);
     bool IsEmpty(const T_FdEntry& entry) const;
     int64_t WaitTimeoutNs(QEventLoop::ProcessEventsFlags flags) const;
     int64_t NextDeadlineNs() const;
@@ -96,7 +98,8 @@ private:
         QSocketNotifier* pNotifier;
         int fd;
     };
-    std::deque<T_Queued> m_queue; // activations waiting to be sent, across nested loops
+    std::deque<T_Queued> m_queue;  // activations waiting to be sent, across nested loops
+    std::vector<int> m_unpollable; // descriptors that epoll refuses
 
     std::unordered_map<int, T_Timer> m_timers;
     std::set<TimerKey> m_deadlines;

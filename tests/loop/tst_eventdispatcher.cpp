@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -86,6 +87,7 @@ private slots:
     void zeroTimerStarvesNothing();
     void notifiersAreLevelTriggered();
     void writeNotifierAndDisabling();
+    void regularFileIsAlwaysReady();
     void removedInsideActivation_data();
     void removedInsideActivation();
     void excludeSocketNotifiers();
@@ -229,6 +231,25 @@ void TestEventDispatcher::writeNotifierAndDisabling()
 
     watch.notifier.setEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(watch.nActivations > 0, HoiTest::kShortMs);
+}
+
+// epoll refuses regular files; their notifiers fire all the same, as poll() reports them ready, and
+// stop once removed.
+void TestEventDispatcher::regularFileIsAlwaysReady()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    auto pNotifier = std::make_unique<QSocketNotifier>(file.handle(), QSocketNotifier::Read);
+    int nActivations = 0;
+    connect(pNotifier.get(), &QSocketNotifier::activated, this, [&nActivations] { ++nActivations; });
+    QTRY_VERIFY_WITH_TIMEOUT(nActivations >= 3, HoiTest::kShortMs);
+
+    pNotifier.reset();
+    const int nBefore = nActivations;
+    T_ReadWatch sentinel;
+    QVERIFY(sentinel.pair.MakeReadable());
+    QTRY_VERIFY_WITH_TIMEOUT(sentinel.nActivations >= 3, HoiTest::kShortMs);
+    QCOMPARE(nActivations, nBefore);
 }
 
 void TestEventDispatcher::removedInsideActivation_data()
