@@ -234,7 +234,7 @@ bool LoadInto(CHOIDevMgr& devMgr, const QString& strProject)
 
 int main(int argc, char* argv[])
 {
-    InstallEventDispatcher(E_ED_EPOLL);
+    InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     RaiseOpenFileLimit();
     QTextStream out(stdout);

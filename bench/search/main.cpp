@@ -13,7 +13,7 @@
 
 int main(int argc, char* argv[])
 {
-    InstallEventDispatcher(E_ED_EPOLL);
+    InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     RaiseOpenFileLimit();
     QTextStream out(stdout);

@@ -293,7 +293,7 @@ private:
 int main(int argc, char* argv[])
 {
     RaiseOpenFileLimit();
-    InstallGuiEventDispatcher(E_ED_EPOLL, argc, argv);
+    InstallGuiEventDispatcher(argc, argv);
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

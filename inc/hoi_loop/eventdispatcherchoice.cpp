@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr int kNoChoice = -1;
-
-int ReadChoice()
+E_EventDispatcher ReadChoice()
 {
     const QByteArray value = qgetenv("HOI_EVENT_DISPATCHER").trimmed().toLower();
     if (value == "epoll")
@@ -18,20 +16,20 @@ int ReadChoice()
         return E_ED_QT;
     if (!value.isEmpty())
         qWarning("HOI_EVENT_DISPATCHER=%s is neither epoll nor qt; the default stays", value.constData());
-    return kNoChoice;
+    return kDefaultEventDispatcher;
 }
 
 } // namespace
 
-E_EventDispatcher ChosenEventDispatcher(E_EventDispatcher eDefault)
+E_EventDispatcher ChosenEventDispatcher()
 {
-    static const int nChoice = ReadChoice();
-    return nChoice == kNoChoice ? eDefault : static_cast<E_EventDispatcher>(nChoice);
+    static const E_EventDispatcher eChoice = ReadChoice();
+    return eChoice;
 }
 
-E_EventDispatcher InstallEventDispatcher(E_EventDispatcher eDefault)
+E_EventDispatcher InstallEventDispatcher()
 {
-    const E_EventDispatcher eChoice = ChosenEventDispatcher(eDefault);
+    const E_EventDispatcher eChoice = ChosenEventDispatcher();
     if (eChoice == E_ED_EPOLL)
         QCoreApplication::setEventDispatcher(new CEpollDispatcher);
     return eChoice;

@@ -45,9 +45,9 @@ bool CGuiEpollDispatcher::hasPendingEvents()
     return CEpollDispatcher::hasPendingEvents() || QWindowSystemInterface::windowSystemEventsQueued() > 0;
 }
 
-E_EventDispatcher InstallGuiEventDispatcher(E_EventDispatcher eDefault, int argc, char** argv)
+E_EventDispatcher InstallGuiEventDispatcher(int argc, char** argv)
 {
-    if (ChosenEventDispatcher(eDefault) != E_ED_EPOLL)
+    if (ChosenEventDispatcher() != E_ED_EPOLL)
         return E_ED_QT;
     if (!EpollFitsPlatform(argc, argv))
         return E_ED_QT;

@@ -22,7 +22,7 @@ public:
 // window system's queue (offscreen, minimal) and without a GTK platform theme (which needs glib's main
 // loop); the X11 plugin reads its display connection from dispatchers of its own, so there, as on every
 // other platform, Qt's default stays. Returns what runs.
-E_EventDispatcher InstallGuiEventDispatcher(E_EventDispatcher eDefault, int argc, char** argv);
+E_EventDispatcher InstallGuiEventDispatcher(int argc, char** argv);
 
 // Whether the platform (and platform theme) that these arguments and the environment give a
 // QApplication let the epoll dispatcher run, as above.

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     CTermSignalWatcher::InstallHandlers();
     RaiseOpenFileLimit();
     EnableHighDpi();
-    InstallGuiEventDispatcher(E_ED_EPOLL, argc, argv);
+    InstallGuiEventDispatcher(argc, argv);
     auto* pApp = new QApplication(argc, argv);
     CTermSignalWatcher watcher;
     auto* pDevMgr = new CHOIDevMgr;

@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_SCALE_FACTOR", "2");
     EnableHighDpi();
-    InstallGuiEventDispatcher(E_ED_EPOLL, argc, argv);
+    InstallGuiEventDispatcher(argc, argv);
     QApplication app(argc, argv);
     TestHighDpi test;
     return QTest::qExec(&test, argc, argv);

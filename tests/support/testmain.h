@@ -11,7 +11,7 @@
 #define HOI_TEST_MAIN(TestObject)                                                                            \
     int main(int argc, char* argv[])                                                                         \
     {                                                                                                        \
-        InstallGuiEventDispatcher(E_ED_EPOLL, argc, argv);                                                   \
+        InstallGuiEventDispatcher(argc, argv);                                                               \
         QTEST_MAIN_IMPL(TestObject)                                                                          \
     }
 
@@ -19,7 +19,7 @@
 #define HOI_TEST_GUILESS_MAIN(TestObject)                                                                    \
     int main(int argc, char* argv[])                                                                         \
     {                                                                                                        \
-        InstallEventDispatcher(E_ED_EPOLL);                                                                  \
+        InstallEventDispatcher();                                                                            \
         QTest::Internal::callInitMain<TestObject>();                                                         \
         QCoreApplication app(argc, argv);                                                                    \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \

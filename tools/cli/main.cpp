@@ -27,7 +27,7 @@ bool SaveProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err
 
 int main(int argc, char* argv[])
 {
-    InstallEventDispatcher(E_ED_EPOLL);
+    InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("hoi-cli");
     QCoreApplication::setApplicationVersion(HOI_VERSION_TEXT);

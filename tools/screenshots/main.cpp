@@ -13,7 +13,7 @@
 int main(int argc, char* argv[])
 {
     EnableHighDpi();
-    InstallGuiEventDispatcher(E_ED_EPOLL, argc, argv);
+    InstallGuiEventDispatcher(argc, argv);
     QApplication app(argc, argv);
     QTextStream err(stderr);
     if (argc != 2) {
