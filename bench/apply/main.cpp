@@ -7,6 +7,7 @@
 //   hoi-bench-apply                              inside scripts/sandbox with that installation
 // Prints one line of figures; bench/apply/run makes the table.
 #include "benchmeter.h"
+#include "eventdispatcherchoice.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/hoiglobal.h"
@@ -233,6 +234,7 @@ bool LoadInto(CHOIDevMgr& devMgr, const QString& strProject)
 
 int main(int argc, char* argv[])
 {
+    InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     RaiseOpenFileLimit();
     QTextStream out(stdout);

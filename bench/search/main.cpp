@@ -2,6 +2,7 @@
 // OnSearchStop, CPU time, peak resident memory and the worst lateness of a 5 ms timer (how long the
 // event loop was blocked). Prints one line of figures; bench/search/run makes the table.
 #include "benchmeter.h"
+#include "eventdispatcherchoice.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     RaiseOpenFileLimit();
     QTextStream out(stdout);

@@ -10,6 +10,7 @@
 //   hoi-bench-ui                              inside scripts/sandbox with that installation, offscreen
 // Prints one line of figures; bench/ui/run makes the table.
 #include "benchmeter.h"
+#include "guiepolldispatcher.h"
 #include "hoicomm/devicesearcher.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
@@ -292,6 +293,7 @@ private:
 int main(int argc, char* argv[])
 {
     RaiseOpenFileLimit();
+    InstallGuiEventDispatcher(argc, argv);
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,3 +1,4 @@
+#include "guiepolldispatcher.h"
 #include "highdpi.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoistartup.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     CTermSignalWatcher::InstallHandlers();
     RaiseOpenFileLimit();
     EnableHighDpi();
+    InstallGuiEventDispatcher(argc, argv);
     auto* pApp = new QApplication(argc, argv);
     CTermSignalWatcher watcher;
     auto* pDevMgr = new CHOIDevMgr;

@@ -4,6 +4,7 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "testinstallation.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -618,5 +619,5 @@ void TestSceneApply::restoreRoundTrip()
         QList<int>({3, -5, -2, 4, 7}));
 }
 
-QTEST_GUILESS_MAIN(TestSceneApply)
+HOI_TEST_GUILESS_MAIN(TestSceneApply)
 #include "tst_sceneapply.moc"

@@ -4,6 +4,7 @@
 #include "hoicomm/devparams.h"
 #include "hoiprod/prodidinfo.h"
 #include "hoiprod/volparam.h"
+#include "testmain.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -432,5 +433,5 @@ void TestDevCommands::readBackOrder()
     QCOMPARE(Names(DevParamsRead(readBack)), names);
 }
 
-QTEST_GUILESS_MAIN(TestDevCommands)
+HOI_TEST_GUILESS_MAIN(TestDevCommands)
 #include "tst_devcommands.moc"

@@ -1,6 +1,7 @@
 // Discovery without the network: what an answer datagram says, and which local addresses a probe round
 // uses. Searches themselves run against the simulator in the sandbox.
 #include "hoicomm/devicesearcher.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -110,5 +111,5 @@ void TestDiscovery::probeEntries()
     QCOMPARE(addresses, probed);
 }
 
-QTEST_GUILESS_MAIN(TestDiscovery)
+HOI_TEST_GUILESS_MAIN(TestDiscovery)
 #include "tst_discovery.moc"

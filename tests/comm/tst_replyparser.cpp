@@ -4,6 +4,7 @@
 #include "fakecomm.h"
 #include "hoicomm/devidtransform.h"
 #include "hoicomm/replyparser.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -439,5 +440,5 @@ void TestReplyParser::answersJudgedWhenComplete()
     QCOMPARE(session.params.at(0).at(1).toByteArray(), QByteArray("DEL"));
 }
 
-QTEST_GUILESS_MAIN(TestReplyParser)
+HOI_TEST_GUILESS_MAIN(TestReplyParser)
 #include "tst_replyparser.moc"

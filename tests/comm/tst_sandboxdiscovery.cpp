@@ -2,6 +2,7 @@
 // rounds run, and what it makes of anything else that sends to the answer port.
 #include "hoicomm/devicesearcher.h"
 #include "simfixture.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -219,5 +220,5 @@ void TestSandboxDiscovery::floodStaysBounded()
     QCOMPARE(spies.stops.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSandboxDiscovery)
+HOI_TEST_GUILESS_MAIN(TestSandboxDiscovery)
 #include "tst_sandboxdiscovery.moc"

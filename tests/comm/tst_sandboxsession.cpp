@@ -4,6 +4,7 @@
 #include "hoicomm/devidtransform.h"
 #include "simfixture.h"
 #include "spiedchannel.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -342,5 +343,5 @@ void TestSandboxSession::rebootEndsSession()
     QCOMPARE(Reads(channel.params), (QList<QByteArrayList>{{"scene", "Saved", "ok"}}));
 }
 
-QTEST_GUILESS_MAIN(TestSandboxSession)
+HOI_TEST_GUILESS_MAIN(TestSandboxSession)
 #include "tst_sandboxsession.moc"

@@ -1,6 +1,7 @@
 // The telnet channel: transport, negotiation, receive path, login dialogue, command queue and its results.
 #include "commsession.h"
 #include "fakecomm.h"
+#include "testmain.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -1060,5 +1061,5 @@ void TestTelnetChannel::hostileInput()
     QVERIFY(session.Comm().IsConnected());
 }
 
-QTEST_GUILESS_MAIN(TestTelnetChannel)
+HOI_TEST_GUILESS_MAIN(TestTelnetChannel)
 #include "tst_telnetchannel.moc"

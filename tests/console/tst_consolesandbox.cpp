@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "simfixture.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -264,5 +265,5 @@ void TestConsoleSandbox::failedManualApplyShowsTheBox()
     QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Failed to apply"));
 }
 
-QTEST_MAIN(TestConsoleSandbox)
+HOI_TEST_MAIN(TestConsoleSandbox)
 #include "tst_consolesandbox.moc"

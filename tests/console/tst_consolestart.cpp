@@ -1,4 +1,5 @@
 // Starts the real console executable from a folder of its own and ends it the way a session end does.
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -158,5 +159,5 @@ void TestConsoleStart::unreadableProjectIsSetAsideNotOverwritten()
     QVERIFY(!saved.contains("ZTX100-0a1b2c000001"));
 }
 
-QTEST_GUILESS_MAIN(TestConsoleStart)
+HOI_TEST_GUILESS_MAIN(TestConsoleStart)
 #include "tst_consolestart.moc"

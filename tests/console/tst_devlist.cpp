@@ -3,6 +3,7 @@
 #include "consolefixture.h"
 #include "framedevlist.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -296,5 +297,5 @@ void TestDevList::currentItemNamesTheDevice()
     QCOMPARE(changes.first().first().value<CHOIDev*>()->GetHostName(), kRx300);
 }
 
-QTEST_MAIN(TestDevList)
+HOI_TEST_MAIN(TestDevList)
 #include "tst_devlist.moc"

@@ -6,6 +6,7 @@
 #include "hoidev/hoidev.h"
 #include "ipaddrwidget.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -359,5 +360,5 @@ void TestDlgDevEdit::removedDeviceLeavesTheDialog()
     QCOMPARE(Child<QLineEdit>(dlg, "edtName")->text(), pOther->GetName());
 }
 
-QTEST_MAIN(TestDlgDevEdit)
+HOI_TEST_MAIN(TestDlgDevEdit)
 #include "tst_dlgdevedit.moc"

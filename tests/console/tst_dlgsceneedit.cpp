@@ -7,6 +7,7 @@
 #include "keystrokes.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -317,5 +318,5 @@ void TestDlgSceneEdit::windowButtonsOpenIt()
     QCOMPARE(Items(pScenes), QStringList{"Atrium"});
 }
 
-QTEST_MAIN(TestDlgSceneEdit)
+HOI_TEST_MAIN(TestDlgSceneEdit)
 #include "tst_dlgsceneedit.moc"

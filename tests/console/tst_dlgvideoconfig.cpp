@@ -5,6 +5,7 @@
 #include "dlgvideoconfig.h"
 #include "hoidev/hoidev.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -398,5 +399,5 @@ void TestDlgVideoConfig::removedDeviceClosesTheDialog()
     QCOMPARE(watcher.BoxTexts(), QStringList());
 }
 
-QTEST_MAIN(TestDlgVideoConfig)
+HOI_TEST_MAIN(TestDlgVideoConfig)
 #include "tst_dlgvideoconfig.moc"

@@ -10,6 +10,7 @@
 #include "modalwatcher.h"
 #include "scenebuilder.h"
 #include "scenetext.h"
+#include "testmain.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -539,5 +540,5 @@ void TestDlgVideoWall::goneWhileOpen()
     QCOMPARE(watcher.Shown().size(), 0);
 }
 
-QTEST_MAIN(TestDlgVideoWall)
+HOI_TEST_MAIN(TestDlgVideoWall)
 #include "tst_dlgvideowall.moc"

@@ -9,6 +9,7 @@
 #include "scenebuilder.h"
 #include "simfixture.h"
 #include "testinstallation.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QComboBox>
@@ -311,5 +312,5 @@ void TestDlgVideoWallApply::memberThatRefuses()
     QCOMPARE(m_pScene->GetDevSetup(m_pFixture->Mgr().FindDevByHostName(kRx2)).delay_kick, 40);
 }
 
-QTEST_MAIN(TestDlgVideoWallApply)
+HOI_TEST_MAIN(TestDlgVideoWallApply)
 #include "tst_dlgvideowallapply.moc"

@@ -8,6 +8,7 @@
 #include "gaingroupbox.h"
 #include "hoidev/hoidev.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 #include "volumegroupbox.h"
 
 #include <QCheckBox>
@@ -541,5 +542,5 @@ void TestDlgVolumeConfig::removedDeviceClosesTheDialog()
     dlg.done(QDialog::Rejected);
 }
 
-QTEST_MAIN(TestDlgVolumeConfig)
+HOI_TEST_MAIN(TestDlgVolumeConfig)
 #include "tst_dlgvolumeconfig.moc"

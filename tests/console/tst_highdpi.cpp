@@ -1,6 +1,7 @@
 // The main window on a screen with a device pixel ratio of 2: laid out as at 1, icons drawn from images
 // of twice the size.
 #include "consolefixture.h"
+#include "guiepolldispatcher.h"
 #include "highdpi.h"
 #include "mainwindow.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_SCALE_FACTOR", "2");
     EnableHighDpi();
+    InstallGuiEventDispatcher(argc, argv);
     QApplication app(argc, argv);
     TestHighDpi test;
     return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,7 @@
 #include "logwidget.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -489,5 +490,5 @@ void TestMainWindow::nothingClipped()
     QCOMPARE(ClippedWidgets(&window), QStringList());
 }
 
-QTEST_MAIN(TestMainWindow)
+HOI_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -4,6 +4,7 @@
 #include "devinfowidget.h"
 #include "logwidget.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -206,5 +207,5 @@ void TestPanels::buildDate()
     QCOMPARE(About::BuildDateText(strCompiler), strShown);
 }
 
-QTEST_MAIN(TestPanels)
+HOI_TEST_MAIN(TestPanels)
 #include "tst_panels.moc"

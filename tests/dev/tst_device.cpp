@@ -5,6 +5,7 @@
 #include "hoicomm/devidtransform.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/volparam.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -452,5 +453,5 @@ void TestDevice::readBack()
     QCOMPARE(T_ProdIdInfo::OptionValue2Text(pDev->GetParams().value("s_vw_name")), QString("7"));
 }
 
-QTEST_GUILESS_MAIN(TestDevice)
+HOI_TEST_GUILESS_MAIN(TestDevice)
 #include "tst_device.moc"

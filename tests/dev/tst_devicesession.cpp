@@ -3,6 +3,7 @@
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
 #include "scriptedpeer.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QRegularExpression>
@@ -224,5 +225,5 @@ void TestDeviceSession::junkStreamLoggedOnce()
     QVERIFY(pDev->GetComm()->RecvBufferSize() < 1024);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceSession)
+HOI_TEST_GUILESS_MAIN(TestDeviceSession)
 #include "tst_devicesession.moc"

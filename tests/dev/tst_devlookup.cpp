@@ -3,6 +3,7 @@
 // MAC addresses changed by the setters and by values the device reports.
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -156,5 +157,5 @@ void TestDevLookup::lookUpsFollowChanges()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QTEST_GUILESS_MAIN(TestDevLookup)
+HOI_TEST_GUILESS_MAIN(TestDevLookup)
 #include "tst_devlookup.moc"

@@ -8,6 +8,7 @@
 #include "hoiirctrl/irframe.h"
 #include "hoiprod/volparam.h"
 #include "testinstallation.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QRegularExpression>
@@ -778,5 +779,5 @@ void TestDevMgr::infraredKeys()
         QVERIFY(frame.value("valid").toBool());
 }
 
-QTEST_GUILESS_MAIN(TestDevMgr)
+HOI_TEST_GUILESS_MAIN(TestDevMgr)
 #include "tst_devmgr.moc"

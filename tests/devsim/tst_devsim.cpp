@@ -4,6 +4,7 @@
 // taken from the simulator's code.
 
 #include "simfixture.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -959,5 +960,5 @@ void TestDevSim::generatedInstallation()
     QCOMPARE(check.readAll(), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TestDevSim)
+HOI_TEST_GUILESS_MAIN(TestDevSim)
 #include "tst_devsim.moc"

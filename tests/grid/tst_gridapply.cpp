@@ -6,6 +6,7 @@
 #include "hoiwidget/gpcellitem.h"
 #include "hoiwidget/tablegraphicsview.h"
 #include "simfixture.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QMimeData>
@@ -290,5 +291,5 @@ void TestGridApply::removeRxStopsItsLink()
     QCOMPARE(Changes(kRx2), QStringList());
 }
 
-QTEST_MAIN(TestGridApply)
+HOI_TEST_MAIN(TestGridApply)
 #include "tst_gridapply.moc"

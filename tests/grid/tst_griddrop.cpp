@@ -4,6 +4,7 @@
 #include "hoiwidget/dragdata.h"
 #include "hoiwidget/gpcellitem.h"
 #include "hoiwidget/tablegraphicsview.h"
+#include "testmain.h"
 
 #include <QMimeData>
 #include <QtTest>
@@ -274,5 +275,5 @@ void TestGridDrop::otherDataIsRefused()
     QVERIFY(!CGridFixture::DevData(fixture.Dev("XX-1")));
 }
 
-QTEST_MAIN(TestGridDrop)
+HOI_TEST_MAIN(TestGridDrop)
 #include "tst_griddrop.moc"

@@ -7,6 +7,7 @@
 #include "hoiwidget/gpcellitem.h"
 #include "hoiwidget/tablegraphicsscene.h"
 #include "hoiwidget/tablegraphicsview.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QDrag>
@@ -794,5 +795,5 @@ void TestGridView::onlineRepaint()
     QCOMPARE(listRepainted, (QStringList{"0,0", "0,2", "1,1"}));
 }
 
-QTEST_MAIN(TestGridView)
+HOI_TEST_MAIN(TestGridView)
 #include "tst_gridview.moc"

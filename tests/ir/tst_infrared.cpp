@@ -4,6 +4,7 @@
 #include "hoiirctrl/ircomm.h"
 #include "hoiirctrl/irframe.h"
 #include "scriptedpeer.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -367,5 +368,5 @@ void TestInfrared::connectRefusesAddress()
     QVERIFY(!link.IsConnected());
 }
 
-QTEST_GUILESS_MAIN(TestInfrared)
+HOI_TEST_GUILESS_MAIN(TestInfrared)
 #include "tst_infrared.moc"

@@ -4,6 +4,7 @@
 #include "hoiirctrl/ircomm.h"
 #include "hoiirctrl/irframe.h"
 #include "simfixture.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -126,5 +127,5 @@ void TestSandboxIr::absentDeviceTimesOut()
     QVERIFY(link.Close());
 }
 
-QTEST_GUILESS_MAIN(TestSandboxIr)
+HOI_TEST_GUILESS_MAIN(TestSandboxIr)
 #include "tst_sandboxir.moc"

@@ -1,6 +1,7 @@
 // The product catalogue and the HDCP list: parsing, host-name matching and the capability queries.
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -372,5 +373,5 @@ void TestCatalogue::hdcpWrongRoot()
     QVERIFY(mgr.GetHdcpMap().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestCatalogue)
+HOI_TEST_GUILESS_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"

@@ -1,6 +1,7 @@
 // The audio and video option vocabulary: names, keys, titles, the volume record and value conversions.
 #include "hoiprod/prodidinfo.h"
 #include "hoiprod/volparam.h"
+#include "testmain.h"
 
 #include <QtTest>
 
@@ -233,5 +234,5 @@ void TestOptions::metaTypeNames()
     QCOMPARE(QByteArray(QMetaType::typeName(qMetaTypeId<E_TrasportType>())), QByteArray("E_TrasportType"));
 }
 
-QTEST_GUILESS_MAIN(TestOptions)
+HOI_TEST_GUILESS_MAIN(TestOptions)
 #include "tst_options.moc"

@@ -2,6 +2,7 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/hoiglobal.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -284,5 +285,5 @@ void TestStartup::projectThatCannotBeSetAsideIsNeverOverwritten()
     QCOMPARE(ReadAll(strProject), kBrokenProject);
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+HOI_TEST_GUILESS_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -5,6 +5,7 @@
 #include "hoiprod/hoiglobal.h"
 #include "hoiprod/prodidinfo.h"
 #include "hoiprod/volparam.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -796,5 +797,5 @@ void TestProjectFile::clearAllEmptiesEverything()
     QCOMPARE(Dump(fx.Mgr()), strDump);
 }
 
-QTEST_GUILESS_MAIN(TestProjectFile)
+HOI_TEST_GUILESS_MAIN(TestProjectFile)
 #include "tst_projectfile.moc"

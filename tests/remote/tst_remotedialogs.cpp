@@ -15,6 +15,7 @@
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "scenetext.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -546,5 +547,5 @@ void TestRemoteDialogs::nothingClipped()
     QCOMPARE(ClippedWidgets(pDlg), QStringList());
 }
 
-QTEST_MAIN(TestRemoteDialogs)
+HOI_TEST_MAIN(TestRemoteDialogs)
 #include "tst_remotedialogs.moc"

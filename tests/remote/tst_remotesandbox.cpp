@@ -11,6 +11,7 @@
 #include "hoiirctrl/irframe.h"
 #include "modalwatcher.h"
 #include "simfixture.h"
+#include "testmain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,5 +282,5 @@ void TestRemoteSandbox::cecOnAndOff()
     }
 }
 
-QTEST_MAIN(TestRemoteSandbox)
+HOI_TEST_MAIN(TestRemoteSandbox)
 #include "tst_remotesandbox.moc"

@@ -6,6 +6,7 @@
 #include "dlgschedule.h"
 #include "hoidev/hoiscene.h"
 #include "modalwatcher.h"
+#include "testmain.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -402,5 +403,5 @@ void TestScheduleDialogs::sceneDeletedWhileTheListIsOpen()
     QCOMPARE(Schedules().size(), 0);
 }
 
-QTEST_MAIN(TestScheduleDialogs)
+HOI_TEST_MAIN(TestScheduleDialogs)
 #include "tst_scheduledialogs.moc"

@@ -2,6 +2,7 @@
 // messages, and combining cells into video walls.
 #include "hoidev/hoiscene.h"
 #include "scenefixture.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -647,5 +648,5 @@ void TestSceneEdit::videoWallMode()
     QCOMPARE(CSceneFixture::Walls(*pScene), QString("m0,0,3x2"));
 }
 
-QTEST_GUILESS_MAIN(TestSceneEdit)
+HOI_TEST_GUILESS_MAIN(TestSceneEdit)
 #include "tst_sceneedit.moc"

@@ -2,6 +2,7 @@
 // and the manager's scene list.
 #include "hoidev/hoiscene.h"
 #include "scenefixture.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QPointer>
@@ -652,5 +653,5 @@ void TestSceneModel::sceneSignalsReachManager()
         qPrintable(strLine));
 }
 
-QTEST_GUILESS_MAIN(TestSceneModel)
+HOI_TEST_GUILESS_MAIN(TestSceneModel)
 #include "tst_scenemodel.moc"

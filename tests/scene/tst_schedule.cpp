@@ -2,6 +2,7 @@
 // busy retry and signal.
 #include "hoidev/hoiscene.h"
 #include "scenefixture.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -493,5 +494,5 @@ void TestSchedule::clearSchedules()
     QCOMPARE(run.Tick("2024-03-05 00:00:00"), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSchedule)
+HOI_TEST_GUILESS_MAIN(TestSchedule)
 #include "tst_schedule.moc"

@@ -5,6 +5,7 @@
 //   hoi-cli [--project FILE] [--save] apply SCENE           applies the scene by hand, every log line
 //   hoi-cli [--project FILE] [--save] export FILE           writes the configuration to FILE
 #include "clirunner.h"
+#include "eventdispatcherchoice.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoistartup.h"
 #include "hoiprod/hoiglobal.h"
@@ -26,6 +27,7 @@ bool SaveProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err
 
 int main(int argc, char* argv[])
 {
+    InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("hoi-cli");
     QCoreApplication::setApplicationVersion(HOI_VERSION_TEXT);

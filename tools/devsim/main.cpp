@@ -1,8 +1,8 @@
 // hoi-devsim: simulated TX and RX devices of an HDMI-over-IP installation (see README.md).
 
+#include "epolldispatcher.h"
 #include "simcontrol.h"
 #include "simdevice.h"
-#include "simepolldispatcher.h"
 #include "simgenerator.h"
 #include "siminstallation.h"
 #include "simjournal.h"
@@ -101,7 +101,7 @@ int Send(const QCommandLineParser& args)
 int main(int argc, char* argv[])
 {
     // Qt's dispatchers poll every socket on each iteration, which does not scale to a thousand devices.
-    QCoreApplication::setEventDispatcher(new CSimEpollDispatcher);
+    QCoreApplication::setEventDispatcher(new CEpollDispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hoi-devsim"));
     qInstallMessageHandler(MessageHandler);

@@ -1,6 +1,7 @@
 // hoi-screenshots DIR: the console on the display it is given (inside the sandbox, with a simulated
 // installation), driven through a search with Restore, its menus, panels and about box, with a PNG picture
 // of the screen saved in DIR at each stop. Exits 0 when every picture was taken. scripts/screenshots runs it.
+#include "guiepolldispatcher.h"
 #include "highdpi.h"
 #include "hoidev/hoidevmgr.h"
 #include "mainwindow.h"
@@ -12,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     EnableHighDpi();
+    InstallGuiEventDispatcher(argc, argv);
     QApplication app(argc, argv);
     QTextStream err(stderr);
     if (argc != 2) {

@@ -10,24 +10,28 @@
 #include <utility>
 #include <vector>
 
-// An event dispatcher for Linux built on epoll, for the simulator's main thread. Qt's own dispatchers
-// hand every socket to poll() on each iteration; with a thousand devices and answers arriving one per
-// iteration that costs more than serving them. Here waiting costs O(ready sockets) and registering or
-// removing a notifier O(1).
+struct epoll_event;
+struct timespec;
+
+// An event dispatcher for Linux built on epoll, for a program's main thread. Qt's own dispatchers hand
+// every socket to poll() on each iteration, and the glib one adds and removes a poll source each time a
+// write notifier is switched on or off; with a thousand device channels that costs more than serving
+// them. Here waiting costs O(ready sockets) and registering or removing a notifier O(1).
 //
 // Socket notifiers are level-triggered; the read, write and exception notifiers of one descriptor share
-// one epoll entry. Timers live in a deadline-ordered set and bound the epoll wait (whole milliseconds,
-// rounded up, like Qt's glib dispatcher); each timer fires at most once per pass and never while its own
-// timer event is still being handled further up the stack. An eventfd carries wakeUp() and interrupt().
-// Notifiers and timers may be added or removed from inside their own activation, and event loops may
-// nest: pending activations are kept in one queue that a nested loop continues.
-class CSimEpollDispatcher : public QAbstractEventDispatcher
+// one epoll entry. Timers live in a deadline-ordered set and bound the epoll wait (to the nanosecond
+// where the kernel has epoll_pwait2, else in whole milliseconds rounded up); each timer fires at most
+// once per pass and never while its own timer event is still being handled further up the stack. An
+// eventfd carries wakeUp() (which any thread may call) and interrupt(). Notifiers and timers may be added
+// or removed from inside their own activation, and event loops may nest: pending activations are kept in
+// one queue that a nested loop continues.
+class CEpollDispatcher : public QAbstractEventDispatcher
 {
     Q_OBJECT
 
 public:
-    explicit CSimEpollDispatcher(QObject* pParent = nullptr);
-    ~CSimEpollDispatcher() override;
+    explicit CEpollDispatcher(QObject* pParent = nullptr);
+    ~CEpollDispatcher() override;
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
     bool hasPendingEvents() override;
@@ -51,6 +55,7 @@ private:
     {
         QSocketNotifier* apNotifiers[3] = {nullptr, nullptr, nullptr};
         int nQueued = 0;
+        bool bUnpollable = false;
     };
     struct T_Timer
     {
@@ -65,10 +70,12 @@ private:
     static int64_t NowNs();
     T_FdEntry* Entry(int fd);
     void UpdateEpoll(int fd);
+    void SetUnpollable(int fd, bool bUnpollable);
     bool IsEmpty(const T_FdEntry& entry) const;
-    int WaitTimeoutMs(QEventLoop::ProcessEventsFlags flags) const;
+    int64_t WaitTimeoutNs(QEventLoop::ProcessEventsFlags flags) const;
     int64_t NextDeadlineNs() const;
-    bool Wait(int nTimeoutMs, bool bNotifiers);
+    bool Wait(int64_t nTimeoutNs, bool bNotifiers);
+    int EpollWait(struct epoll_event* pEvents, const struct timespec* pTimeout, int64_t nTimeoutNs);
     void QueueActivations(int fd, uint32_t nEvents);
     bool QueueNotifier(int fd, int nType);
     void DrainWakeUp();
@@ -81,6 +88,7 @@ private:
 
     int m_epollFd = -1;
     int m_wakeFd = -1;
+    bool m_bHavePwait2 = true;
     std::atomic<bool> m_bWakePending{false};
     std::atomic<bool> m_bInterrupted{false};
 
@@ -90,7 +98,8 @@ private:
         QSocketNotifier* pNotifier;
         int fd;
     };
-    std::deque<T_Queued> m_queue; // activations waiting to be sent, across nested loops
+    std::deque<T_Queued> m_queue;  // activations waiting to be sent, across nested loops
+    std::vector<int> m_unpollable; // descriptors that epoll refuses
 
     std::unordered_map<int, T_Timer> m_timers;
     std::set<TimerKey> m_deadlines;

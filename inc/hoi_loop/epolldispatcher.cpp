@@ -1,4 +1,4 @@
-#include "simepolldispatcher.h"
+#include "epolldispatcher.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kMaxEvents = 256;
 constexpr int64_t kNsPerMs = 1000000;
+constexpr int64_t kNsPerS = 1000000000;
 
 // What epoll reports that concerns each notifier type (as poll() results are read by Qt): a hang-up
 // or an error is news for the reader, an error also for the writer.
@@ -27,35 +28,35 @@ constexpr uint32_t kWanted[3] = {EPOLLIN | EPOLLRDHUP, EPOLLOUT, EPOLLPRI};
 
 } // namespace
 
-CSimEpollDispatcher::CSimEpollDispatcher(QObject* pParent) : QAbstractEventDispatcher(pParent)
+CEpollDispatcher::CEpollDispatcher(QObject* pParent) : QAbstractEventDispatcher(pParent)
 {
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_epollFd < 0 || m_wakeFd < 0)
-        qFatal("hoi-devsim: epoll or eventfd unavailable: %s", std::strerror(errno));
+        qFatal("epoll dispatcher: epoll or eventfd unavailable: %s", std::strerror(errno));
     struct epoll_event ev = {};
     ev.events = EPOLLIN;
     ev.data.fd = m_wakeFd;
     if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &ev) != 0)
-        qFatal("hoi-devsim: epoll_ctl on the eventfd: %s", std::strerror(errno));
+        qFatal("epoll dispatcher: epoll_ctl on the eventfd: %s", std::strerror(errno));
 }
 
-CSimEpollDispatcher::~CSimEpollDispatcher()
+CEpollDispatcher::~CEpollDispatcher()
 {
     ::close(m_wakeFd);
     ::close(m_epollFd);
 }
 
-int64_t CSimEpollDispatcher::NowNs()
+int64_t CEpollDispatcher::NowNs()
 {
     struct timespec ts = {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return static_cast<int64_t>(ts.tv_sec) * kNsPerS + ts.tv_nsec;
 }
 
 // ---- event loop
 
-bool CSimEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
+bool CEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 {
     m_bInterrupted.store(false);
     emit awake();
@@ -64,12 +65,12 @@ bool CSimEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
         return bWork;
 
     const bool bNotifiers = !(flags & QEventLoop::ExcludeSocketNotifiers);
-    const int nTimeoutMs = bWork ? 0 : WaitTimeoutMs(flags);
-    if (nTimeoutMs != 0)
+    const int64_t nTimeoutNs = bWork ? 0 : WaitTimeoutNs(flags);
+    if (nTimeoutNs != 0)
         emit aboutToBlock();
-    if (Wait(nTimeoutMs, bNotifiers))
+    if (Wait(nTimeoutNs, bNotifiers))
         bWork = SendPosted() || bWork;
-    if (nTimeoutMs != 0)
+    if (nTimeoutNs != 0)
         emit awake();
 
     int nActivated = bNotifiers ? ActivateNotifiers() : 0;
@@ -79,24 +80,22 @@ bool CSimEpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 }
 
 // 0 when there is something to do already, -1 to wait for an event, else up to the next timer.
-int CSimEpollDispatcher::WaitTimeoutMs(QEventLoop::ProcessEventsFlags flags) const
+int64_t CEpollDispatcher::WaitTimeoutNs(QEventLoop::ProcessEventsFlags flags) const
 {
     const bool bNotifiers = !(flags & QEventLoop::ExcludeSocketNotifiers);
-    if (!(flags & QEventLoop::WaitForMoreEvents) || (bNotifiers && !m_queue.empty()) || m_bWakePending.load())
+    if (!(flags & QEventLoop::WaitForMoreEvents) ||
+        (bNotifiers && !(m_queue.empty() && m_unpollable.empty())) || m_bWakePending.load())
         return 0;
     if (flags & QEventLoop::X11ExcludeTimers)
         return -1;
     const int64_t nDeadlineNs = NextDeadlineNs();
     if (nDeadlineNs < 0)
         return -1;
-    const int64_t nLeftNs = nDeadlineNs - NowNs();
-    if (nLeftNs <= 0)
-        return 0;
-    return static_cast<int>(std::min<int64_t>((nLeftNs + kNsPerMs - 1) / kNsPerMs, INT32_MAX));
+    return std::max<int64_t>(nDeadlineNs - NowNs(), 0);
 }
 
 // The first deadline of a timer that may fire (not one busy in an outer loop), or -1.
-int64_t CSimEpollDispatcher::NextDeadlineNs() const
+int64_t CEpollDispatcher::NextDeadlineNs() const
 {
     for (const TimerKey& key : m_deadlines)
         if (!m_timers.at(key.second).bActive)
@@ -105,19 +104,22 @@ int64_t CSimEpollDispatcher::NextDeadlineNs() const
 }
 
 // Waits and queues the notifiers that became ready; true when wakeUp() was called.
-bool CSimEpollDispatcher::Wait(int nTimeoutMs, bool bNotifiers)
+bool CEpollDispatcher::Wait(int64_t nTimeoutNs, bool bNotifiers)
 {
+    struct timespec timeout = {};
+    timeout.tv_sec = static_cast<time_t>(nTimeoutNs / kNsPerS);
+    timeout.tv_nsec = static_cast<long>(nTimeoutNs % kNsPerS);
+    const struct timespec* pTimeout = nTimeoutNs < 0 ? nullptr : &timeout;
     if (!bNotifiers) {
         // only the eventfd may end this wait
         struct pollfd pfd = {m_wakeFd, POLLIN, 0};
-        const int n = ::poll(&pfd, 1, nTimeoutMs);
-        if (n <= 0)
+        if (::ppoll(&pfd, 1, pTimeout, nullptr) <= 0)
             return false;
         DrainWakeUp();
         return true;
     }
     struct epoll_event events[kMaxEvents];
-    const int n = ::epoll_wait(m_epollFd, events, kMaxEvents, nTimeoutMs);
+    const int n = EpollWait(events, pTimeout, nTimeoutNs);
     bool bWoken = false;
     for (int i = 0; i < n; ++i) {
         if (events[i].data.fd == m_wakeFd) {
@@ -126,10 +128,30 @@ bool CSimEpollDispatcher::Wait(int nTimeoutMs, bool bNotifiers)
         } else
             QueueActivations(events[i].data.fd, events[i].events);
     }
+    for (const int fd : m_unpollable)
+        QueueActivations(fd, EPOLLIN | EPOLLOUT);
     return bWoken;
 }
 
-void CSimEpollDispatcher::DrainWakeUp()
+// epoll_pwait2() waits to the nanosecond, so that a precise timer is not late by the rounding of its
+// wait to whole milliseconds; kernels before 5.11 lack it and get epoll_wait(), rounded up.
+int CEpollDispatcher::EpollWait(struct epoll_event* pEvents, const struct timespec* pTimeout,
+                                int64_t nTimeoutNs)
+{
+    if (m_bHavePwait2) {
+        const int n = ::epoll_pwait2(m_epollFd, pEvents, kMaxEvents, pTimeout, nullptr);
+        if (n >= 0 || errno != ENOSYS)
+            return n;
+        m_bHavePwait2 = false;
+    }
+    const int nTimeoutMs =
+        nTimeoutNs < 0
+            ? -1
+            : static_cast<int>(std::min<int64_t>((nTimeoutNs + kNsPerMs - 1) / kNsPerMs, INT32_MAX));
+    return ::epoll_wait(m_epollFd, pEvents, kMaxEvents, nTimeoutMs);
+}
+
+void CEpollDispatcher::DrainWakeUp()
 {
     uint64_t nCount = 0;
     const ssize_t n = ::read(m_wakeFd, &nCount, sizeof nCount);
@@ -137,19 +159,19 @@ void CSimEpollDispatcher::DrainWakeUp()
 }
 
 // Clears the wake-up first, so that an event posted while sending wakes the next wait.
-bool CSimEpollDispatcher::SendPosted()
+bool CEpollDispatcher::SendPosted()
 {
     const bool bWasPending = m_bWakePending.exchange(false);
     QCoreApplication::sendPostedEvents();
     return bWasPending;
 }
 
-bool CSimEpollDispatcher::hasPendingEvents()
+bool CEpollDispatcher::hasPendingEvents()
 {
     return m_bWakePending.load() || !m_queue.empty();
 }
 
-void CSimEpollDispatcher::wakeUp()
+void CEpollDispatcher::wakeUp()
 {
     if (m_bWakePending.exchange(true))
         return;
@@ -158,27 +180,27 @@ void CSimEpollDispatcher::wakeUp()
     (void)n;
 }
 
-void CSimEpollDispatcher::interrupt()
+void CEpollDispatcher::interrupt()
 {
     m_bInterrupted.store(true);
     wakeUp();
 }
 
-void CSimEpollDispatcher::flush() {}
+void CEpollDispatcher::flush() {}
 
 // ---- socket notifiers
 
-CSimEpollDispatcher::T_FdEntry* CSimEpollDispatcher::Entry(int fd)
+CEpollDispatcher::T_FdEntry* CEpollDispatcher::Entry(int fd)
 {
     return fd >= 0 && static_cast<size_t>(fd) < m_fds.size() ? &m_fds[static_cast<size_t>(fd)] : nullptr;
 }
 
-bool CSimEpollDispatcher::IsEmpty(const T_FdEntry& entry) const
+bool CEpollDispatcher::IsEmpty(const T_FdEntry& entry) const
 {
     return !entry.apNotifiers[0] && !entry.apNotifiers[1] && !entry.apNotifiers[2];
 }
 
-void CSimEpollDispatcher::registerSocketNotifier(QSocketNotifier* pNotifier)
+void CEpollDispatcher::registerSocketNotifier(QSocketNotifier* pNotifier)
 {
     const int fd = static_cast<int>(pNotifier->socket());
     const int nType = static_cast<int>(pNotifier->type());
@@ -188,12 +210,12 @@ void CSimEpollDispatcher::registerSocketNotifier(QSocketNotifier* pNotifier)
         m_fds.resize(std::max<size_t>(static_cast<size_t>(fd) + 1, m_fds.size() * 2));
     QSocketNotifier*& pSlot = m_fds[static_cast<size_t>(fd)].apNotifiers[nType];
     if (pSlot && pSlot != pNotifier)
-        qWarning("hoi-devsim: a second socket notifier of the same type for descriptor %d", fd);
+        qWarning("epoll dispatcher: a second socket notifier of the same type for descriptor %d", fd);
     pSlot = pNotifier;
     UpdateEpoll(fd);
 }
 
-void CSimEpollDispatcher::unregisterSocketNotifier(QSocketNotifier* pNotifier)
+void CEpollDispatcher::unregisterSocketNotifier(QSocketNotifier* pNotifier)
 {
     const int fd = static_cast<int>(pNotifier->socket());
     const int nType = static_cast<int>(pNotifier->type());
@@ -212,10 +234,11 @@ void CSimEpollDispatcher::unregisterSocketNotifier(QSocketNotifier* pNotifier)
 
 // Makes the epoll entry of fd ask for what its notifiers want. The descriptor may have been closed
 // (and even reused) behind a notifier's back, so a failing modify is retried as an add and vice versa.
-void CSimEpollDispatcher::UpdateEpoll(int fd)
+void CEpollDispatcher::UpdateEpoll(int fd)
 {
-    const T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
+    T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
     if (IsEmpty(entry)) {
+        SetUnpollable(fd, false);
         ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
         return;
     }
@@ -228,10 +251,28 @@ void CSimEpollDispatcher::UpdateEpoll(int fd)
         return;
     if (errno == ENOENT && ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) == 0)
         return;
-    qWarning("hoi-devsim: descriptor %d cannot be watched: %s", fd, std::strerror(errno));
+    if (errno == EPERM) {
+        SetUnpollable(fd, true);
+        return;
+    }
+    qWarning("epoll dispatcher: descriptor %d cannot be watched: %s", fd, std::strerror(errno));
 }
 
-void CSimEpollDispatcher::QueueActivations(int fd, uint32_t nEvents)
+// epoll refuses regular files and the like, which poll() reports ready at all times; their notifiers
+// are activated on every pass, as Qt's dispatchers do.
+void CEpollDispatcher::SetUnpollable(int fd, bool bUnpollable)
+{
+    T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
+    if (entry.bUnpollable == bUnpollable)
+        return;
+    entry.bUnpollable = bUnpollable;
+    if (bUnpollable)
+        m_unpollable.push_back(fd);
+    else
+        m_unpollable.erase(std::find(m_unpollable.begin(), m_unpollable.end(), fd));
+}
+
+void CEpollDispatcher::QueueActivations(int fd, uint32_t nEvents)
 {
     const T_FdEntry* pEntry = Entry(fd);
     if (!pEntry)
@@ -245,7 +286,7 @@ void CSimEpollDispatcher::QueueActivations(int fd, uint32_t nEvents)
 }
 
 // True when the notifier is registered (and now queued, once).
-bool CSimEpollDispatcher::QueueNotifier(int fd, int nType)
+bool CEpollDispatcher::QueueNotifier(int fd, int nType)
 {
     T_FdEntry& entry = m_fds[static_cast<size_t>(fd)];
     QSocketNotifier* pNotifier = entry.apNotifiers[nType];
@@ -260,7 +301,7 @@ bool CSimEpollDispatcher::QueueNotifier(int fd, int nType)
 }
 
 // Sends the queued activations; what a handler unregisters leaves the queue with it.
-int CSimEpollDispatcher::ActivateNotifiers()
+int CEpollDispatcher::ActivateNotifiers()
 {
     int nActivated = 0;
     while (!m_queue.empty()) {
@@ -276,7 +317,7 @@ int CSimEpollDispatcher::ActivateNotifiers()
 
 // ---- timers
 
-void CSimEpollDispatcher::registerTimer(int nTimerId, int nIntervalMs, Qt::TimerType eType, QObject* pObject)
+void CEpollDispatcher::registerTimer(int nTimerId, int nIntervalMs, Qt::TimerType eType, QObject* pObject)
 {
     T_Timer timer;
     timer.eType = eType;
@@ -291,7 +332,7 @@ void CSimEpollDispatcher::registerTimer(int nTimerId, int nIntervalMs, Qt::Timer
     m_deadlines.emplace(timer.nDeadlineNs, nTimerId);
 }
 
-bool CSimEpollDispatcher::unregisterTimer(int nTimerId)
+bool CEpollDispatcher::unregisterTimer(int nTimerId)
 {
     const auto it = m_timers.find(nTimerId);
     if (it == m_timers.end())
@@ -300,7 +341,7 @@ bool CSimEpollDispatcher::unregisterTimer(int nTimerId)
     return true;
 }
 
-bool CSimEpollDispatcher::unregisterTimers(QObject* pObject)
+bool CEpollDispatcher::unregisterTimers(QObject* pObject)
 {
     bool bAny = false;
     for (auto it = m_timers.begin(); it != m_timers.end();) {
@@ -315,13 +356,13 @@ bool CSimEpollDispatcher::unregisterTimers(QObject* pObject)
     return bAny;
 }
 
-void CSimEpollDispatcher::EraseTimer(std::unordered_map<int, T_Timer>::iterator it)
+void CEpollDispatcher::EraseTimer(std::unordered_map<int, T_Timer>::iterator it)
 {
     m_deadlines.erase(TimerKey(it->second.nDeadlineNs, it->first));
     m_timers.erase(it);
 }
 
-QList<QAbstractEventDispatcher::TimerInfo> CSimEpollDispatcher::registeredTimers(QObject* pObject) const
+QList<QAbstractEventDispatcher::TimerInfo> CEpollDispatcher::registeredTimers(QObject* pObject) const
 {
     QList<TimerInfo> list;
     for (const auto& item : m_timers)
@@ -330,7 +371,7 @@ QList<QAbstractEventDispatcher::TimerInfo> CSimEpollDispatcher::registeredTimers
     return list;
 }
 
-int CSimEpollDispatcher::remainingTime(int nTimerId)
+int CEpollDispatcher::remainingTime(int nTimerId)
 {
     const auto it = m_timers.find(nTimerId);
     if (it == m_timers.end())
@@ -341,7 +382,7 @@ int CSimEpollDispatcher::remainingTime(int nTimerId)
 
 // Fires the timers due now. Those a handler registers are not due before their interval, so a pass
 // ends even with zero timers restarting themselves.
-int CSimEpollDispatcher::ActivateTimers()
+int CEpollDispatcher::ActivateTimers()
 {
     const int64_t nNowNs = NowNs();
     std::vector<int> due;
@@ -353,7 +394,7 @@ int CSimEpollDispatcher::ActivateTimers()
     return nActivated;
 }
 
-bool CSimEpollDispatcher::ActivateTimer(int nTimerId, int64_t nNowNs)
+bool CEpollDispatcher::ActivateTimer(int nTimerId, int64_t nNowNs)
 {
     auto it = m_timers.find(nTimerId);
     // gone, restarted or still busy in an outer loop since the list was taken
@@ -371,7 +412,7 @@ bool CSimEpollDispatcher::ActivateTimer(int nTimerId, int64_t nNowNs)
 }
 
 // The next deadline keeps a precise timer's rhythm, unless it has fallen behind by a whole interval.
-void CSimEpollDispatcher::Schedule(int nTimerId, T_Timer& timer, int64_t nFromNs)
+void CEpollDispatcher::Schedule(int nTimerId, T_Timer& timer, int64_t nFromNs)
 {
     m_deadlines.erase(TimerKey(timer.nDeadlineNs, nTimerId));
     const int64_t nIntervalNs = int64_t{timer.nIntervalMs} * kNsPerMs;

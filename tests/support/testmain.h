@@ -1,0 +1,29 @@
+#pragma once
+
+// The tests' main(): Qt Test's own, with the event dispatcher installed first as the programs do, so
+// that HOI_EVENT_DISPATCHER picks the dispatcher the whole suite runs on.
+#include "eventdispatcherchoice.h"
+#include "guiepolldispatcher.h"
+
+#include <QtTest>
+
+// For tests of widgets (a QApplication on the offscreen platform).
+#define HOI_TEST_MAIN(TestObject)                                                                            \
+    int main(int argc, char* argv[])                                                                         \
+    {                                                                                                        \
+        InstallGuiEventDispatcher(argc, argv);                                                               \
+        QTEST_MAIN_IMPL(TestObject)                                                                          \
+    }
+
+// For tests without a window system (a QCoreApplication).
+#define HOI_TEST_GUILESS_MAIN(TestObject)                                                                    \
+    int main(int argc, char* argv[])                                                                         \
+    {                                                                                                        \
+        InstallEventDispatcher();                                                                            \
+        QTest::Internal::callInitMain<TestObject>();                                                         \
+        QCoreApplication app(argc, argv);                                                                    \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }
