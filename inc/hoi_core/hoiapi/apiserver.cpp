@@ -55,8 +55,11 @@ bool PathSegments(const std::string& strTarget, QStringList& listSegments)
     if (!path.startsWith('/'))
         return false;
     listSegments.clear();
-    for (const QByteArray& segment : path.mid(1).split('/'))
-        listSegments << QString::fromUtf8(QByteArray::fromPercentEncoding(segment));
+    for (const QByteArray& segment : path.mid(1).split('/')) {
+        // With its length: a decoded NUL must stay part of the name rather than end it.
+        const QByteArray decoded = QByteArray::fromPercentEncoding(segment);
+        listSegments << QString::fromUtf8(decoded.constData(), decoded.size());
+    }
     return true;
 }
 
@@ -194,7 +197,6 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
 
     auto pHttp = std::make_unique<CApiHttpServer>(kMaxConnections);
     pHttp->SetIdleTimeoutMs(m_nIdleTimeoutMs);
-    pHttp->set_payload_max_length(kMaxBodyBytes);
     // Only SO_REUSEADDR: a second server on the same port must fail rather than share it.
     pHttp->set_socket_options([](socket_t nSocket) {
         const int nYes = 1;
@@ -211,9 +213,26 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
             SetJson(res, res.status, QJsonDocument(QJsonObject{{"error", StatusWords(res.status)}}));
             return httplib::Server::HandlerResponse::Handled;
         }));
-    const auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
-    pHttp->Get(".*", dispatch);
-    pHttp->Post(".*", dispatch);
+    pHttp->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res, {}); });
+    // The body is read here rather than by the library, which reports a chunked body over the limit as
+    // a bad request.
+    pHttp->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& reader) {
+        std::string strBody;
+        const bool bRead = reader([&strBody](const char* pData, size_t nLen) {
+            strBody.append(pData, nLen);
+            return strBody.size() <= size_t(kMaxBodyBytes);
+        });
+        if (strBody.size() > size_t(kMaxBodyBytes)) {
+            CApiHttpServer::CloseAfterAnswer();
+            SetJson(res, 413, Error(413, StatusWords(413)).body);
+        } else if (!bRead) {
+            CApiHttpServer::CloseAfterAnswer();
+            SetJson(res, 400, Error(400, StatusWords(400)).body);
+        } else {
+            Dispatch(req, res, strBody);
+        }
+    });
 
     m_strToken = strToken;
     {
@@ -282,7 +301,7 @@ bool CApiServer::Authorize(const httplib::Request& req, httplib::Response& res)
     return false;
 }
 
-void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res)
+void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody)
 {
     QStringList listSegments;
     if (!PathSegments(req.target, listSegments)) {
@@ -319,9 +338,9 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res)
         break;
     case E_EP_SEARCH: {
         QJsonParseError error;
-        const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+        const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(strBody), &error);
         const QJsonValue restore = body.object().value("restore");
-        if (req.body.empty() || !body.isObject() || !(restore.isBool() || restore.isUndefined()))
+        if (strBody.empty() || !body.isObject() || !(restore.isBool() || restore.isUndefined()))
             reply = Error(400, "the body must be a JSON object such as {\"restore\": false}");
         else
             reply = CallOnLoop([this, bRestore = restore.toBool()] { return StartSearch(bRestore); });

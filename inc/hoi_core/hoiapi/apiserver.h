@@ -91,7 +91,7 @@ private:
     using LoopFn = std::function<T_Reply()>;
 
     // Server threads.
-    void Dispatch(const httplib::Request& req, httplib::Response& res);
+    void Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody);
     bool Authorize(const httplib::Request& req, httplib::Response& res);
     T_Reply CallOnLoop(LoopFn fn);
     void ServeEvents(httplib::Response& res);
