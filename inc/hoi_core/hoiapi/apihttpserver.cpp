@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +45,11 @@ void CApiHttpServer::SetIdleTimeoutMs(int nMs)
     set_write_timeout(nMs / 1000, (nMs % 1000) * 1000);
 }
 
+void CApiHttpServer::WidenBacklog()
+{
+    ::listen(svr_sock_, m_nMaxConnections * 2);
+}
+
 void CApiHttpServer::StopServing()
 {
     const socket_t nListen = svr_sock_.exchange(INVALID_SOCKET);
@@ -70,6 +77,10 @@ void CApiHttpServer::CloseAfterAnswer()
 bool CApiHttpServer::process_and_close_socket(socket_t sock)
 {
     if (Register(sock)) {
+        // An answer leaves in more than one write; without this the second waits for the client's
+        // delayed acknowledgement of the first (40 ms a request).
+        const int nYes = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &nYes, sizeof nYes);
         Serve(sock);
         Unregister(sock);
     } else {

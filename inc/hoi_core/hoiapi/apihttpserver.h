@@ -15,6 +15,9 @@ public:
     explicit CApiHttpServer(int nMaxConnections);
 
     void SetIdleTimeoutMs(int nMs);
+    // After binding: room for every client that may connect at once. The library's own queue of five
+    // drops the connection attempts beyond it, which the clients then repeat only a second later.
+    void WidenBacklog();
     // Stops accepting, ends every open connection and refuses new ones. Unlike the library's stop(), this
     // also works before the listening thread has begun.
     void StopServing();

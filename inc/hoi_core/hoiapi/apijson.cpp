@@ -4,59 +4,6 @@
 #include "hoidev/hoienumtext.h"
 #include "hoidev/hoiscene.h"
 
-#include <QJsonArray>
-
-namespace {
-QJsonValue Nullable(const QJsonValue& value, bool bPresent)
-{
-    return bPresent ? value : QJsonValue(QJsonValue::Null);
-}
-
-QJsonArray Cells(const CHOIScene& scene)
-{
-    QJsonArray cells;
-    for (int r = 0; r < scene.GetRowCount(); ++r) {
-        for (int c = 0; c < scene.GetColCount(); ++c) {
-            const T_SceneCell& cell = scene.GetCell(r, c);
-            if (!cell.pRx && cell.listTx.isEmpty())
-                continue;
-            QJsonArray tx;
-            for (const CHOIDev* pTx : cell.listTx)
-                tx.append(ApiJson::DeviceRef(pTx));
-            cells.append(QJsonObject{
-                {"row", r},
-                {"col", c},
-                {"rx", Nullable(ApiJson::DeviceRef(cell.pRx), cell.pRx != nullptr)},
-                {"tx", tx},
-                {"wall", Nullable(cell.pVideoWall ? cell.pVideoWall->m_strName : QString(), cell.pVideoWall)},
-            });
-        }
-    }
-    return cells;
-}
-
-QJsonArray Walls(const CHOIScene& scene)
-{
-    QJsonArray walls;
-    for (const CHOIVideoWall* pWall : scene.GetVideoWalls()) {
-        walls.append(QJsonObject{
-            {"name", pWall->m_strName},
-            {"mode", VideoWallModeText(*pWall)},
-            {"row", pWall->m_nRow},
-            {"col", pWall->m_nCol},
-            {"rows", pWall->m_nRowCount},
-            {"cols", pWall->m_nColCount},
-            {"monitor", QJsonObject{{"outerWidth", pWall->m_nOw},
-                                    {"outerHeight", pWall->m_nOh},
-                                    {"viewableWidth", pWall->m_nVw},
-                                    {"viewableHeight", pWall->m_nVh}}},
-            {"osd", pWall->m_bShowOsd},
-        });
-    }
-    return walls;
-}
-} // namespace
-
 QJsonObject ApiJson::Device(const CHOIDevMgr& devMgr, const CHOIDev& dev)
 {
     const T_ProdIdInfo* pProduct = devMgr.GetDevProduct(&dev);
@@ -70,28 +17,6 @@ QJsonObject ApiJson::Device(const CHOIDevMgr& devMgr, const CHOIDev& dev)
         {"online", dev.IsOnline()},
         {"verified", dev.IsVerified()},
         {"product", QJsonObject{{"id", pProduct->id}, {"name", pProduct->name}}},
-    };
-}
-
-QJsonObject ApiJson::DeviceRef(const CHOIDev* pDev)
-{
-    if (!pDev)
-        return {};
-    return QJsonObject{{"name", pDev->GetName()}, {"hostName", pDev->GetHostName()}};
-}
-
-QJsonObject ApiJson::Scene(const CHOIScene& scene)
-{
-    return QJsonObject{
-        {"name", scene.GetName()},
-        {"rows", scene.GetRowCount()},
-        {"cols", scene.GetColCount()},
-        {"status", int(scene.GetStatus())},
-        {"statusText", SceneStatusTitle(scene.GetStatus())},
-        {"autoApply", scene.IsAutoApply()},
-        {"busy", scene.IsBusy()},
-        {"cells", Cells(scene)},
-        {"walls", Walls(scene)},
     };
 }
 

@@ -13,10 +13,6 @@ class CHOIScene;
 namespace ApiJson {
 // A device of the registry: names, type, addresses, state and product.
 QJsonObject Device(const CHOIDevMgr& devMgr, const CHOIDev& dev);
-// A device where a scene names it: its display name and host name.
-QJsonObject DeviceRef(const CHOIDev* pDev);
-// A scene: name, size, status (value and text), auto-apply, the cells that hold a device, the walls.
-QJsonObject Scene(const CHOIScene& scene);
 // A scene's status, as the status events carry it.
 QJsonObject SceneStatus(const CHOIScene& scene, E_SceneStatus eStatus);
 QString ProgressKind(E_ProgressNotify eNotify); // "idle", "device", "scene"

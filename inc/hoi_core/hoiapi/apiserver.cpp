@@ -96,10 +96,15 @@ const char* StatusWords(int nStatus)
     }
 }
 
-void SetJson(httplib::Response& res, int nStatus, const QJsonDocument& body)
+void SetJson(httplib::Response& res, int nStatus, const QByteArray& body)
 {
     res.status = nStatus;
-    res.set_content(body.toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+    res.set_content(body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+}
+
+QByteArray Compact(const QJsonDocument& doc)
+{
+    return doc.toJson(QJsonDocument::Compact);
 }
 } // namespace
 
@@ -210,7 +215,7 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
-            SetJson(res, res.status, QJsonDocument(QJsonObject{{"error", StatusWords(res.status)}}));
+            SetJson(res, res.status, Compact(QJsonDocument(QJsonObject{{"error", StatusWords(res.status)}})));
             return httplib::Server::HandlerResponse::Handled;
         }));
     pHttp->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res, {}); });
@@ -225,10 +230,10 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
         });
         if (strBody.size() > size_t(kMaxBodyBytes)) {
             CApiHttpServer::CloseAfterAnswer();
-            SetJson(res, 413, Error(413, StatusWords(413)).body);
+            SetJson(res, 413, Compact(Error(413, StatusWords(413)).body));
         } else if (!bRead) {
             CApiHttpServer::CloseAfterAnswer();
-            SetJson(res, 400, Error(400, StatusWords(400)).body);
+            SetJson(res, 400, Compact(Error(400, StatusWords(400)).body));
         } else {
             Dispatch(req, res, strBody);
         }
@@ -247,6 +252,7 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
         return fail(tr("The control API cannot listen on %1: the address is in use or not one of this "
                        "machine's.")
                         .arg(strListen));
+    pHttp->WidenBacklog();
     m_pHttp = std::move(pHttp);
     m_address = address;
     m_nPort = quint16(nBound);
@@ -283,7 +289,7 @@ bool CApiServer::Authorize(const httplib::Request& req, httplib::Response& res)
     const std::string strLength = req.get_header_value("Content-Length");
     if (!strLength.empty() && std::strtoull(strLength.c_str(), nullptr, 10) > kMaxBodyBytes) {
         CApiHttpServer::CloseAfterAnswer();
-        SetJson(res, 413, QJsonDocument(QJsonObject{{"error", StatusWords(413)}}));
+        SetJson(res, 413, Compact(Error(413, StatusWords(413)).body));
         return false;
     }
     if (m_strToken.isEmpty())
@@ -293,7 +299,7 @@ bool CApiServer::Authorize(const httplib::Request& req, httplib::Response& res)
         return true;
     CApiHttpServer::CloseAfterAnswer();
     res.set_header("WWW-Authenticate", "Bearer");
-    SetJson(res, 401, QJsonDocument(QJsonObject{{"error", "a valid bearer token is required"}}));
+    SetJson(res, 401, Compact(Error(401, "a valid bearer token is required").body));
     const QString strPath = QString::fromStdString(req.path).left(kLoggedPathChars);
     LogLater(tr("Control API: refused %1 %2 from %3 without a valid token.")
                  .arg(QString::fromStdString(req.method).left(16), EscapeControlChars(strPath),
@@ -305,7 +311,7 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
 {
     QStringList listSegments;
     if (!PathSegments(req.target, listSegments)) {
-        SetJson(res, 400, Error(400, "bad request target").body);
+        SetJson(res, 400, Compact(Error(400, "bad request target").body));
         return;
     }
     int nEndpoint = -1;
@@ -353,7 +359,28 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
         reply = bPathKnown ? Error(405, "method not allowed") : Error(404, "no such endpoint");
         break;
     }
-    SetJson(res, reply.nStatus, reply.body);
+    SetJson(res, reply.nStatus, BodyOf(reply));
+}
+
+QByteArray CApiServer::BodyOf(const T_Reply& reply)
+{
+    if (reply.vecScenes.isEmpty() && !reply.bSceneArray)
+        return Compact(reply.body);
+    if (!reply.bSceneArray)
+        return Compact(QJsonDocument(reply.vecScenes.first().ToJson()));
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSceneCache);
+        if (!m_cachedScenesJson.isEmpty() && m_vecCachedScenes == reply.vecScenes)
+            return m_cachedScenesJson;
+    }
+    QJsonArray scenes;
+    for (const T_ApiSceneSnapshot& scene : reply.vecScenes)
+        scenes.append(scene.ToJson());
+    const QByteArray json = Compact(QJsonDocument(scenes));
+    std::lock_guard<std::mutex> lock(m_mutexSceneCache);
+    m_vecCachedScenes = reply.vecScenes;
+    m_cachedScenesJson = json;
+    return json;
 }
 
 CApiServer::T_Reply CApiServer::CallOnLoop(LoopFn fn)
@@ -456,9 +483,17 @@ void CApiServer::LogLater(const QString& strLine)
         this, [this, strLine] { m_pDevMgr->EmitProgressLog(strLine); }, Qt::QueuedConnection);
 }
 
+CApiServer::T_Reply CApiServer::JsonReply(int nStatus, const QJsonDocument& body)
+{
+    T_Reply reply;
+    reply.nStatus = nStatus;
+    reply.body = body;
+    return reply;
+}
+
 CApiServer::T_Reply CApiServer::Error(int nStatus, const QString& strText)
 {
-    return {nStatus, QJsonDocument(QJsonObject{{"error", strText}})};
+    return JsonReply(nStatus, QJsonDocument(QJsonObject{{"error", strText}}));
 }
 
 // ---- event-loop thread --------------------------------------------------------------------------
@@ -476,13 +511,13 @@ bool CApiServer::IsBusy() const
 
 CApiServer::T_Reply CApiServer::Health() const
 {
-    return {200, QJsonDocument(QJsonObject{
-                     {"version", HOI_VERSION_TEXT},
-                     {"busy", IsBusy()},
-                     {"searching", m_pDevMgr->IsSearching()},
-                     {"devices", m_pDevMgr->DevCount()},
-                     {"scenes", m_pDevMgr->SceneCount()},
-                 })};
+    return JsonReply(200, QJsonDocument(QJsonObject{
+                              {"version", HOI_VERSION_TEXT},
+                              {"busy", IsBusy()},
+                              {"searching", m_pDevMgr->IsSearching()},
+                              {"devices", m_pDevMgr->DevCount()},
+                              {"scenes", m_pDevMgr->SceneCount()},
+                          }));
 }
 
 CApiServer::T_Reply CApiServer::Devices() const
@@ -490,15 +525,16 @@ CApiServer::T_Reply CApiServer::Devices() const
     QJsonArray devices;
     for (int i = 0; i < m_pDevMgr->DevCount(); ++i)
         devices.append(ApiJson::Device(*m_pDevMgr, *m_pDevMgr->DevAt(i)));
-    return {200, QJsonDocument(devices)};
+    return JsonReply(200, QJsonDocument(devices));
 }
 
 CApiServer::T_Reply CApiServer::Scenes() const
 {
-    QJsonArray scenes;
+    T_Reply reply;
+    reply.bSceneArray = true;
     for (int i = 0; i < m_pDevMgr->SceneCount(); ++i)
-        scenes.append(ApiJson::Scene(*m_pDevMgr->SceneAt(i)));
-    return {200, QJsonDocument(scenes)};
+        reply.vecScenes.append(T_ApiSceneSnapshot::Of(*m_pDevMgr->SceneAt(i)));
+    return reply;
 }
 
 CApiServer::T_Reply CApiServer::Scene(const QString& strName) const
@@ -506,7 +542,9 @@ CApiServer::T_Reply CApiServer::Scene(const QString& strName) const
     const CHOIScene* pScene = m_pDevMgr->FindScene(strName);
     if (!pScene)
         return Error(404, "no such scene");
-    return {200, QJsonDocument(ApiJson::Scene(*pScene))};
+    T_Reply reply;
+    reply.vecScenes.append(T_ApiSceneSnapshot::Of(*pScene));
+    return reply;
 }
 
 CApiServer::T_Reply CApiServer::ApplyScene(const QString& strName)
@@ -518,14 +556,17 @@ CApiServer::T_Reply CApiServer::ApplyScene(const QString& strName)
         return Error(409, "the console is busy with a search or an apply");
     m_pDevMgr->EmitProgressLog(tr("Control API: apply scene '%1'.").arg(strName));
     pScene->Apply(1);
-    return {202, QJsonDocument(ApiJson::Scene(*pScene))};
+    T_Reply reply;
+    reply.nStatus = 202;
+    reply.vecScenes.append(T_ApiSceneSnapshot::Of(*pScene));
+    return reply;
 }
 
 CApiServer::T_Reply CApiServer::StartSearch(bool bRestore)
 {
     if (IsBusy() || !m_pDevMgr->StartSearch(bRestore))
         return Error(409, "the console is busy with a search or an apply");
-    return {202, QJsonDocument(QJsonObject{{"searching", true}, {"restore", bRestore}})};
+    return JsonReply(202, QJsonDocument(QJsonObject{{"searching", true}, {"restore", bRestore}}));
 }
 
 void CApiServer::ConnectEvents()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hoiapi/apieventhub.h"
+#include "hoiapi/apiscenesnapshot.h"
 #include "hoidev/hoidevdefs.h"
 
 #include <QHostAddress>
@@ -86,6 +87,10 @@ private:
     {
         int nStatus = 200;
         QJsonDocument body;
+        // Scenes answered in place of body (an array, or the first alone), made into JSON on the server
+        // thread.
+        QVector<T_ApiSceneSnapshot> vecScenes;
+        bool bSceneArray = false;
     };
     struct T_Call;
     using LoopFn = std::function<T_Reply()>;
@@ -97,6 +102,7 @@ private:
     void ServeEvents(httplib::Response& res);
     void CancelCalls();
     void LogLater(const QString& strLine);
+    QByteArray BodyOf(const T_Reply& reply);
 
     // Event-loop thread.
     T_Reply Health() const;
@@ -109,6 +115,7 @@ private:
     void ConnectEvents();
     bool Publishing() { return m_hub.SubscriberCount() > 0; }
 
+    static T_Reply JsonReply(int nStatus, const QJsonDocument& body);
     static T_Reply Error(int nStatus, const QString& strText);
 
     CHOIDevMgr* m_pDevMgr = nullptr;
@@ -121,6 +128,12 @@ private:
     CApiEventHub m_hub{kEventBacklog};
     std::unique_ptr<CApiHttpServer> m_pHttp;
     std::thread m_thread;
+
+    // The last scene list answered and its JSON: asked again for the same scenes, the server sends it as
+    // it is.
+    std::mutex m_mutexSceneCache;
+    QVector<T_ApiSceneSnapshot> m_vecCachedScenes;
+    QByteArray m_cachedScenesJson;
 
     std::mutex m_mutexCalls;
     std::set<std::shared_ptr<T_Call>> m_setCalls;
