@@ -43,6 +43,7 @@ private slots:
     void endpoints_data();
     void endpoints();
     void answersDescribeTheProject();
+    void answersFollowChanges();
     void sceneNamesInPaths_data();
     void sceneNamesInPaths();
     void searchBodies_data();
@@ -177,6 +178,25 @@ void TestApiServer::answersDescribeTheProject()
     QCOMPARE(videoWall.value("name").toString(), QString("Wall 1"));
     QCOMPARE(videoWall.value("mode").toString(), QString("single host"));
     QCOMPARE(videoWall.value("monitor").toObject().value("outerWidth").toInt(), 100);
+}
+
+// The scene list is answered from the state of the moment, also after changes that send no signal.
+void TestApiServer::answersFollowChanges()
+{
+    const auto lobby = [this] { return HttpRequest(Port(), "GET", "/api/v1/scenes").Json().array().at(0).toObject(); };
+    const QJsonObject before = lobby();
+    CHOIScene* pScene = m_pMgr->FindScene("Lobby");
+    CHOIDev* pRx = pScene->GetCell(0, 0).pRx;
+    const QString strAlias = pRx->GetAlias();
+    pScene->SetAutoApply(!pScene->IsAutoApply());
+    pRx->SetAlias("Renamed");
+    const QJsonObject after = lobby();
+    pScene->SetAutoApply(!pScene->IsAutoApply());
+    pRx->SetAlias(strAlias);
+    QCOMPARE(after.value("autoApply").toBool(), !before.value("autoApply").toBool());
+    QCOMPARE(after.value("cells").toArray().at(0).toObject().value("rx").toObject().value("name").toString(),
+             QString("Renamed"));
+    QCOMPARE(lobby(), before);
 }
 
 void TestApiServer::sceneNamesInPaths_data()
