@@ -2,10 +2,13 @@
 // event stream to its end, the busy answers while it runs, a client sending one byte a second meanwhile,
 // and a search started through the API.
 #include "hoiapi/apiserver.h"
+#include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
+#include "hoiprod/appsettings.h"
 #include "httptestclient.h"
 #include "simfixture.h"
+#include "testinstallation.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -43,11 +46,15 @@ private slots:
     void applyUntilApplied();
     void slowClientWhileApplying();
     void searchThroughApi();
+    void passwordNeverShown();
 
 private:
     bool OpenStream(CHttpConnection& stream);
+    // Starts the simulator on the demo installation, with the given fields of every device replaced.
+    bool StartSim(const QJsonObject& allDevices = {});
     quint16 Port() const { return m_pServer->Port(); }
 
+    CTestInstallation m_installation;
     std::unique_ptr<CSimProcess> m_pSim;
     std::unique_ptr<CHOIDevMgr> m_pMgr;
     std::unique_ptr<CApiServer> m_pServer;
@@ -61,9 +68,7 @@ void TestApiSandbox::initTestCase()
 void TestApiSandbox::init()
 {
     m_pSim = std::make_unique<CSimProcess>();
-    QString strSimError;
-    QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), CSandboxEnv::Config(), {}, &strSimError),
-             qPrintable(strSimError));
+    QVERIFY(m_installation.Load(CSandboxEnv::Config()));
     m_pMgr = std::make_unique<CHOIDevMgr>();
     QVERIFY(m_pMgr->LoadProducts());
     QString strError;
@@ -78,6 +83,19 @@ void TestApiSandbox::cleanup()
     m_pMgr.reset();
     m_pSim->Stop();
     m_pSim.reset();
+    CHOIDev::SetChannelFactory({});
+}
+
+bool TestApiSandbox::StartSim(const QJsonObject& allDevices)
+{
+    QMap<QString, QJsonObject> mapChanges;
+    for (int i = 0; i < m_pMgr->DevCount(); ++i)
+        mapChanges.insert(m_pMgr->DevAt(i)->GetHostName(), allDevices);
+    QString strError;
+    const bool bStarted = m_installation.Start(*m_pSim, {}, mapChanges, &strError);
+    if (!bStarted)
+        qWarning().noquote() << strError;
+    return bStarted;
 }
 
 bool TestApiSandbox::OpenStream(CHttpConnection& stream)
@@ -92,6 +110,7 @@ bool TestApiSandbox::OpenStream(CHttpConnection& stream)
 // start, rising progress, the scene's own line, then its status "Applied successfully", then idle.
 void TestApiSandbox::applyUntilApplied()
 {
+    QVERIFY(StartSim());
     // One device answers its last line late, so that the apply is surely still running when it is asked
     // about.
     const QJsonObject delay{{"reply_delay_ms", 1500}, {"match", "e_reconnect"}};
@@ -149,6 +168,7 @@ void TestApiSandbox::applyUntilApplied()
 // another client goes through meanwhile.
 void TestApiSandbox::slowClientWhileApplying()
 {
+    QVERIFY(StartSim());
     CHttpConnection slow;
     QVERIFY(slow.Connect(Port(), kShortMs));
     const QByteArray request = Get("/api/v1/scenes");
@@ -174,6 +194,7 @@ void TestApiSandbox::slowClientWhileApplying()
 // the stream, and leaves the installation's devices online.
 void TestApiSandbox::searchThroughApi()
 {
+    QVERIFY(StartSim());
     CHttpConnection stream;
     QVERIFY(OpenStream(stream));
     const T_HttpAnswer started = HttpRequest(Port(), "POST", "/api/v1/search", "{\"restore\": true}");
@@ -201,6 +222,40 @@ void TestApiSandbox::searchThroughApi()
         QVERIFY2(device.toObject().value("online").toBool(),
                  qPrintable(device.toObject().value("name").toString()));
     QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/health").Json().object().value("searching").toBool(), false);
+}
+
+// Devices whose login asks for a password: the apply goes through, and the password is in no answer, no
+// event and no log line.
+void TestApiSandbox::passwordNeverShown()
+{
+    const QByteArray kPassword = "Pw-7q!unseen";
+    QTemporaryDir dir;
+    const QString strIni =
+        WriteTempFile(dir, "app.ini", "telnet_user=root\ntelnet_password=" + kPassword + "\n");
+    CHOIDev::SetChannelFactory([strIni](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
+        return new CTelnetComm(strPrefix, strIfIndex, pDev->GetIpAddr(), CHOIDev::kTelnetPort, pDev,
+                               CAppSettings(strIni));
+    });
+    QVERIFY(StartSim(QJsonObject{{"password", QString(kPassword)}}));
+
+    QStringList listLog;
+    connect(m_pMgr.get(), &CHOIDevMgr::OnProgressLog, this,
+            [&listLog](QString strLog) { listLog << strLog; });
+
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/Lobby/apply").nStatus, 202);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsFinalStatus(e, "Lobby"); }, kApplyMs));
+    QCOMPARE(m_pMgr->FindScene("Lobby")->GetStatus(), E_SS_APPLIED);
+    m_pSim->Journal().Refresh();
+    QVERIFY(m_pSim->Journal().Fields("ZRX200-0a1b2c000011", "login", "step").contains("password"));
+    QVERIFY(!listLog.isEmpty());
+    QVERIFY(listLog.filter(kPassword).isEmpty());
+    for (const T_StreamEvent& event : stream.Events())
+        QVERIFY(!QJsonDocument(event.data).toJson().contains(kPassword));
+    for (const QByteArray& target :
+         {QByteArray("/api/v1/devices"), QByteArray("/api/v1/scenes"), QByteArray("/api/v1/health")})
+        QVERIFY(!HttpRequest(Port(), "GET", target).body.contains(kPassword));
 }
 
 QTEST_GUILESS_MAIN(TestApiSandbox)

@@ -183,7 +183,9 @@ void TestApiServer::answersDescribeTheProject()
 // The scene list is answered from the state of the moment, also after changes that send no signal.
 void TestApiServer::answersFollowChanges()
 {
-    const auto lobby = [this] { return HttpRequest(Port(), "GET", "/api/v1/scenes").Json().array().at(0).toObject(); };
+    const auto lobby = [this] {
+        return HttpRequest(Port(), "GET", "/api/v1/scenes").Json().array().at(0).toObject();
+    };
     const QJsonObject before = lobby();
     CHOIScene* pScene = m_pMgr->FindScene("Lobby");
     CHOIDev* pRx = pScene->GetCell(0, 0).pRx;
