@@ -36,8 +36,7 @@ for line in "${lines[@]}"; do
     rc=0
     # Every line must succeed (--fail turns an HTTP error into one); the event stream is cut after 2 s.
     out=$(eval "${line/curl /curl --fail --max-time 2 }") || rc=$?
-    echo "$out" | head -c 300
-    echo
+    printf '%.300s\n' "$out"
     case $line in
     *events*) [ $rc -eq 28 ] && [[ $out == *": events of the console"* ]] ;;
     *) [ $rc -eq 0 ] && [[ $out == "{"* || $out == "["* ]] ;;
