@@ -53,6 +53,8 @@ private slots:
     void refusesToStart_data();
     void refusesToStart();
     void tokenFromSettings();
+    void startedBySettings_data();
+    void startedBySettings();
     void oversizedBodies();
     void connectionLimit();
     void idleConnectionsClose();
@@ -338,6 +340,37 @@ void TestApiServer::tokenFromSettings()
     QVERIFY(CApiServer::ParseListen(settings.ApiListen(), address, nPort));
     QCOMPARE(address, QHostAddress::LocalHostIPv6);
     QCOMPARE(nPort, quint16(8421));
+}
+
+void TestApiServer::startedBySettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no key") << QByteArray("appendver=true\n") << false << QString();
+    QTest::newRow("empty") << QByteArray("api_listen=\n") << false << QString();
+    QTest::newRow("loopback") << QByteArray("api_listen=127.0.0.1:0\n") << true << QString();
+    QTest::newRow("with token") << QByteArray("api_listen=127.0.0.1:0\napi_token=x\n") << true << QString();
+    QTest::newRow("open without token") << QByteArray("api_listen=0.0.0.0:0\n") << false << "api_token";
+    QTest::newRow("not an address") << QByteArray("api_listen=everywhere\n") << false << "ADDR:PORT";
+}
+
+// What the console starts from app.ini: nothing without api_listen, a refusal it can tell the user.
+void TestApiServer::startedBySettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, running);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const CAppSettings settings(WriteTempFile(dir, "app.ini", ini));
+    QString strError;
+    const std::unique_ptr<CApiServer> pServer =
+        CApiServer::StartConfigured(m_pMgr.get(), settings, &strError);
+    QCOMPARE(pServer != nullptr, running);
+    QVERIFY2(error.isEmpty() ? strError.isEmpty() : strError.contains(error), qPrintable(strError));
+    if (running)
+        QCOMPARE(HttpRequest(pServer->Port(), "GET", "/api/v1/health").nStatus,
+                 ini.contains("token") ? 401 : 200);
 }
 
 // Bodies over 64 KB are refused whatever announces their size; at the limit the body is read.

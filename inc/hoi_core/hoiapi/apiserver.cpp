@@ -163,7 +163,12 @@ bool CApiServer::ParseListen(const QString& strListen, QHostAddress& address, qu
 
 std::unique_ptr<CApiServer> CApiServer::StartConfigured(CHOIDevMgr* pDevMgr, QString* pStrError)
 {
-    const CAppSettings settings;
+    return StartConfigured(pDevMgr, CAppSettings(), pStrError);
+}
+
+std::unique_ptr<CApiServer> CApiServer::StartConfigured(CHOIDevMgr* pDevMgr, const CAppSettings& settings,
+                                                        QString* pStrError)
+{
     if (settings.ApiListen().isEmpty())
         return nullptr;
     auto pServer = std::make_unique<CApiServer>(pDevMgr);

@@ -18,6 +18,7 @@
 #include <thread>
 
 class CApiHttpServer;
+class CAppSettings;
 class CHOIDev;
 class CHOIDevMgr;
 class CHOIScene;
@@ -60,6 +61,8 @@ public:
     // The server app.ini asks for with api_listen (and api_token), started; null when it asks for none or
     // the server cannot start (pStrError then says why).
     static std::unique_ptr<CApiServer> StartConfigured(CHOIDevMgr* pDevMgr, QString* pStrError);
+    static std::unique_ptr<CApiServer> StartConfigured(CHOIDevMgr* pDevMgr, const CAppSettings& settings,
+                                                       QString* pStrError);
 
     explicit CApiServer(CHOIDevMgr* pDevMgr, QObject* pParent = nullptr);
     ~CApiServer() override;
