@@ -16,7 +16,13 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <future>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace HoiTest;
 
@@ -59,6 +65,7 @@ private slots:
     void connectionLimit();
     void idleConnectionsClose();
     void stopEndsEveryConnection();
+    void busyLoopCannotHoldRequests();
     void eventStream();
     void eventBacklogIsBounded();
     void openApiListsEveryRoute();
@@ -465,6 +472,44 @@ void TestApiServer::stopEndsEveryConnection()
     QVERIFY(slow.WaitClosed(kShortMs));
     QVERIFY(!m_pServer->IsRunning());
     QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/health").nStatus, 0);
+}
+
+// A request whose call the event loop does not take up in time is answered 503 all the same, and the
+// call is dropped rather than run late. The loop is held here by waiting for the client's answer, which
+// a plain blocking client on a thread of its own receives.
+void TestApiServer::busyLoopCannotHoldRequests()
+{
+    m_pServer->SetCallTimeoutMs(200);
+    const quint16 nPort = Port();
+    // The scene without devices: an apply made by mistake would reach no device.
+    const QByteArray target = "/api/v1/scenes/" + QUrl::toPercentEncoding(kOddScene) + "/apply";
+    std::promise<QByteArray> answer;
+    std::thread client([nPort, target, &answer] {
+        const int nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(nPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QByteArray received;
+        if (::connect(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            ::send(nSocket, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+            char buf[4096];
+            for (ssize_t n = 0; (n = ::recv(nSocket, buf, sizeof buf, 0)) > 0;)
+                received.append(buf, int(n));
+        }
+        ::close(nSocket);
+        answer.set_value(received);
+    });
+    std::future<QByteArray> future = answer.get_future();
+    const QByteArray received = future.get();
+    client.join();
+    QVERIFY2(received.startsWith("HTTP/1.1 503"), received.constData());
+    QVERIFY(received.contains("did not answer in time"));
+    // The queued apply comes too late and is not made.
+    QCoreApplication::processEvents();
+    QVERIFY(m_log.filter("apply scene").isEmpty());
+    QVERIFY(m_log.filter("Apply scene").isEmpty());
 }
 
 // What the manager reports reaches every stream client as typed events with rising ids.

@@ -454,10 +454,9 @@ void CApiServer::ServeEvents(httplib::Response& res)
 {
     std::shared_ptr<CApiEventQueue> pQueue = m_hub.Subscribe();
     res.set_header("Cache-Control", "no-cache");
-    const int nHeartbeatMs = m_nHeartbeatMs;
     res.set_chunked_content_provider(
         "text/event-stream",
-        [pQueue, nHeartbeatMs, bFirst = true](size_t, httplib::DataSink& sink) mutable {
+        [pQueue, bFirst = true](size_t, httplib::DataSink& sink) mutable {
             // A comment at once, so that the client knows the stream is live before any event.
             static const std::string kHello = ": events of the console\n\n";
             static const std::string kHeartbeat = ": keep-alive\n\n";
@@ -466,7 +465,7 @@ void CApiServer::ServeEvents(httplib::Response& res)
                 return sink.write(kHello.data(), kHello.size());
             }
             bool bClosed = false;
-            const std::vector<std::string> events = pQueue->Take(nHeartbeatMs, bClosed);
+            const std::vector<std::string> events = pQueue->Take(kHeartbeatMs, bClosed);
             if (bClosed) {
                 sink.done();
                 return true;

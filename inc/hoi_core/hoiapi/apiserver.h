@@ -46,6 +46,7 @@ public:
     static constexpr int kIdleTimeoutMs = 30000;
     static constexpr int kCallTimeoutMs = 10000;
     static constexpr int kEventBacklog = 1000;
+    // A quiet stream still writes this often, so that a client that went away is noticed.
     static constexpr int kHeartbeatMs = 15000;
 
     struct T_Route
@@ -76,11 +77,9 @@ public:
     quint16 Port() const { return m_nPort; }
     const QHostAddress& Address() const { return m_address; }
 
-    // Test seams: how long a connection may stay idle, how long a request waits for the event loop, and
-    // how often a quiet event stream sends a keep-alive comment.
+    // Test seams: how long a connection may stay idle, and how long a request waits for the event loop.
     void SetIdleTimeoutMs(int nMs) { m_nIdleTimeoutMs = nMs; }
     void SetCallTimeoutMs(int nMs) { m_nCallTimeoutMs = nMs; }
-    void SetHeartbeatMs(int nMs) { m_nHeartbeatMs = nMs; }
 
     // Splits "ADDR:PORT" ("[ADDR]:PORT" for IPv6; "localhost" is 127.0.0.1); false for anything else.
     static bool ParseListen(const QString& strListen, QHostAddress& address, quint16& nPort);
@@ -127,7 +126,6 @@ private:
     quint16 m_nPort = 0;
     int m_nIdleTimeoutMs = kIdleTimeoutMs;
     int m_nCallTimeoutMs = kCallTimeoutMs;
-    int m_nHeartbeatMs = kHeartbeatMs;
     CApiEventHub m_hub{kEventBacklog};
     std::unique_ptr<CApiHttpServer> m_pHttp;
     std::thread m_thread;
