@@ -80,6 +80,21 @@ bool MatchPath(const char* szPath, const QStringList& listSegments, QStringList&
     return true;
 }
 
+// The index of the route for the method and path, or -1; bPathKnown tells whether some route has the path.
+int FindEndpoint(const std::string& strMethod, const QStringList& listSegments, QStringList& listParams,
+                 bool& bPathKnown)
+{
+    const QVector<CApiServer::T_Route>& routes = CApiServer::Routes();
+    for (int i = 0; i < routes.size(); ++i) {
+        if (!MatchPath(routes.at(i).szPath, listSegments, listParams))
+            continue;
+        bPathKnown = true;
+        if (strMethod == routes.at(i).szMethod)
+            return i;
+    }
+    return -1;
+}
+
 const char* StatusWords(int nStatus)
 {
     switch (nStatus) {
@@ -319,17 +334,9 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
         SetJson(res, 400, Compact(Error(400, "bad request target").body));
         return;
     }
-    int nEndpoint = -1;
     bool bPathKnown = false;
     QStringList listParams;
-    const QVector<T_Route>& routes = Routes();
-    for (int i = 0; i < routes.size() && nEndpoint < 0; ++i) {
-        if (!MatchPath(routes.at(i).szPath, listSegments, listParams))
-            continue;
-        bPathKnown = true;
-        if (req.method == routes.at(i).szMethod)
-            nEndpoint = i;
-    }
+    const int nEndpoint = FindEndpoint(req.method, listSegments, listParams, bPathKnown);
     T_Reply reply;
     switch (nEndpoint) {
     case E_EP_HEALTH:
@@ -348,10 +355,9 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
         reply = CallOnLoop([this, strName = listParams.first()] { return ApplyScene(strName); });
         break;
     case E_EP_SEARCH: {
-        QJsonParseError error;
-        const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(strBody), &error);
+        const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(strBody));
         const QJsonValue restore = body.object().value("restore");
-        if (strBody.empty() || !body.isObject() || !(restore.isBool() || restore.isUndefined()))
+        if (!body.isObject() || !(restore.isBool() || restore.isUndefined()))
             reply = Error(400, "the body must be a JSON object such as {\"restore\": false}");
         else
             reply = CallOnLoop([this, bRestore = restore.toBool()] { return StartSearch(bRestore); });
