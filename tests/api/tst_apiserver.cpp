@@ -29,7 +29,7 @@ using namespace HoiTest;
 namespace {
 const QString kOddScene = QString::fromUtf8("Stage #1 & 50%+\xc3\xbc");
 const QByteArray kToken = "s3cret-T0ken";
-constexpr int kIdleMs = 300;
+constexpr int kIdleMs = 600;
 
 QByteArray Get(const QByteArray& target)
 {
@@ -444,7 +444,7 @@ void TestApiServer::idleConnectionsClose()
     timer.start();
     QTimer keepBusy;
     connect(&keepBusy, &QTimer::timeout, &busy, [&busy] { busy.Write(Get("/api/v1/health")); });
-    keepBusy.start(kIdleMs / 3);
+    keepBusy.start(kIdleMs / 6);
     for (CHttpConnection* pConnection : {&silent, &afterAnswer, &halfway})
         QVERIFY(pConnection->WaitClosed(kMediumMs));
     QVERIFY(timer.elapsed() >= kIdleMs - 50);
