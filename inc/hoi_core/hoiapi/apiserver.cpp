@@ -379,11 +379,16 @@ QByteArray CApiServer::BodyOf(const T_Reply& reply)
         return Compact(reply.body);
     if (!reply.bSceneArray)
         return Compact(QJsonDocument(reply.vecScenes.first().ToJson()));
+    QVector<T_ApiSceneSnapshot> vecCached;
+    QByteArray cachedJson;
     {
+        // Shared copies: the comparison runs without holding the other server threads up.
         std::lock_guard<std::mutex> lock(m_mutexSceneCache);
-        if (!m_cachedScenesJson.isEmpty() && m_vecCachedScenes == reply.vecScenes)
-            return m_cachedScenesJson;
+        vecCached = m_vecCachedScenes;
+        cachedJson = m_cachedScenesJson;
     }
+    if (!cachedJson.isEmpty() && vecCached == reply.vecScenes)
+        return cachedJson;
     QJsonArray scenes;
     for (const T_ApiSceneSnapshot& scene : reply.vecScenes)
         scenes.append(scene.ToJson());
