@@ -1,5 +1,6 @@
 #include "guiepolldispatcher.h"
 #include "highdpi.h"
+#include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoistartup.h"
 #include "hoiprod/hoiglobal.h"
@@ -11,6 +12,8 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -36,9 +39,16 @@ int main(int argc, char* argv[])
     const bool bProjectLoaded = eStart == CHoiStartup::E_SR_LOADED;
     const QString strProjectError = startup.ProjectError();
     pDevMgr->StartOnlineCheck();
+    // The control API, when app.ini asks for it; it needs no window.
+    QString strApiError;
+    std::unique_ptr<CApiServer> pApi = CApiServer::StartConfigured(pDevMgr, &strApiError);
 
     auto* pMainWindow = new MainWindow;
     pMainWindow->show();
+    if (!strApiError.isEmpty()) {
+        QTimer::singleShot(0, pMainWindow, [strApiError] { g_pDevMgr->EmitProgressLog(strApiError); });
+        qWarning().noquote() << strApiError;
+    }
     if (!bProjectLoaded) {
         // Told once the window and its log are up, from inside the event loop, so that a termination
         // request can still close the box.
@@ -50,6 +60,7 @@ int main(int argc, char* argv[])
     const int nResult = QApplication::exec();
 
     delete pMainWindow;
+    pApi.reset();
     g_pDevMgr = nullptr;
     delete pDevMgr;
     delete pApp;

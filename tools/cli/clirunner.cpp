@@ -1,9 +1,12 @@
 #include "clirunner.h"
 
+#include "clisignalwatcher.h"
+#include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoienumtext.h"
 #include "hoidev/hoiscene.h"
 #include "hoidev/schedule.h"
+#include "hoiprod/appsettings.h"
 #include "hoiprod/hoiglobal.h"
 
 #include <QCoreApplication>
@@ -77,6 +80,8 @@ bool CCliRunner::Start(const QString& strCommand, const QStringList& args, bool 
         QTimer::singleShot(0, this, [this, strPath = args.first()] { StartExport(strPath); });
         return true;
     }
+    if (strCommand == "serve" && args.isEmpty())
+        return StartServe();
     PrintError("unknown command '" + (QStringList(strCommand) + args).join(' ') + "'.");
     return false;
 }
@@ -119,6 +124,25 @@ void CCliRunner::StartExport(const QString& strPath)
     }
     PrintError("cannot write " + strPath + ".");
     Finish(1);
+}
+
+// Serves the control API until SIGTERM or SIGINT; the devices' online state is kept current meanwhile, as
+// the console does.
+bool CCliRunner::StartServe()
+{
+    const CAppSettings settings;
+    QString strListen = m_strListen.isEmpty() ? settings.ApiListen() : m_strListen;
+    if (strListen.isEmpty())
+        strListen = CApiServer::DefaultListen();
+    m_pApi = new CApiServer(m_pDevMgr, this);
+    QString strError;
+    if (!m_pApi->Start(strListen, settings.ApiToken(), &strError)) {
+        PrintError(strError);
+        return false;
+    }
+    new CCliSignalWatcher(this);
+    m_pDevMgr->StartOnlineCheck();
+    return true;
 }
 
 void CCliRunner::slotOnLog(QString strLog)

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+class CApiServer;
 class CHOIDevMgr;
 class CHOIScene;
 
@@ -20,6 +21,8 @@ public:
 
     // Schedules the command; false (with a message) for a command that cannot run.
     bool Start(const QString& strCommand, const QStringList& args, bool bRestore);
+    // Where serve listens: "ADDR:PORT"; empty: app.ini's api_listen, else the API's default.
+    void SetListen(const QString& strListen) { m_strListen = strListen; }
 
 private slots:
     void slotOnLog(QString strLog);
@@ -31,6 +34,7 @@ private:
     void StartList();
     bool StartApply(const QString& strScene);
     void StartExport(const QString& strPath);
+    bool StartServe();
     void PrintRegistry();
     void PrintScenes();
     void PrintScene(const CHOIScene& scene);
@@ -45,6 +49,8 @@ private:
     void Finish(int nExitCode);
 
     CHOIDevMgr* m_pDevMgr = nullptr;
+    CApiServer* m_pApi = nullptr;
+    QString m_strListen;
     QTextStream m_out;
     QTextStream m_err;
 };

@@ -4,6 +4,9 @@
 //   hoi-cli [--project FILE] [--save] list                  devices, scenes, walls, setups, schedules
 //   hoi-cli [--project FILE] [--save] apply SCENE           applies the scene by hand, every log line
 //   hoi-cli [--project FILE] [--save] export FILE           writes the configuration to FILE
+//   hoi-cli [--project FILE] [--save] serve [--listen ADDR:PORT]
+//                                                          serves the HTTP control API until SIGTERM or
+//                                                          SIGINT, every log line as it comes
 #include "clirunner.h"
 #include "eventdispatcherchoice.h"
 #include "hoidev/hoidevmgr.h"
@@ -37,11 +40,15 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription("Drives an HDMI-over-IP installation with the console's core.");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument("command", "search, list, apply SCENE or export FILE");
+    parser.addPositionalArgument("command", "search, list, apply SCENE, export FILE or serve");
     const QCommandLineOption restore("restore", "Rebuild the scenes from the devices after the search.");
     const QCommandLineOption project("project", "Import FILE instead of the user's project.", "FILE");
     const QCommandLineOption save("save", "Write the configuration back to the project file it came from.");
-    parser.addOptions({restore, project, save});
+    const QCommandLineOption listen("listen",
+                                    "Where serve listens (default: app.ini's api_listen, else "
+                                    "127.0.0.1:8420).",
+                                    "ADDR:PORT");
+    parser.addOptions({restore, project, save, listen});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -67,6 +74,7 @@ int main(int argc, char* argv[])
     }
 
     CCliRunner runner(&devMgr);
+    runner.SetListen(parser.value(listen));
     if (!runner.Start(args.first(), args.mid(1), parser.isSet(restore)))
         return 2;
     int nResult = QCoreApplication::exec();

@@ -31,6 +31,20 @@ QString SceneStatusText(E_SceneStatus eStatus)
     }
 }
 
+QString SceneStatusTitle(E_SceneStatus eStatus)
+{
+    switch (eStatus) {
+    case E_SS_UPDATED:
+        return "Updated";
+    case E_SS_APPLIED:
+        return "Applied successfully";
+    case E_SS_FAILED:
+        return "Failed to apply";
+    default:
+        return "Edit";
+    }
+}
+
 QString ScheduleTypeText(int nType)
 {
     // In the order of E_ScheduleType.

@@ -25,3 +25,16 @@ QString CAppSettings::TelnetPassword() const
 {
     return m_settings.value("telnet_password", QString()).toString();
 }
+
+QString CAppSettings::ApiListen() const
+{
+    return m_settings.value("api_listen", QString()).toString().trimmed();
+}
+
+QString CAppSettings::ApiToken() const
+{
+    // An unquoted comma makes the framework read a list; the token is the whole text all the same, so
+    // that a comma can never turn it into no token at all.
+    const QVariant value = m_settings.value("api_token", QString());
+    return value.type() == QVariant::StringList ? value.toStringList().join(',') : value.toString();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The events one stream client has not been sent yet: filled on the event-loop thread, drained by the
+// server thread that serves the client. The backlog is bounded, so a client that does not keep up loses
+// its oldest events (and is told how many) instead of holding memory, and pushing never waits for it.
+class CApiEventQueue
+{
+public:
+    explicit CApiEventQueue(int nBacklog) : m_nBacklog(nBacklog) {}
+
+    void Push(const std::string& strEvent);
+    // Wakes the client's thread for good: the stream ends.
+    void Close();
+    // Waits up to nTimeoutMs for events and takes them all, a notice of dropped events first. Empty when
+    // none came in time or the queue is closed (bClosed tells which).
+    std::vector<std::string> Take(int nTimeoutMs, bool& bClosed);
+
+private:
+    const int m_nBacklog;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<std::string> m_events;
+    long long m_nDropped = 0;
+    bool m_bClosed = false;
+};

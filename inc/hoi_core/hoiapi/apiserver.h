@@ -1,0 +1,142 @@
+#pragma once
+
+#include "hoiapi/apieventhub.h"
+#include "hoiapi/apiscenesnapshot.h"
+#include "hoidev/hoidevdefs.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+class CApiHttpServer;
+class CAppSettings;
+class CHOIDev;
+class CHOIDevMgr;
+class CHOIScene;
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The HTTP/JSON control API of the core: control systems and button panels list the devices and scenes,
+// apply a scene, start a search and follow what happens through a stream of Server-Sent Events.
+//
+// The HTTP library serves each connection on a thread of its own. Those threads never touch the manager:
+// every request that needs it becomes a call queued to the event-loop thread, which they wait for (at
+// most the call time-out). Events are collected on the loop thread into each stream client's bounded
+// queue, so a slow client costs the loop nothing.
+class CApiServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 kDefaultPort = 8420;
+    static constexpr int kMaxBodyBytes = 64 * 1024;
+    static constexpr int kMaxConnections = 32;
+    static constexpr int kIdleTimeoutMs = 30000;
+    static constexpr int kCallTimeoutMs = 10000;
+    static constexpr int kEventBacklog = 1000;
+    // A quiet stream still writes this often, so that a client that went away is noticed.
+    static constexpr int kHeartbeatMs = 15000;
+
+    struct T_Route
+    {
+        const char* szMethod;
+        // Segments in braces stand for one percent-decoded path segment.
+        const char* szPath;
+    };
+    // Every endpoint the server answers.
+    static const QVector<T_Route>& Routes();
+    static QString DefaultListen();
+
+    // The server app.ini asks for with api_listen (and api_token), started; null when it asks for none or
+    // the server cannot start (pStrError then says why).
+    static std::unique_ptr<CApiServer> StartConfigured(CHOIDevMgr* pDevMgr, QString* pStrError);
+    static std::unique_ptr<CApiServer> StartConfigured(CHOIDevMgr* pDevMgr, const CAppSettings& settings,
+                                                       QString* pStrError);
+
+    explicit CApiServer(CHOIDevMgr* pDevMgr, QObject* pParent = nullptr);
+    ~CApiServer() override;
+
+    // Listens on "ADDR:PORT" (port 0: one the system picks). With a token every request must carry it as
+    // a bearer token; an address other than loopback is refused without one. False, with the reason for
+    // the user in pStrError, when the server cannot start.
+    bool Start(const QString& strListen, const QString& strToken, QString* pStrError = nullptr);
+    void Stop();
+    bool IsRunning() const { return m_pHttp != nullptr; }
+    quint16 Port() const { return m_nPort; }
+    const QHostAddress& Address() const { return m_address; }
+
+    // Test seams: how long a connection may stay idle, and how long a request waits for the event loop.
+    void SetIdleTimeoutMs(int nMs) { m_nIdleTimeoutMs = nMs; }
+    void SetCallTimeoutMs(int nMs) { m_nCallTimeoutMs = nMs; }
+
+    // Splits "ADDR:PORT" ("[ADDR]:PORT" for IPv6; "localhost" is 127.0.0.1); false for anything else.
+    static bool ParseListen(const QString& strListen, QHostAddress& address, quint16& nPort);
+
+private:
+    struct T_Reply
+    {
+        int nStatus = 200;
+        QJsonDocument body;
+        // Scenes answered in place of body (an array, or the first alone), made into JSON on the server
+        // thread.
+        QVector<T_ApiSceneSnapshot> vecScenes;
+        bool bSceneArray = false;
+    };
+    struct T_Call;
+    using LoopFn = std::function<T_Reply()>;
+
+    // Server threads.
+    void Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody);
+    bool Authorize(const httplib::Request& req, httplib::Response& res);
+    T_Reply CallOnLoop(LoopFn fn);
+    void ServeEvents(httplib::Response& res);
+    void CancelCalls();
+    void LogLater(const QString& strLine);
+    QByteArray BodyOf(const T_Reply& reply);
+
+    // Event-loop thread.
+    T_Reply Health() const;
+    T_Reply Devices() const;
+    T_Reply Scenes() const;
+    T_Reply Scene(const QString& strName) const;
+    T_Reply ApplyScene(const QString& strName);
+    T_Reply StartSearch(bool bRestore);
+    bool IsBusy() const;
+    void ConnectEvents();
+    bool Publishing() { return m_hub.SubscriberCount() > 0; }
+
+    static T_Reply JsonReply(int nStatus, const QJsonDocument& body);
+    static T_Reply Error(int nStatus, const QString& strText);
+
+    CHOIDevMgr* m_pDevMgr = nullptr;
+    QString m_strToken;
+    QHostAddress m_address;
+    quint16 m_nPort = 0;
+    int m_nIdleTimeoutMs = kIdleTimeoutMs;
+    int m_nCallTimeoutMs = kCallTimeoutMs;
+    CApiEventHub m_hub{kEventBacklog};
+    std::unique_ptr<CApiHttpServer> m_pHttp;
+    std::thread m_thread;
+
+    // The last scene list answered and its JSON: asked again for the same scenes, the server sends it as
+    // it is.
+    std::mutex m_mutexSceneCache;
+    QVector<T_ApiSceneSnapshot> m_vecCachedScenes;
+    QByteArray m_cachedScenesJson;
+
+    std::mutex m_mutexCalls;
+    std::set<std::shared_ptr<T_Call>> m_setCalls;
+    bool m_bStopping = false;
+};

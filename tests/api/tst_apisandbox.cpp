@@ -1,0 +1,263 @@
+// The control API against the simulated demo installation, inside the sandbox: an apply followed on the
+// event stream to its end, the busy answers while it runs, a client sending one byte a second meanwhile,
+// and a search started through the API.
+#include "hoiapi/apiserver.h"
+#include "hoicomm/telnetcomm.h"
+#include "hoidev/hoidevmgr.h"
+#include "hoidev/hoiscene.h"
+#include "hoiprod/appsettings.h"
+#include "httptestclient.h"
+#include "simfixture.h"
+#include "testinstallation.h"
+#include "testmain.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+using namespace HoiTest;
+
+namespace {
+constexpr int kApplyMs = 30000;
+constexpr int kSearchMs = 60000;
+
+QByteArray Get(const QByteArray& target)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+bool IsFinalStatus(const T_StreamEvent& event, const QString& strScene)
+{
+    const int nStatus = event.data.value("status").toInt();
+    return event.strType == "scene" && event.data.value("name").toString() == strScene &&
+           (nStatus == E_SS_APPLIED || nStatus == E_SS_FAILED);
+}
+} // namespace
+
+class TestApiSandbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void applyUntilApplied();
+    void slowClientWhileApplying();
+    void searchThroughApi();
+    void passwordNeverShown();
+
+private:
+    bool OpenStream(CHttpConnection& stream);
+    // Starts the simulator on the demo installation, with the given fields of every device replaced.
+    bool StartSim(const QJsonObject& allDevices = {});
+    quint16 Port() const { return m_pServer->Port(); }
+
+    CTestInstallation m_installation;
+    std::unique_ptr<CSimProcess> m_pSim;
+    std::unique_ptr<CHOIDevMgr> m_pMgr;
+    std::unique_ptr<CApiServer> m_pServer;
+};
+
+void TestApiSandbox::initTestCase()
+{
+    QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
+}
+
+void TestApiSandbox::init()
+{
+    m_pSim = std::make_unique<CSimProcess>();
+    QVERIFY(m_installation.Load(CSandboxEnv::Config()));
+    m_pMgr = std::make_unique<CHOIDevMgr>();
+    QVERIFY(m_pMgr->LoadProducts());
+    QString strError;
+    QVERIFY2(m_pMgr->ImportDevInfoFile(HOI_DEMO_PROJECT, &strError), qPrintable(strError));
+    m_pServer = std::make_unique<CApiServer>(m_pMgr.get());
+    QVERIFY2(m_pServer->Start("127.0.0.1:0", QString(), &strError), qPrintable(strError));
+}
+
+void TestApiSandbox::cleanup()
+{
+    m_pServer.reset();
+    m_pMgr.reset();
+    m_pSim->Stop();
+    m_pSim.reset();
+    CHOIDev::SetChannelFactory({});
+}
+
+bool TestApiSandbox::StartSim(const QJsonObject& allDevices)
+{
+    QMap<QString, QJsonObject> mapChanges;
+    for (int i = 0; i < m_pMgr->DevCount(); ++i)
+        mapChanges.insert(m_pMgr->DevAt(i)->GetHostName(), allDevices);
+    QString strError;
+    const bool bStarted = m_installation.Start(*m_pSim, {}, mapChanges, &strError);
+    if (!bStarted)
+        qWarning().noquote() << strError;
+    return bStarted;
+}
+
+bool TestApiSandbox::OpenStream(CHttpConnection& stream)
+{
+    if (!stream.Connect(Port(), kShortMs))
+        return false;
+    stream.Write(Get("/api/v1/events"));
+    return stream.WaitStreamStart(kShortMs);
+}
+
+// While the apply runs, another apply and a search are refused with 409; its events arrive in order: the
+// start, rising progress, the scene's own line, then its status "Applied successfully", then idle.
+void TestApiSandbox::applyUntilApplied()
+{
+    QVERIFY(StartSim());
+    // One device answers its last line late, so that the apply is surely still running when it is asked
+    // about.
+    const QJsonObject delay{{"reply_delay_ms", 1500}, {"match", "e_reconnect"}};
+    QVERIFY(m_pSim->Control({{"cmd", "faults"}, {"host", "ZRX200-0a1b2c000011"}, {"set", delay}})
+                .value("ok")
+                .toBool());
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+
+    const T_HttpAnswer started = HttpRequest(Port(), "POST", "/api/v1/scenes/Lobby/apply");
+    QCOMPARE(started.nStatus, 202);
+    QCOMPARE(started.Json().object().value("name").toString(), QString("Lobby"));
+    QCOMPARE(started.Json().object().value("busy").toBool(), true);
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/Wall/apply", "{}").nStatus, 409);
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/search", "{\"restore\": false}").nStatus, 409);
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/health").Json().object().value("busy").toBool(), true);
+
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsFinalStatus(e, "Lobby"); }, kApplyMs));
+    QVERIFY(
+        stream.WaitForEvent([](const T_StreamEvent& e) { return e.data.value("kind") == "idle"; }, kShortMs));
+    const QList<T_StreamEvent> events = stream.Events();
+    QStringList listOrder;
+    int nLastProgress = 0;
+    for (int i = 0; i < events.size(); ++i) {
+        const T_StreamEvent& event = events.at(i);
+        if (i > 0)
+            QVERIFY(event.nId > events.at(i - 1).nId);
+        const QString strLine = event.data.value("line").toString();
+        if (strLine.endsWith("Control API: apply scene 'Lobby'."))
+            listOrder << "api";
+        else if (strLine.endsWith(" - Apply scene ..."))
+            listOrder << "start";
+        else if (strLine.endsWith("Scene('Lobby') is applied."))
+            listOrder << "applied line";
+        else if (event.strType == "scene")
+            listOrder << event.data.value("statusText").toString();
+        else if (event.strType == "progress" && event.data.value("kind") == "idle")
+            listOrder << "idle";
+        if (event.strType == "progress" && event.data.value("kind") == "scene") {
+            QVERIFY(event.data.value("value").toInt() >= nLastProgress);
+            nLastProgress = event.data.value("value").toInt();
+        }
+    }
+    QCOMPARE(listOrder, QStringList({"api", "start", "applied line", "Applied successfully", "idle"}));
+    QCOMPARE(nLastProgress, 100);
+
+    const QJsonObject lobby = HttpRequest(Port(), "GET", "/api/v1/scenes/Lobby").Json().object();
+    QCOMPARE(lobby.value("status").toInt(), int(E_SS_APPLIED));
+    QCOMPARE(lobby.value("statusText").toString(), QString("Applied successfully"));
+    QCOMPARE(lobby.value("busy").toBool(), false);
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/health").Json().object().value("busy").toBool(), false);
+}
+
+// A client that sends its request one byte a second holds only its own connection: an apply started by
+// another client goes through meanwhile.
+void TestApiSandbox::slowClientWhileApplying()
+{
+    QVERIFY(StartSim());
+    CHttpConnection slow;
+    QVERIFY(slow.Connect(Port(), kShortMs));
+    const QByteArray request = Get("/api/v1/scenes");
+    int nSent = 0;
+    QTimer oneByteASecond;
+    connect(&oneByteASecond, &QTimer::timeout, &slow, [&] {
+        if (nSent < request.size())
+            slow.Write(request.mid(nSent++, 1));
+    });
+    oneByteASecond.start(1000);
+
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/Wall/apply").nStatus, 202);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsFinalStatus(e, "Wall"); }, kApplyMs));
+    QCOMPARE(m_pMgr->FindScene("Wall")->GetStatus(), E_SS_APPLIED);
+    QVERIFY(nSent < request.size());
+    QCOMPARE(slow.Socket().state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(slow.Socket().bytesAvailable(), 0);
+}
+
+// A search started through the API is refused a second time while it runs, reports its start and end on
+// the stream, and leaves the installation's devices online.
+void TestApiSandbox::searchThroughApi()
+{
+    QVERIFY(StartSim());
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    const T_HttpAnswer started = HttpRequest(Port(), "POST", "/api/v1/search", "{\"restore\": true}");
+    QCOMPARE(started.nStatus, 202);
+    QCOMPARE(started.Json().object(), (QJsonObject{{"searching", true}, {"restore", true}}));
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/search", "{}").nStatus, 409);
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/Lobby/apply").nStatus, 409);
+
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return e.data.value("state") == "finished"; },
+                                kSearchMs));
+    const QList<T_StreamEvent> events = stream.Events();
+    QCOMPARE(events.first().strType, QString("log"));
+    const auto search = std::find_if(events.cbegin(), events.cend(),
+                                     [](const T_StreamEvent& e) { return e.strType == "search"; });
+    QVERIFY(search != events.cend());
+    QCOMPARE(search->data.value("state").toString(), QString("started"));
+    QVERIFY(events.last().data.value("found").toInt() >= 12);
+    QVERIFY(std::any_of(events.cbegin(), events.cend(), [](const T_StreamEvent& e) {
+        return e.strType == "device" && e.data.value("event") == "added";
+    }));
+
+    const QJsonArray devices = HttpRequest(Port(), "GET", "/api/v1/devices").Json().array();
+    QVERIFY(devices.size() >= 12);
+    for (const QJsonValue& device : devices)
+        QVERIFY2(device.toObject().value("online").toBool(),
+                 qPrintable(device.toObject().value("name").toString()));
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/health").Json().object().value("searching").toBool(), false);
+}
+
+// Devices whose login asks for a password: the apply goes through, and the password is in no answer, no
+// event and no log line.
+void TestApiSandbox::passwordNeverShown()
+{
+    const QByteArray kPassword = "Pw-7q!unseen";
+    QTemporaryDir dir;
+    const QString strIni =
+        WriteTempFile(dir, "app.ini", "telnet_user=root\ntelnet_password=" + kPassword + "\n");
+    CHOIDev::SetChannelFactory([strIni](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
+        return new CTelnetComm(strPrefix, strIfIndex, pDev->GetIpAddr(), CHOIDev::kTelnetPort, pDev,
+                               CAppSettings(strIni));
+    });
+    QVERIFY(StartSim(QJsonObject{{"password", QString(kPassword)}}));
+
+    QStringList listLog;
+    connect(m_pMgr.get(), &CHOIDevMgr::OnProgressLog, this,
+            [&listLog](QString strLog) { listLog << strLog; });
+
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/Lobby/apply").nStatus, 202);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsFinalStatus(e, "Lobby"); }, kApplyMs));
+    QCOMPARE(m_pMgr->FindScene("Lobby")->GetStatus(), E_SS_APPLIED);
+    m_pSim->Journal().Refresh();
+    QVERIFY(m_pSim->Journal().Fields("ZRX200-0a1b2c000011", "login", "step").contains("password"));
+    QVERIFY(!listLog.isEmpty());
+    QVERIFY(listLog.filter(kPassword).isEmpty());
+    for (const T_StreamEvent& event : stream.Events())
+        QVERIFY(!QJsonDocument(event.data).toJson().contains(kPassword));
+    for (const QByteArray& target :
+         {QByteArray("/api/v1/devices"), QByteArray("/api/v1/scenes"), QByteArray("/api/v1/health")})
+        QVERIFY(!HttpRequest(Port(), "GET", target).body.contains(kPassword));
+}
+
+HOI_TEST_GUILESS_MAIN(TestApiSandbox)
+#include "tst_apisandbox.moc"

@@ -1,0 +1,607 @@
+// The control API's server on 127.0.0.1 with the real manager holding the demo project: what each
+// endpoint answers, the token rules, limits on bodies, connections and idle clients, scene names in paths,
+// the event stream, and the routes the OpenAPI file documents. Nothing here reaches a device.
+#include "hoiapi/apieventqueue.h"
+#include "hoiapi/apiserver.h"
+#include "hoidev/hoidevmgr.h"
+#include "hoidev/hoiscene.h"
+#include "hoiprod/appsettings.h"
+#include "httptestclient.h"
+#include "simfixture.h"
+#include "testmain.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <future>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace HoiTest;
+
+namespace {
+const QString kOddScene = QString::fromUtf8("Stage #1 & 50%+\xc3\xbc");
+const QByteArray kToken = "s3cret-T0ken";
+constexpr int kIdleMs = 600;
+
+QByteArray Get(const QByteArray& target)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+} // namespace
+
+class TestApiServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void endpoints_data();
+    void endpoints();
+    void answersDescribeTheProject();
+    void answersFollowChanges();
+    void sceneNamesInPaths_data();
+    void sceneNamesInPaths();
+    void searchBodies_data();
+    void searchBodies();
+    void tokenRules_data();
+    void tokenRules();
+    void refusesToStart_data();
+    void refusesToStart();
+    void tokenFromSettings();
+    void startedBySettings_data();
+    void startedBySettings();
+    void oversizedBodies();
+    void connectionLimit();
+    void idleConnectionsClose();
+    void stopEndsEveryConnection();
+    void busyLoopCannotHoldRequests();
+    void eventStream();
+    void eventBacklogIsBounded();
+    void openApiListsEveryRoute();
+
+private:
+    bool StartServer(const QString& strToken = QString(), int nIdleMs = kIdleMs);
+    quint16 Port() const { return m_pServer->Port(); }
+
+    std::unique_ptr<CHOIDevMgr> m_pMgr;
+    std::unique_ptr<CApiServer> m_pServer;
+    QStringList m_log;
+};
+
+void TestApiServer::initTestCase()
+{
+    m_pMgr = std::make_unique<CHOIDevMgr>();
+    QVERIFY(m_pMgr->LoadProducts());
+    QString strError;
+    QVERIFY2(m_pMgr->ImportDevInfoFile(HOI_DEMO_PROJECT, &strError), qPrintable(strError));
+    QVERIFY(m_pMgr->AddScene(kOddScene));
+    connect(m_pMgr.get(), &CHOIDevMgr::OnProgressLog, this, [this](QString strLog) { m_log << strLog; });
+}
+
+void TestApiServer::init()
+{
+    m_log.clear();
+    QVERIFY(StartServer());
+}
+
+void TestApiServer::cleanup()
+{
+    m_pServer.reset();
+}
+
+bool TestApiServer::StartServer(const QString& strToken, int nIdleMs)
+{
+    m_pServer = std::make_unique<CApiServer>(m_pMgr.get());
+    m_pServer->SetIdleTimeoutMs(nIdleMs);
+    QString strError;
+    const bool bStarted = m_pServer->Start("127.0.0.1:0", strToken, &strError);
+    if (!bStarted)
+        qWarning() << strError;
+    return bStarted && m_pServer->Port() != 0;
+}
+
+void TestApiServer::endpoints_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("health") << QByteArray("GET") << QByteArray("/api/v1/health") << 200;
+    QTest::newRow("devices") << QByteArray("GET") << QByteArray("/api/v1/devices") << 200;
+    QTest::newRow("scenes") << QByteArray("GET") << QByteArray("/api/v1/scenes") << 200;
+    QTest::newRow("scene") << QByteArray("GET") << QByteArray("/api/v1/scenes/Lobby") << 200;
+    QTest::newRow("query ignored") << QByteArray("GET") << QByteArray("/api/v1/scenes/Lobby?x=1") << 200;
+    QTest::newRow("unknown scene") << QByteArray("GET") << QByteArray("/api/v1/scenes/Nowhere") << 404;
+    QTest::newRow("apply unknown scene")
+        << QByteArray("POST") << QByteArray("/api/v1/scenes/Nowhere/apply") << 404;
+    QTest::newRow("apply by GET") << QByteArray("GET") << QByteArray("/api/v1/scenes/Lobby/apply") << 405;
+    QTest::newRow("scenes by POST") << QByteArray("POST") << QByteArray("/api/v1/scenes") << 405;
+    QTest::newRow("search by GET") << QByteArray("GET") << QByteArray("/api/v1/search") << 405;
+    QTest::newRow("unknown endpoint") << QByteArray("GET") << QByteArray("/api/v1/nothing") << 404;
+    QTest::newRow("other version") << QByteArray("GET") << QByteArray("/api/v2/health") << 404;
+    QTest::newRow("trailing slash") << QByteArray("GET") << QByteArray("/api/v1/health/") << 404;
+    QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << 404;
+    QTest::newRow("other method") << QByteArray("DELETE") << QByteArray("/api/v1/scenes/Lobby") << 404;
+    QTest::newRow("not a path") << QByteArray("GET") << QByteArray("api/v1/health") << 400;
+}
+
+// Every answer is JSON; every error says what went wrong in "error".
+void TestApiServer::endpoints()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+
+    const T_HttpAnswer answer = HttpRequest(Port(), method, target, method == "POST" ? "{}" : QByteArray());
+    QCOMPARE(answer.nStatus, status);
+    QVERIFY(answer.headers.value("content-type").startsWith("application/json"));
+    QVERIFY(!answer.Json().isNull());
+    QCOMPARE(answer.Json().object().contains("error"), status >= 400);
+}
+
+void TestApiServer::answersDescribeTheProject()
+{
+    const QJsonObject health = HttpRequest(Port(), "GET", "/api/v1/health").Json().object();
+    QCOMPARE(health.value("devices").toInt(), 12);
+    QCOMPARE(health.value("scenes").toInt(), 3);
+    QCOMPARE(health.value("busy").toBool(true), false);
+    QVERIFY(!health.value("version").toString().isEmpty());
+
+    const QJsonArray devices = HttpRequest(Port(), "GET", "/api/v1/devices").Json().array();
+    QCOMPARE(devices.size(), 12);
+    const QJsonObject wallRight = devices.at(10).toObject();
+    QCOMPARE(wallRight.value("alias").toString(), QString("Wall right"));
+    QCOMPARE(wallRight.value("type").toString(), QString("RX"));
+    QCOMPARE(wallRight.value("hostName").toString(), QString("ZRX300-0a1b2c000016"));
+    QCOMPARE(wallRight.value("ip").toString(), QString("10.77.1.26"));
+    QCOMPARE(wallRight.value("product").toObject().value("id").toString(), QString("ZRX300"));
+    for (const char* szKey : {"mac", "online", "verified", "name"})
+        QVERIFY2(wallRight.contains(szKey), szKey);
+
+    const QJsonArray scenes = HttpRequest(Port(), "GET", "/api/v1/scenes").Json().array();
+    QCOMPARE(scenes.size(), 3);
+    const QJsonObject wall = HttpRequest(Port(), "GET", "/api/v1/scenes/Wall").Json().object();
+    QCOMPARE(scenes.at(1).toObject(), wall);
+    QCOMPARE(wall.value("rows").toInt(), 1);
+    QCOMPARE(wall.value("cols").toInt(), 2);
+    QCOMPARE(wall.value("status").toInt(), int(E_SS_EDIT));
+    QCOMPARE(wall.value("statusText").toString(), QString("Edit"));
+    QVERIFY(wall.value("autoApply").isBool());
+    const QJsonObject cell = wall.value("cells").toArray().at(1).toObject();
+    QCOMPARE(cell.value("col").toInt(), 1);
+    QCOMPARE(cell.value("rx").toObject().value("name").toString(), QString("Wall right"));
+    QCOMPARE(cell.value("tx").toArray().at(0).toObject().value("name").toString(), QString("Wall feed"));
+    QCOMPARE(cell.value("wall").toString(), QString("Wall 1"));
+    const QJsonObject videoWall = wall.value("walls").toArray().at(0).toObject();
+    QCOMPARE(videoWall.value("name").toString(), QString("Wall 1"));
+    QCOMPARE(videoWall.value("mode").toString(), QString("single host"));
+    QCOMPARE(videoWall.value("monitor").toObject().value("outerWidth").toInt(), 100);
+}
+
+// The scene list is answered from the state of the moment, also after changes that send no signal.
+void TestApiServer::answersFollowChanges()
+{
+    const auto lobby = [this] {
+        return HttpRequest(Port(), "GET", "/api/v1/scenes").Json().array().at(0).toObject();
+    };
+    const QJsonObject before = lobby();
+    CHOIScene* pScene = m_pMgr->FindScene("Lobby");
+    CHOIDev* pRx = pScene->GetCell(0, 0).pRx;
+    const QString strAlias = pRx->GetAlias();
+    pScene->SetAutoApply(!pScene->IsAutoApply());
+    pRx->SetAlias("Renamed");
+    const QJsonObject after = lobby();
+    pScene->SetAutoApply(!pScene->IsAutoApply());
+    pRx->SetAlias(strAlias);
+    QCOMPARE(after.value("autoApply").toBool(), !before.value("autoApply").toBool());
+    QCOMPARE(after.value("cells").toArray().at(0).toObject().value("rx").toObject().value("name").toString(),
+             QString("Renamed"));
+    QCOMPARE(lobby(), before);
+}
+
+void TestApiServer::sceneNamesInPaths_data()
+{
+    QTest::addColumn<QByteArray>("segment");
+    QTest::addColumn<QString>("name"); // the scene it names, empty: none
+
+    QTest::newRow("plain") << QByteArray("Lobby") << QString("Lobby");
+    QTest::newRow("encoded letter") << QByteArray("%4Cobby") << QString("Lobby");
+    QTest::newRow("every odd character") << QUrl::toPercentEncoding(kOddScene) << kOddScene;
+    QTest::newRow("plus is no space") << QByteArray("Stage%20%231%20%26%2050%25%20%C3%BC") << QString();
+    QTest::newRow("other case") << QByteArray("lobby") << QString();
+    QTest::newRow("trailing space") << QByteArray("Lobby%20") << QString();
+    QTest::newRow("nul") << QByteArray("Lobby%00") << QString();
+    QTest::newRow("control characters") << QByteArray("Lobby%0d%0a%1b[2J") << QString();
+    QTest::newRow("encoded slash") << QByteArray("Lobby%2Fapply") << QString();
+    QTest::newRow("dot dot") << QByteArray("..%2F..%2Fetc%2Fpasswd") << QString();
+    QTest::newRow("broken escape") << QByteArray("Lob%zzby%") << QString();
+    QTest::newRow("invalid UTF-8") << QByteArray("%FF%FE%C3") << QString();
+    QTest::newRow("shell text") << QByteArray("Lobby%3Breboot") << QString();
+    QTest::newRow("long") << QByteArray(4000, 'A') << QString();
+}
+
+// Names are percent-decoded and compared whole, letter case and all; a name that is none of the scenes
+// is 404 for reading and applying alike.
+void TestApiServer::sceneNamesInPaths()
+{
+    QFETCH(QByteArray, segment);
+    QFETCH(QString, name);
+
+    const T_HttpAnswer answer = HttpRequest(Port(), "GET", "/api/v1/scenes/" + segment);
+    QCOMPARE(answer.nStatus, name.isEmpty() ? 404 : 200);
+    QCOMPARE(answer.Json().object().value("name").toString(), name);
+    if (name.isEmpty())
+        QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/" + segment + "/apply", "{}").nStatus, 404);
+}
+
+void TestApiServer::searchBodies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("not JSON") << QByteArray("restore=true");
+    QTest::newRow("array") << QByteArray("[true]");
+    QTest::newRow("number flag") << QByteArray("{\"restore\": 1}");
+    QTest::newRow("text flag") << QByteArray("{\"restore\": \"yes\"}");
+}
+
+// A search body that is not an object with a boolean flag is refused before anything starts.
+void TestApiServer::searchBodies()
+{
+    QFETCH(QByteArray, body);
+    const T_HttpAnswer answer = HttpRequest(Port(), "POST", "/api/v1/search", body);
+    QCOMPARE(answer.nStatus, 400);
+    QVERIFY(answer.Json().object().value("error").toString().contains("restore"));
+    QCOMPARE(m_pMgr->IsSearching(), false);
+}
+
+void TestApiServer::tokenRules_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("status");
+    QTest::newRow("missing") << QByteArray() << 401;
+    QTest::newRow("wrong") << QByteArray("Authorization: Bearer s3cret-T0kem\r\n") << 401;
+    QTest::newRow("prefix of it") << QByteArray("Authorization: Bearer s3cret\r\n") << 401;
+    QTest::newRow("longer") << QByteArray("Authorization: Bearer s3cret-T0ken2\r\n") << 401;
+    QTest::newRow("other scheme") << QByteArray("Authorization: Basic czNjcmV0LVQwa2Vu\r\n") << 401;
+    QTest::newRow("bare token") << QByteArray("Authorization: s3cret-T0ken\r\n") << 401;
+    QTest::newRow("right") << QByteArray("Authorization: Bearer s3cret-T0ken\r\n") << 200;
+}
+
+// With a token every request needs it; a refusal is logged with the request, never with a token.
+void TestApiServer::tokenRules()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, status);
+    QVERIFY(StartServer(kToken));
+
+    for (const QByteArray& target : {QByteArray("/api/v1/health"), QByteArray("/api/v1/scenes/Lobby")}) {
+        const T_HttpAnswer answer = HttpRequest(Port(), "GET", target, QByteArray(), header);
+        QCOMPARE(answer.nStatus, status);
+        QVERIFY(!answer.body.contains("s3cret"));
+    }
+    // An event stream is refused like any other request.
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/events", QByteArray(), status == 200 ? "" : header).nStatus,
+             401);
+    if (status == 401) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("without a valid token").size(), 3, kShortMs);
+        QVERIFY(m_log.last().contains("GET /api/v1/events from 127.0.0.1"));
+        QVERIFY(m_log.filter("s3cret").isEmpty());
+    }
+}
+
+void TestApiServer::refusesToStart_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("any address") << "0.0.0.0:0"
+                                 << "api_token";
+    QTest::newRow("any IPv6 address") << "[::]:0"
+                                      << "api_token";
+    QTest::newRow("LAN address") << "10.77.0.1:8420"
+                                 << "api_token";
+    QTest::newRow("no port") << "127.0.0.1"
+                             << "ADDR:PORT";
+    QTest::newRow("port too big") << "127.0.0.1:65536"
+                                  << "ADDR:PORT";
+    QTest::newRow("host name") << "example.org:8420"
+                               << "ADDR:PORT";
+    QTest::newRow("bare IPv6") << "::1:8420"
+                               << "ADDR:PORT";
+    QTest::newRow("empty") << ""
+                           << "ADDR:PORT";
+}
+
+void TestApiServer::refusesToStart()
+{
+    QFETCH(QString, listen);
+    QFETCH(QString, reason);
+    CApiServer server(m_pMgr.get());
+    QString strError;
+    QVERIFY(!server.Start(listen, QString(), &strError));
+    QVERIFY2(strError.contains(reason), qPrintable(strError));
+    QVERIFY(!server.IsRunning());
+}
+
+// The token is the whole value, also with a comma in it; listening needs no quotes.
+void TestApiServer::tokenFromSettings()
+{
+    QTemporaryDir dir;
+    const QString strIni = WriteTempFile(dir, "app.ini", "api_listen=[::1]:8421\napi_token=ab,cd=ef\n");
+    const CAppSettings settings(strIni);
+    QCOMPARE(settings.ApiListen(), QString("[::1]:8421"));
+    QCOMPARE(settings.ApiToken(), QString("ab,cd=ef"));
+    QHostAddress address;
+    quint16 nPort = 0;
+    QVERIFY(CApiServer::ParseListen(settings.ApiListen(), address, nPort));
+    QCOMPARE(address, QHostAddress::LocalHostIPv6);
+    QCOMPARE(nPort, quint16(8421));
+}
+
+void TestApiServer::startedBySettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no key") << QByteArray("appendver=true\n") << false << QString();
+    QTest::newRow("empty") << QByteArray("api_listen=\n") << false << QString();
+    QTest::newRow("loopback") << QByteArray("api_listen=127.0.0.1:0\n") << true << QString();
+    QTest::newRow("with token") << QByteArray("api_listen=127.0.0.1:0\napi_token=x\n") << true << QString();
+    QTest::newRow("open without token") << QByteArray("api_listen=0.0.0.0:0\n") << false << "api_token";
+    QTest::newRow("not an address") << QByteArray("api_listen=everywhere\n") << false << "ADDR:PORT";
+}
+
+// What the console starts from app.ini: nothing without api_listen, a refusal it can tell the user.
+void TestApiServer::startedBySettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, running);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const CAppSettings settings(WriteTempFile(dir, "app.ini", ini));
+    QString strError;
+    const std::unique_ptr<CApiServer> pServer =
+        CApiServer::StartConfigured(m_pMgr.get(), settings, &strError);
+    QCOMPARE(pServer != nullptr, running);
+    QVERIFY2(error.isEmpty() ? strError.isEmpty() : strError.contains(error), qPrintable(strError));
+    if (running)
+        QCOMPARE(HttpRequest(pServer->Port(), "GET", "/api/v1/health").nStatus,
+                 ini.contains("token") ? 401 : 200);
+}
+
+// Bodies over 64 KB are refused whatever announces their size; at the limit the body is read.
+void TestApiServer::oversizedBodies()
+{
+    const QByteArray atLimit(CApiServer::kMaxBodyBytes, ' ');
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/search", atLimit).nStatus, 400);
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/search", atLimit + ' ').nStatus, 413);
+    // A length far beyond what is sent: answered at once, without waiting for the body.
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/search", QByteArray(), "Content-Length: 99999999999\r\n")
+                 .nStatus,
+             413);
+
+    CHttpConnection chunked;
+    QVERIFY(chunked.Connect(Port(), kShortMs));
+    chunked.Write("POST /api/v1/search HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const QByteArray chunk(16 * 1024, ' ');
+    for (int i = 0; i < 5; ++i)
+        chunked.Write("4000\r\n" + chunk + "\r\n");
+    chunked.Write("0\r\n\r\n");
+    T_HttpAnswer answer;
+    QVERIFY(chunked.WaitAnswer(answer, kMediumMs));
+    QCOMPARE(answer.nStatus, 413);
+    QVERIFY(answer.Json().object().contains("error"));
+}
+
+// 40 clients at once: 32 are served and keep their connections, the others are told 503 and closed;
+// once the first ones go, new clients are served again.
+void TestApiServer::connectionLimit()
+{
+    QVERIFY(StartServer(QString(), kLongMs));
+    std::vector<std::unique_ptr<CHttpConnection>> connections;
+    for (int i = 0; i < 40; ++i) {
+        connections.push_back(std::make_unique<CHttpConnection>());
+        QVERIFY(connections.back()->Connect(Port(), kShortMs));
+        connections.back()->Write(Get("/api/v1/health"));
+    }
+    QMap<int, int> mapStatusCount;
+    for (auto& pConnection : connections) {
+        T_HttpAnswer answer;
+        QVERIFY(pConnection->WaitAnswer(answer, kMediumMs));
+        ++mapStatusCount[answer.nStatus];
+        if (answer.nStatus == 503)
+            QVERIFY(pConnection->WaitClosed(kShortMs));
+    }
+    QCOMPARE(mapStatusCount.value(200), CApiServer::kMaxConnections);
+    QCOMPARE(mapStatusCount.value(503), 40 - CApiServer::kMaxConnections);
+    connections.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(HttpRequest(Port(), "GET", "/api/v1/health").nStatus, 200, kMediumMs);
+}
+
+// A connection that sends nothing, or stops after an answer or halfway through a request, is closed after
+// the idle time; one that keeps sending is not.
+void TestApiServer::idleConnectionsClose()
+{
+    CHttpConnection silent, afterAnswer, halfway, busy;
+    for (CHttpConnection* pConnection : {&silent, &afterAnswer, &halfway, &busy})
+        QVERIFY(pConnection->Connect(Port(), kShortMs));
+    afterAnswer.Write(Get("/api/v1/health"));
+    T_HttpAnswer answer;
+    QVERIFY(afterAnswer.WaitAnswer(answer, kShortMs));
+    halfway.Write("GET /api/v1/hea");
+    QElapsedTimer timer;
+    timer.start();
+    QTimer keepBusy;
+    connect(&keepBusy, &QTimer::timeout, &busy, [&busy] { busy.Write(Get("/api/v1/health")); });
+    keepBusy.start(kIdleMs / 6);
+    for (CHttpConnection* pConnection : {&silent, &afterAnswer, &halfway})
+        QVERIFY(pConnection->WaitClosed(kMediumMs));
+    QVERIFY(timer.elapsed() >= kIdleMs - 50);
+    QCOMPARE(busy.Socket().state(), QAbstractSocket::ConnectedState);
+}
+
+// Stopping the server ends stream clients and clients that send one byte now and then at once, rather
+// than after their idle time.
+void TestApiServer::stopEndsEveryConnection()
+{
+    QVERIFY(StartServer(QString(), kLongMs));
+    CHttpConnection stream, slow;
+    QVERIFY(stream.Connect(Port(), kShortMs));
+    stream.Write(Get("/api/v1/events"));
+    QVERIFY(stream.WaitStreamStart(kShortMs));
+    QVERIFY(slow.Connect(Port(), kShortMs));
+    slow.Write("GET /api/v1/scenes HTTP/1.1\r\nHo");
+    QTRY_VERIFY_WITH_TIMEOUT(slow.Socket().bytesToWrite() == 0, kShortMs);
+
+    QElapsedTimer timer;
+    timer.start();
+    m_pServer->Stop();
+    QVERIFY(timer.elapsed() < kShortMs);
+    QVERIFY(stream.WaitClosed(kShortMs));
+    QVERIFY(slow.WaitClosed(kShortMs));
+    QVERIFY(!m_pServer->IsRunning());
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/health").nStatus, 0);
+}
+
+// A request whose call the event loop does not take up in time is answered 503 all the same, and the
+// call is dropped rather than run late. The loop is held here by waiting for the client's answer, which
+// a plain blocking client on a thread of its own receives.
+void TestApiServer::busyLoopCannotHoldRequests()
+{
+    m_pServer->SetCallTimeoutMs(200);
+    const quint16 nPort = Port();
+    // The scene without devices: an apply made by mistake would reach no device.
+    const QByteArray target = "/api/v1/scenes/" + QUrl::toPercentEncoding(kOddScene) + "/apply";
+    std::promise<QByteArray> answer;
+    std::thread client([nPort, target, &answer] {
+        const int nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(nPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QByteArray received;
+        if (::connect(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            ::send(nSocket, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+            char buf[4096];
+            for (ssize_t n = 0; (n = ::recv(nSocket, buf, sizeof buf, 0)) > 0;)
+                received.append(buf, int(n));
+        }
+        ::close(nSocket);
+        answer.set_value(received);
+    });
+    std::future<QByteArray> future = answer.get_future();
+    const QByteArray received = future.get();
+    client.join();
+    QVERIFY2(received.startsWith("HTTP/1.1 503"), received.constData());
+    QVERIFY(received.contains("did not answer in time"));
+    // The queued apply comes too late and is not made.
+    QCoreApplication::processEvents();
+    QVERIFY(m_log.filter("apply scene").isEmpty());
+    QVERIFY(m_log.filter("Apply scene").isEmpty());
+}
+
+// What the manager reports reaches every stream client as typed events with rising ids.
+void TestApiServer::eventStream()
+{
+    CHttpConnection first, second;
+    for (CHttpConnection* pStream : {&first, &second}) {
+        QVERIFY(pStream->Connect(Port(), kShortMs));
+        pStream->Write(Get("/api/v1/events"));
+        QVERIFY(pStream->WaitStreamStart(kShortMs));
+    }
+    CHOIScene* pScene = m_pMgr->FindScene("Wall");
+    m_pMgr->EmitProgressLog("first line");
+    emit m_pMgr->OnProgressNotify(E_PN_SCENE, 40);
+    emit m_pMgr->OnSceneStatusChange(pScene, E_SS_APPLIED);
+    emit m_pMgr->OnDeviceNotify(m_pMgr->DevAt(0), E_DN_ONLINE_CHANGED);
+    for (CHttpConnection* pStream : {&first, &second}) {
+        QVERIFY(
+            pStream->WaitForEvent([](const T_StreamEvent& e) { return e.strType == "device"; }, kShortMs));
+        const QList<T_StreamEvent>& events = pStream->Events();
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(events.at(0).strType, QString("log"));
+        QVERIFY(events.at(0).data.value("line").toString().endsWith(" - first line"));
+        QCOMPARE(events.at(1).strType, QString("progress"));
+        QCOMPARE(events.at(1).data, (QJsonObject{{"kind", "scene"}, {"value", 40}}));
+        QCOMPARE(events.at(2).strType, QString("scene"));
+        QCOMPARE(events.at(2).data,
+                 (QJsonObject{{"name", "Wall"}, {"status", 2}, {"statusText", "Applied successfully"}}));
+        QCOMPARE(events.at(3).data.value("event").toString(), QString("online"));
+        QCOMPARE(events.at(3).data.value("device").toObject().value("alias").toString(), QString("Camera 1"));
+        for (int i = 1; i < events.size(); ++i)
+            QCOMPARE(events.at(i).nId, events.at(i - 1).nId + 1);
+    }
+}
+
+// A client that does not read loses its oldest events, and is told how many, instead of growing the queue.
+void TestApiServer::eventBacklogIsBounded()
+{
+    CApiEventQueue queue(3);
+    for (int i = 1; i <= 5; ++i)
+        queue.Push("event " + std::to_string(i));
+    bool bClosed = true;
+    const std::vector<std::string> events = queue.Take(0, bClosed);
+    QVERIFY(!bClosed);
+    QCOMPARE(events.size(), size_t(4));
+    QCOMPARE(QString::fromStdString(events.at(0)), QString("event: dropped\ndata: {\"count\":2}\n\n"));
+    QCOMPARE(QString::fromStdString(events.at(1)), QString("event 3"));
+    QCOMPARE(queue.Take(0, bClosed).size(), size_t(0));
+    queue.Close();
+    queue.Push("late");
+    QVERIFY(queue.Take(0, bClosed).empty());
+    QVERIFY(bClosed);
+}
+
+// docs/openapi.yaml documents exactly the routes the server dispatches.
+void TestApiServer::openApiListsEveryRoute()
+{
+    QFile file(HOI_OPENAPI_FILE);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QSet<QString> setDocumented;
+    QString strPath;
+    bool bInPaths = false;
+    static const QRegularExpression kPath("^  (/[^:]*):\\s*$");
+    static const QRegularExpression kMethod("^    (get|post|put|patch|delete):\\s*$");
+    while (!file.atEnd()) {
+        const QString strLine = QString::fromUtf8(file.readLine()).chopped(1);
+        if (!strLine.startsWith(' '))
+            bInPaths = strLine.startsWith("paths:");
+        if (!bInPaths)
+            continue;
+        if (const QRegularExpressionMatch path = kPath.match(strLine); path.hasMatch())
+            strPath = path.captured(1);
+        else if (const QRegularExpressionMatch method = kMethod.match(strLine); method.hasMatch())
+            setDocumented.insert(method.captured(1).toUpper() + " " + strPath);
+    }
+    QSet<QString> setServed;
+    for (const CApiServer::T_Route& route : CApiServer::Routes())
+        setServed.insert(QString("%1 %2").arg(route.szMethod, route.szPath));
+    QCOMPARE(setDocumented, setServed);
+    // And the server knows every route (a scene of no name and a body that starts nothing keep the
+    // devices out of it; the events route streams).
+    for (const CApiServer::T_Route& route : CApiServer::Routes()) {
+        if (QByteArray(route.szPath).endsWith("/events"))
+            continue;
+        const QByteArray target = QByteArray(route.szPath).replace("{name}", "Nowhere");
+        const T_HttpAnswer answer = HttpRequest(Port(), route.szMethod, target,
+                                                QByteArray(route.szMethod) == "POST" ? "[]" : QByteArray());
+        QVERIFY2(answer.nStatus != 405 && answer.Json().object().value("error") != "no such endpoint",
+                 route.szPath);
+    }
+}
+
+HOI_TEST_GUILESS_MAIN(TestApiServer)
+#include "tst_apiserver.moc"
