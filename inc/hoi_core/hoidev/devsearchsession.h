@@ -40,7 +40,7 @@ public:
     static constexpr int kPaceTickMs = 2;
     // How long one turn of the event loop may take: the devices whose read-back runs all answer within
     // a turn, so that no more run at once than fit into it.
-    static constexpr int kTurnBudgetMs = 8;
+    static constexpr int kTurnBudgetMs = 10;
 
     CDevSearchSession(CHOIDevMgr& mgr, QDeviceSearcher& searcher, bool bRestoreScene, QObject* pParent);
 
