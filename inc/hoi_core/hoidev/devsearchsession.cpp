@@ -98,7 +98,7 @@ void CDevSearchSession::AdjustWindow(qint64 nTurnUs)
 {
     const qint64 nBudgetUs = kTurnBudgetMs * 1000;
     if (nTurnUs > nBudgetUs)
-        m_nWindow = qMax(kUpdateBatch, int(m_setInFlight.size() * nBudgetUs / nTurnUs));
+        m_nWindow = qMax(kMinUpdateWindow, int(m_setInFlight.size() * nBudgetUs / nTurnUs));
     else if (m_setInFlight.size() >= m_nWindow && nTurnUs <= nBudgetUs / 2)
         m_nWindow += kUpdateBatch;
 }

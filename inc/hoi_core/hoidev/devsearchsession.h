@@ -37,6 +37,9 @@ public:
     // Read-backs start a few at a time, as long as the event loop keeps up: at most this many in one
     // turn of the loop, and on a tick of this interval.
     static constexpr int kUpdateBatch = 8;
+    // So many read-backs may always run at once, whatever else makes the loop's turns long: their own
+    // share of a turn stays small, and the search goes on at a fair pace.
+    static constexpr int kMinUpdateWindow = 64;
     static constexpr int kPaceTickMs = 2;
     // How long one turn of the event loop may take: the devices whose read-back runs all answer within
     // a turn, so that no more run at once than fit into it.
@@ -89,7 +92,7 @@ private:
     QList<CHOIDev*> m_listUpdateQueue;
     QSet<CHOIDev*> m_setInFlight;
     // How many read-backs may run at once; it follows the length of the loop's turns.
-    int m_nWindow = kUpdateBatch;
+    int m_nWindow = kMinUpdateWindow;
     QTimer m_paceTimer;
     QElapsedTimer m_sinceTick;
     qint64 m_nTickCpuUs = 0;
