@@ -62,6 +62,7 @@ private slots:
     void searchesStartAfresh();
     void foreignDatagrams();
     void floodStaysBounded();
+    void stopWhileAnswersWait();
 
 private:
     std::unique_ptr<HoiTest::CSimProcess> m_pSim;
@@ -218,6 +219,36 @@ void TestSandboxDiscovery::floodStaysBounded()
     QVERIFY(searcher.IsSearching());
     searcher.StopSearch();
     QCOMPARE(spies.stops.count(), 0);
+}
+
+// Answers read at once are reported a slice at a time; a listener that ends the search in the middle of
+// them ends their reports too, and the next search starts with none of them.
+void TestSandboxDiscovery::stopWhileAnswersWait()
+{
+    QDeviceSearcher searcher(3);
+    CSearchSpies spies(searcher);
+    searcher.StartSearch();
+    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), 5, kMediumMs);
+    const int nStopAt = 5 + 10;
+    connect(&searcher, &QDeviceSearcher::OnFoundDevice, this, [&] {
+        if (spies.found.count() == nStopAt)
+            searcher.StopSearch();
+    });
+    QUdpSocket sender;
+    for (int i = 0; i < 2000; ++i)
+        sender.writeDatagram(Datagram("queued", "QUEUED-" + QByteArray::number(i)), QHostAddress::LocalHost,
+                             kAnswerPort);
+    QTRY_VERIFY_WITH_TIMEOUT(!searcher.IsSearching(), kMediumMs);
+    // Two more rounds' time: nothing of the stopped search comes after.
+    QVERIFY(!spies.stops.wait(2 * QDeviceSearcher::kRoundIntervalMs + 500));
+    QCOMPARE(spies.found.count(), nStopAt);
+
+    spies.Clear();
+    searcher.disconnect(this);
+    searcher.StartSearch();
+    QVERIFY(spies.stops.wait(kMediumMs));
+    QCOMPARE(Found(spies.found).size(), 5);
+    QCOMPARE(spies.found.count(), 5);
 }
 
 HOI_TEST_GUILESS_MAIN(TestSandboxDiscovery)

@@ -3,10 +3,13 @@
 #include "hoilogging.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QPair>
 #include <QPointer>
 #include <QStringList>
+
+#include <sys/socket.h>
 
 namespace {
 const char* const kProbeGroup = "225.1.0.0";
@@ -18,8 +21,6 @@ constexpr int kStatusBytes = 32;
 constexpr int kHostNameOffset = kStatusOffset + kStatusBytes;
 constexpr int kHostNameBytes = 256;
 constexpr int kAnswerBytes = kHostNameOffset + kHostNameBytes;
-// Datagrams handled before the event loop runs again, so that a flood cannot hold up the rounds.
-constexpr int kMaxDatagramsPerCall = 64;
 
 // One probe sender for the whole program, bound in turn to each local address.
 QUdpSocket& ProbeSocket()
@@ -49,6 +50,17 @@ QList<QList<QNetworkAddressEntry>> RunningInterfaceEntries()
     return entries;
 }
 
+// The kernel caps an ordinary request at its limit; a process allowed to go beyond it (as in a private
+// network namespace) gets the whole buffer.
+void AskForReceiveBuffer(QUdpSocket& socket, int nBytes)
+{
+#ifdef SO_RCVBUFFORCE
+    if (setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &nBytes, sizeof nBytes) == 0)
+        return;
+#endif
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, nBytes);
+}
+
 QByteArray TextField(const QByteArray& datagram, int nOffset, int nMaxBytes)
 {
     const QByteArray field = datagram.mid(nOffset, nMaxBytes);
@@ -64,7 +76,10 @@ QDeviceSearcher::QDeviceSearcher(int nRounds, QObject* pParent) : QObject(pParen
     m_endTimer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QDeviceSearcher::slotDoSearch));
     connect(&m_endTimer, &QTimer::timeout, this, &QDeviceSearcher::slotSearchDone);
+    m_reportTimer.setSingleShot(true);
+    m_reportTimer.setInterval(0);
     connect(&m_udpSocket, &QUdpSocket::readyRead, this, &QDeviceSearcher::slotOnUdpReady);
+    connect(&m_reportTimer, &QTimer::timeout, this, &QDeviceSearcher::ReportAnswers);
 }
 
 void QDeviceSearcher::StartSearch()
@@ -72,16 +87,29 @@ void QDeviceSearcher::StartSearch()
     StopSearch();
     m_nState = kStateSearching;
     m_foundHosts.clear();
-    m_udpSocket.bind(QHostAddress::AnyIPv4, kAnswerPort,
-                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    BindAnswerSocket();
     slotDoSearch(true);
+}
+
+void QDeviceSearcher::BindAnswerSocket()
+{
+    if (!m_udpSocket.bind(QHostAddress::AnyIPv4, kAnswerPort,
+                          QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        return;
+    AskForReceiveBuffer(m_udpSocket, kReceiveBufferBytes);
+    qCDebug(lcHoiComm) << "Answer socket receive buffer:"
+                       << m_udpSocket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt()
+                       << "bytes";
 }
 
 void QDeviceSearcher::StopSearch()
 {
     m_timer.stop();
     m_endTimer.stop();
+    m_reportTimer.stop();
     m_udpSocket.close();
+    m_queueUnreported.clear();
+    m_bEnding = false;
     m_nState = kStateIdle;
 }
 
@@ -113,25 +141,57 @@ void QDeviceSearcher::slotDoSearch()
     slotDoSearch(false);
 }
 
+// Answers that came before the end still count.
 void QDeviceSearcher::slotSearchDone()
 {
-    StopSearch();
-    emit OnStop();
+    m_timer.stop();
+    m_endTimer.stop();
+    ReadPendingDatagrams();
+    m_udpSocket.close();
+    m_bEnding = true;
+    ReportAnswers();
 }
 
 void QDeviceSearcher::slotOnUdpReady()
 {
-    for (int n = 0; n < kMaxDatagramsPerCall; ++n) {
-        // A listener may have ended the search.
-        if (m_udpSocket.state() != QAbstractSocket::BoundState || !m_udpSocket.hasPendingDatagrams())
-            return;
-        QByteArray datagram(kAnswerBytes, Qt::Uninitialized);
-        QHostAddress sender;
-        const qint64 nRead = m_udpSocket.readDatagram(datagram.data(), datagram.size(), &sender);
+    ReadPendingDatagrams();
+    ReportAnswers();
+}
+
+// Everything the socket holds is read at once, however busy the event loop is: what the kernel cannot
+// buffer any more is lost.
+void QDeviceSearcher::ReadPendingDatagrams()
+{
+    while (m_udpSocket.state() == QAbstractSocket::BoundState && m_udpSocket.hasPendingDatagrams()) {
+        T_Datagram datagram{QByteArray(kAnswerBytes, Qt::Uninitialized), QHostAddress()};
+        const qint64 nRead =
+            m_udpSocket.readDatagram(datagram.data.data(), datagram.data.size(), &datagram.sender);
         if (nRead < 0)
             return;
-        datagram.truncate(int(nRead));
-        ReportAnswer(datagram, sender);
+        if (m_queueUnreported.size() >= kMaxUnreportedAnswers)
+            continue;
+        datagram.data.truncate(int(nRead));
+        m_queueUnreported.enqueue(std::move(datagram));
+    }
+}
+
+// A listener may end or restart the search from within OnFoundDevice; the loop then goes on with what
+// the search holds now.
+void QDeviceSearcher::ReportAnswers()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_queueUnreported.isEmpty()) {
+        if (slice.elapsed() >= kReportSliceMs) {
+            m_reportTimer.start();
+            return;
+        }
+        const T_Datagram datagram = m_queueUnreported.dequeue();
+        ReportAnswer(datagram.data, datagram.sender);
+    }
+    if (m_bEnding) {
+        StopSearch();
+        emit OnStop();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QNetworkAddressEntry>
 #include <QObject>
+#include <QQueue>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -20,6 +21,13 @@ public:
     static constexpr int kEndDelayMs = 100;
     // Anything may send to the answer port; a search remembers at most this many host names.
     static constexpr int kMaxHostsPerSearch = 4096;
+    // What the answer socket asks the kernel to buffer: the answers of a few thousand devices, which
+    // arrive within milliseconds of a probe, whatever the event loop is busy with meanwhile.
+    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+    // Answers read but not reported yet, at most: a flood beyond is dropped unread as it comes.
+    static constexpr int kMaxUnreportedAnswers = 2 * kMaxHostsPerSearch;
+    // Reporting answers goes on in the next turn of the event loop once a turn has taken this long.
+    static constexpr int kReportSliceMs = 4;
 
     QDeviceSearcher(int nRounds, QObject* pParent = nullptr);
 
@@ -47,6 +55,15 @@ private:
         kStateSearching = 1
     };
 
+    struct T_Datagram
+    {
+        QByteArray data;
+        QHostAddress sender;
+    };
+
+    void BindAnswerSocket();
+    void ReadPendingDatagrams();
+    void ReportAnswers();
     void ReportAnswer(const QByteArray& datagram, const QHostAddress& sender);
 
     QTimer m_timer;
@@ -55,6 +72,12 @@ private:
     int m_nState = kStateIdle;
     QSet<QString> m_foundHosts;
     QUdpSocket m_udpSocket;
+    // Datagrams taken from the socket as soon as they are there, reported in slices of a few
+    // milliseconds each, in the order they came.
+    QQueue<T_Datagram> m_queueUnreported;
+    QTimer m_reportTimer;
+    // The last round is over: the search stops once the answers read until then are reported.
+    bool m_bEnding = false;
     // Ends a search that found no address to probe; stopped with the search, so that it cannot end a
     // search started after it.
     QTimer m_endTimer;

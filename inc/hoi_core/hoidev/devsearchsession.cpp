@@ -4,7 +4,16 @@
 #include "hoidev/discoveryround.h"
 #include "hoidev/hoidevmgr.h"
 
-#include <QTimer>
+#include <ctime>
+
+namespace {
+qint64 ThreadCpuUs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+} // namespace
 
 CDevSearchSession::CDevSearchSession(CHOIDevMgr& mgr, QDeviceSearcher& searcher, bool bRestoreScene,
                                      QObject* pParent)
@@ -14,6 +23,9 @@ CDevSearchSession::CDevSearchSession(CHOIDevMgr& mgr, QDeviceSearcher& searcher,
 {
     connect(m_pRound, &CDiscoveryRound::OnBroadcast, this, &CDevSearchSession::slotOnBroadcast);
     connect(m_pRound, &CDiscoveryRound::OnDiscovered, this, &CDevSearchSession::slotOnDiscovered);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    m_paceTimer.setInterval(kPaceTickMs);
+    connect(&m_paceTimer, &QTimer::timeout, this, &CDevSearchSession::slotOnPaceTick);
 }
 
 void CDevSearchSession::Start()
@@ -30,6 +42,7 @@ void CDevSearchSession::Start()
 void CDevSearchSession::Forget(CHOIDev* pDev)
 {
     m_mapFound.remove(pDev);
+    m_setInFlight.remove(pDev);
 }
 
 bool CDevSearchSession::Owns(const CHOIDev* pDev) const
@@ -61,23 +74,52 @@ void CDevSearchSession::slotOnDiscovered(QList<CHOIDev*> listClaimed)
     }
     m_eState = E_SS_UPDATING;
     m_listUpdateQueue = m_mapFound.keys();
+    m_sinceTick.start();
+    m_nTickCpuUs = ThreadCpuUs();
     StartNextUpdates();
 }
 
-// Starting a read-back connects a device and queues its commands; a few hundred in one go would block
-// the event loop for a noticeable time, so they start in batches, one batch per turn of the loop.
+// A tick late by more than its interval measures the turn of the loop that held it up; the CPU time
+// the thread spent meanwhile leaves out what other processes took of the machine.
+void CDevSearchSession::slotOnPaceTick()
+{
+    const qint64 nLateUs = m_sinceTick.nsecsElapsed() / 1000 - kPaceTickMs * 1000;
+    m_sinceTick.restart();
+    const qint64 nCpuUs = ThreadCpuUs();
+    const qint64 nTurnUs = qMin(nLateUs, nCpuUs - m_nTickCpuUs);
+    m_nTickCpuUs = nCpuUs;
+    AdjustWindow(nTurnUs);
+    StartNextUpdates();
+}
+
+// Every running read-back has a reply to handle in a busy turn, so a turn over the budget tells how many
+// fit into it; a short turn with the window full lets a batch more in.
+void CDevSearchSession::AdjustWindow(qint64 nTurnUs)
+{
+    const qint64 nBudgetUs = kTurnBudgetMs * 1000;
+    if (nTurnUs > nBudgetUs)
+        m_nWindow = qMax(kMinUpdateWindow, int(m_setInFlight.size() * nBudgetUs / nTurnUs));
+    else if (m_setInFlight.size() >= m_nWindow && nTurnUs <= nBudgetUs / 2)
+        m_nWindow += kUpdateBatch;
+}
+
+// Starting a read-back connects a device and queues its commands, and a running read-back takes its
+// share of every turn of the loop: read-backs start a batch at a time, while the window has room.
 void CDevSearchSession::StartNextUpdates()
 {
-    for (int n = 0; n < kUpdateBatch && !m_listUpdateQueue.isEmpty(); ++n) {
+    for (int n = 0; n < kUpdateBatch && m_setInFlight.size() < m_nWindow && !m_listUpdateQueue.isEmpty();
+         ++n) {
         CHOIDev* pDev = m_listUpdateQueue.takeFirst();
         // A device that failed its identity check meanwhile has left the map (and may be gone).
         if (m_mapFound.contains(pDev))
             StartUpdate(pDev);
     }
     if (!m_listUpdateQueue.isEmpty()) {
-        QTimer::singleShot(0, this, &CDevSearchSession::StartNextUpdates);
+        if (!m_paceTimer.isActive())
+            m_paceTimer.start();
         return;
     }
+    m_paceTimer.stop();
     if (m_mapFound.isEmpty())
         Finish();
 }
@@ -99,6 +141,7 @@ void CDevSearchSession::StartUpdate(CHOIDev* pDev)
     if (m_mgr.HdcpValue(pDev, &bEnable))
         pDev->SetHdcp(bEnable, false);
     pDev->SetOnline(true);
+    m_setInFlight.insert(pDev);
     connect(pDev, &CHOIDev::OnCmdCompleted, this, &CDevSearchSession::slotOnDevCmdCompleted,
             Qt::UniqueConnection);
     connect(pDev, &CHOIDev::OnReadParam, this, &CDevSearchSession::slotOnDevReadParam, Qt::UniqueConnection);
@@ -121,6 +164,7 @@ void CDevSearchSession::DropUnverified(CHOIDev* pDev)
 {
     const bool bFound = m_mapFound.remove(pDev) > 0;
     StopUpdateSignals(pDev);
+    m_setInFlight.remove(pDev);
     if (!m_mgr.RemoveDevice(pDev) && bFound)
         Drop(pDev);
     EmitUpdateProgress();
@@ -143,6 +187,7 @@ void CDevSearchSession::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emC
         return;
     }
     ++m_nUpdatedCount;
+    m_setInFlight.remove(pDev);
     if (Owns(pDev)) {
         pDev->setParent(nullptr);
         m_mgr.AddFoundDevice(pDev);
@@ -169,6 +214,7 @@ void CDevSearchSession::slotOnDevReadParam(CHOIDev* pDev, QByteArray strParamNam
 void CDevSearchSession::CompleteUpdates()
 {
     m_eState = E_SS_DONE;
+    m_paceTimer.stop();
     m_mgr.EmitProgressLog("All devices are updated.");
     if (m_bRestoreScene)
         m_mgr.RestoreScene(m_mapFound);
@@ -179,5 +225,6 @@ void CDevSearchSession::CompleteUpdates()
 void CDevSearchSession::Finish()
 {
     m_eState = E_SS_DONE;
+    m_paceTimer.stop();
     emit OnFinished(m_nUpdatedCount);
 }

@@ -5,10 +5,13 @@
 #include "hoidev/scenerestoreinfo.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 
 class CDiscoveryRound;
 class CHOIDev;
@@ -31,8 +34,16 @@ public:
         E_SS_UPDATING,
         E_SS_DONE
     };
-    // Devices whose read-back starts in one turn of the event loop.
+    // Read-backs start a few at a time, as long as the event loop keeps up: at most this many in one
+    // turn of the loop, and on a tick of this interval.
     static constexpr int kUpdateBatch = 8;
+    // So many read-backs may always run at once, whatever else makes the loop's turns long: their own
+    // share of a turn stays small, and the search goes on at a fair pace.
+    static constexpr int kMinUpdateWindow = 64;
+    static constexpr int kPaceTickMs = 2;
+    // How long one turn of the event loop may take: the devices whose read-back runs all answer within
+    // a turn, so that no more run at once than fit into it.
+    static constexpr int kTurnBudgetMs = 10;
 
     CDevSearchSession(CHOIDevMgr& mgr, QDeviceSearcher& searcher, bool bRestoreScene, QObject* pParent);
 
@@ -62,6 +73,8 @@ private slots:
 private:
     bool Owns(const CHOIDev* pDev) const;
     void Drop(CHOIDev* pDev);
+    void slotOnPaceTick();
+    void AdjustWindow(qint64 nTurnUs);
     void StartNextUpdates();
     void StartUpdate(CHOIDev* pDev);
     void StopUpdateSignals(CHOIDev* pDev);
@@ -75,7 +88,13 @@ private:
     E_State m_eState = E_SS_DISCOVERING;
     // The devices discovery found, with the scene parameters their read-back reports.
     QMap<CHOIDev*, T_SceneRestoreInfo> m_mapFound;
-    // Devices of the map whose read-back has not started yet.
+    // Devices of the map whose read-back has not started yet, and those whose read-back runs.
     QList<CHOIDev*> m_listUpdateQueue;
+    QSet<CHOIDev*> m_setInFlight;
+    // How many read-backs may run at once; it follows the length of the loop's turns.
+    int m_nWindow = kMinUpdateWindow;
+    QTimer m_paceTimer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_nTickCpuUs = 0;
     int m_nUpdatedCount = 0;
 };
