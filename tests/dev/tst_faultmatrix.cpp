@@ -356,6 +356,9 @@ void TestFaultMatrix::operationUnderFault()
     QVERIFY(Start(op));
     QVERIFY(WaitForResults(1));
     QCOMPARE(Texts(m_results), Texts({result}));
+    const bool bImpostor = faults.contains("wrong_identity") && op == E_OP_READ_BACK;
+    if (bImpostor)
+        QVERIFY(!m_pRx->IsVerified());
 
     // Usable again: the same operation on the same objects, the fault gone; the devices receive what it
     // sends and nothing left over from the failed one.
@@ -366,6 +369,8 @@ void TestFaultMatrix::operationUnderFault()
     QVERIFY(Start(op));
     QVERIFY(WaitForResults(2));
     QCOMPARE(Texts(m_results), Texts({result, E_CR_SUCCEED}));
+    if (bImpostor)
+        QVERIFY(m_pRx->IsVerified());
     if (op == E_OP_INFRARED) {
         // The link closes after its last frame: once the device has seen it go, it has every frame.
         QVERIFY(
