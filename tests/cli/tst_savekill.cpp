@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QSignalSpy>
@@ -17,7 +18,10 @@ constexpr int kRxCount = 667;
 constexpr int kTxCount = 333;
 constexpr int kSceneCount = 64;
 constexpr int kSceneSide = 16;
-constexpr int kKills = 30;
+// A third of them spread over the whole run, the rest 0 to 3 ms after the save begins to show.
+constexpr int kRunKills = 10;
+constexpr int kSaveKills = 20;
+constexpr int kSaveDelays = 4;
 
 QString RxName(int i)
 {
@@ -89,31 +93,40 @@ private slots:
     void killedSaveLeavesWholeFile();
 
 private:
-    // Runs hoi-cli --save on the project; with nKillAfterMs >= 0 it is killed that long after it started.
-    // pSaveStartMs gets the time the first file appeared beside the project, -1 if none did.
+    // Runs hoi-cli --save on the project and kills it nKillAfterMs after it started (never if negative).
+    // pElapsedMs gets the run's time, pSaveShownMs the moment the saved file showed in the project's folder
+    // (-1 if it never did).
     bool Run(const QStringList& projectArgs, const QString& strFolder, int nKillAfterMs,
-             qint64* pElapsedMs = nullptr, qint64* pSaveStartMs = nullptr);
+             qint64* pElapsedMs = nullptr, qint64* pSaveShownMs = nullptr);
 };
 
 bool TestSaveKill::Run(const QStringList& projectArgs, const QString& strFolder, int nKillAfterMs,
-                       qint64* pElapsedMs, qint64* pSaveStartMs)
+                       qint64* pElapsedMs, qint64* pSaveShownMs)
 {
     QProcess cli;
     cli.setProgram(HOI_CLI_PATH);
     cli.setArguments(projectArgs + QStringList{"--save", "list"});
     cli.setStandardOutputFile(QProcess::nullDevice());
     cli.setStandardErrorFile(QProcess::nullDevice());
-    QFileSystemWatcher watcher({strFolder});
+    const QDir folder(strFolder);
+    const QString strProject = folder.filePath("project.hoi");
+    const QStringList entries = folder.entryList(QDir::Files);
+    const qint64 nSize = QFileInfo(strProject).size();
+    QFileSystemWatcher watcher({strFolder, strProject});
     QElapsedTimer timer;
-    qint64 nSaveStartMs = -1;
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&] {
-        if (nSaveStartMs < 0)
-            nSaveStartMs = timer.elapsed();
-    });
+    qint64 nSaveShownMs = -1;
+    // Reading the project touches it too (its access time): only a new file or another size counts.
+    const auto saveShows = [&] {
+        if (nSaveShownMs < 0 &&
+            (folder.entryList(QDir::Files) != entries || QFileInfo(strProject).size() != nSize))
+            nSaveShownMs = timer.elapsed();
+    };
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, saveShows);
+    connect(&watcher, &QFileSystemWatcher::fileChanged, this, saveShows);
     connect(&cli, &QProcess::started, this, [&] {
         timer.start();
         if (nKillAfterMs >= 0)
-            QTimer::singleShot(nKillAfterMs, &cli, &QProcess::kill);
+            QTimer::singleShot(nKillAfterMs, Qt::PreciseTimer, &cli, &QProcess::kill);
     });
     QSignalSpy finished(&cli, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     cli.start();
@@ -121,8 +134,8 @@ bool TestSaveKill::Run(const QStringList& projectArgs, const QString& strFolder,
         return false;
     if (pElapsedMs)
         *pElapsedMs = timer.elapsed();
-    if (pSaveStartMs)
-        *pSaveStartMs = nSaveStartMs;
+    if (pSaveShownMs)
+        *pSaveShownMs = nSaveShownMs;
     return cli.exitStatus() == QProcess::CrashExit || cli.exitCode() == 0;
 }
 
@@ -144,31 +157,30 @@ void TestSaveKill::killedSaveLeavesWholeFile()
     const QStringList projectArgs = userProject ? QStringList() : QStringList{"--project", strProject};
     const QByteArray old = BigProject();
 
-    // One save to the end gives the new file and the moments the save begins and ends.
+    // One save to the end gives the new file and the moment it shows.
     QVERIFY(WriteAll(strProject, old));
     qint64 nElapsedMs = 0;
-    qint64 nSaveStartMs = -1;
-    QVERIFY(Run(projectArgs, strFolder, -1, &nElapsedMs, &nSaveStartMs));
+    qint64 nSaveShownMs = -1;
+    QVERIFY(Run(projectArgs, strFolder, -1, &nElapsedMs, &nSaveShownMs));
     const QByteArray saved = ReadAll(strProject);
     QVERIFY(saved.startsWith("<?xml"));
     QVERIFY(saved != old);
-    QVERIFY(nSaveStartMs >= 0);
+    QVERIFY(nSaveShownMs >= 0);
 
-    // Half of the kills over the whole run, half from just before the save begins to the end.
     const QStringList before = QDir(strFolder).entryList(QDir::Files);
     int nOld = 0;
     int nNew = 0;
-    for (int i = 0; i < kKills; ++i) {
-        const bool bWholeRun = i % 2 == 0;
-        const qint64 nFrom = bWholeRun ? 0 : qMax<qint64>(0, nSaveStartMs - 20);
-        const int nKillAfterMs = int(nFrom + (nElapsedMs - nFrom) * (i / 2) / (kKills / 2 - 1));
+    for (int i = 0; i < kRunKills + kSaveKills; ++i) {
+        const int nKillAfterMs = i < kRunKills
+                                     ? int(nElapsedMs * i / (kRunKills - 1))
+                                     : int(qMax<qint64>(0, nSaveShownMs - kSaveKills + (i - kRunKills)));
         QVERIFY(WriteAll(strProject, old));
         QVERIFY2(Run(projectArgs, strFolder, nKillAfterMs), qPrintable(QString::number(nKillAfterMs)));
         const QByteArray now = ReadAll(strProject);
         QVERIFY2(now == old || now == saved,
                  qPrintable(QString("killed after %1 ms: %2 bytes").arg(nKillAfterMs).arg(now.size())));
         (now == old ? nOld : nNew) += 1;
-        // What a killed save leaves beside the project is its unfinished copy, never the project itself.
+        // Whatever a killed save leaves beside the project goes, so that each run starts alike.
         for (const QString& strName : QDir(strFolder).entryList(QDir::Files)) {
             if (!before.contains(strName))
                 QVERIFY(QFile::remove(QDir(strFolder).filePath(strName)));

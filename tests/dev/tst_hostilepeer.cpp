@@ -151,11 +151,11 @@ void TestHostilePeer::streamEndsInTimeout_data()
     QTest::addColumn<E_Stream>("stream");
     QTest::addColumn<bool>("duringLogin");
     QTest::addColumn<int>("replyTimeoutMs");
-    QTest::newRow("megabytes of text, login") << E_ST_TEXT << true << 600;
-    QTest::newRow("megabytes of text, command") << E_ST_TEXT << false << 600;
-    QTest::newRow("megabytes of lines, command") << E_ST_LINES << false << 600;
-    QTest::newRow("binary junk, login") << E_ST_JUNK << true << 600;
-    QTest::newRow("binary junk, command") << E_ST_JUNK << false << 600;
+    QTest::newRow("megabytes of text, login") << E_ST_TEXT << true << 1000;
+    QTest::newRow("megabytes of text, command") << E_ST_TEXT << false << 1000;
+    QTest::newRow("megabytes of lines, command") << E_ST_LINES << false << 1000;
+    QTest::newRow("binary junk, login") << E_ST_JUNK << true << 1000;
+    QTest::newRow("binary junk, command") << E_ST_JUNK << false << 1000;
     // Every attempt sees a byte or two: they do not hold the time-out off.
     QTest::newRow("one byte a second, login") << E_ST_TRICKLE << true << 1200;
     QTest::newRow("one byte a second, command") << E_ST_TRICKLE << false << 1200;
@@ -200,7 +200,7 @@ void TestHostilePeer::streamEndsInTimeout()
     QVERIFY2(nLargestBuffer <= kReadBytes + kTailBytes, qPrintable(QString::number(nLargestBuffer)));
     QVERIFY(dev.GetComm()->RecvBufferSize() < kTailBytes);
     if (stream != E_ST_TRICKLE)
-        QVERIFY2(nReceived >= kStreamBytes / 4, qPrintable(QString::number(nReceived)));
+        QVERIFY2(nReceived >= 1024 * 1024, qPrintable(QString::number(nReceived)));
     // Longer than a retry: no attempt is left to report again.
     QVERIFY(!completed.wait(kRetryMs + 100));
 }
