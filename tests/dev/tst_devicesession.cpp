@@ -35,6 +35,8 @@ private slots:
     void refusedLoginEndsOperation();
     void unknownCommandEndsOperation_data();
     void unknownCommandEndsOperation();
+    void failedOperationLeavesNothingBehind_data();
+    void failedOperationLeavesNothingBehind();
     void recvLogLine_data();
     void recvLogLine();
     void junkStreamLoggedOnce();
@@ -177,6 +179,46 @@ void TestDeviceSession::unknownCommandEndsOperation()
     m_pPeer->Send("osd_on.sh 1 462929\r\n/ # ");
     QTRY_COMPARE(completed.count(), 2);
     QCOMPARE(ResultAt(completed, 1), E_CR_SUCCEED);
+}
+
+void TestDeviceSession::failedOperationLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("refuseLogin"); // else the connection breaks while the command is in flight
+    QTest::newRow("login refused") << true;
+    QTest::newRow("connection lost") << false;
+}
+
+// An operation that fails on every attempt is over: the next operation logs in afresh and sends its own
+// command alone, not the failed one before it (which could be a reboot).
+void TestDeviceSession::failedOperationLeavesNothingBehind()
+{
+    QFETCH(bool, refuseLogin);
+    CHOIDev* pDev = MakeDev();
+    QSignalSpy completed(pDev, &CHOIDev::OnCmdCompleted);
+    QVERIFY(pDev->SetOsd(true));
+    for (int nAttempt = 1; nAttempt <= CHOIDev::kMaxConnectCount; ++nAttempt) {
+        QVERIFY(m_pPeer->WaitForConnections(nAttempt));
+        if (refuseLogin) {
+            m_pPeer->Send("login: ");
+            QCOMPARE(m_pPeer->WaitAndTakeLine(), QByteArray("root\r\n"));
+            m_pPeer->Send("root\r\nincorrect password");
+        } else {
+            QVERIFY(LogIn());
+            QCOMPARE(m_pPeer->WaitAndTakeLine(), QByteArray("osd_on.sh 1 462929\r\n"));
+            m_pPeer->Drop();
+        }
+    }
+    QTRY_COMPARE(completed.count(), 1);
+    QCOMPARE(ResultAt(completed, 0), E_CR_FAILED);
+
+    QVERIFY(pDev->SetOsd(false));
+    QVERIFY(m_pPeer->WaitForConnections(CHOIDev::kMaxConnectCount + 1));
+    QVERIFY(LogIn());
+    QCOMPARE(m_pPeer->WaitAndTakeLine(), QByteArray("osd_off.sh 1 0\r\n"));
+    m_pPeer->Send("osd_off.sh 1 0\r\n/ # ");
+    QTRY_COMPARE(completed.count(), 2);
+    QCOMPARE(ResultAt(completed, 1), E_CR_SUCCEED);
+    QCOMPARE(m_pPeer->TakeReceived(), QByteArray());
 }
 
 void TestDeviceSession::recvLogLine_data()

@@ -173,14 +173,30 @@ int CSimProcess::Stop()
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
+// The socket's own signals end each wait, so that a request costs its round trip and no more: tests
+// that switch faults for every case make hundreds of them.
 QJsonObject CSimProcess::Control(const QJsonObject& request)
 {
     QLocalSocket socket;
+    const auto waitFor = [&socket](const std::function<bool()>& cond, int nTimeoutMs) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QLocalSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+        timer.start(nTimeoutMs);
+        while (!cond() && timer.isActive() && socket.state() != QLocalSocket::UnconnectedState)
+            loop.exec();
+        return cond();
+    };
     socket.connectToServer(ControlPath());
-    if (!WaitUntil([&socket] { return socket.state() == QLocalSocket::ConnectedState; }, kShortMs))
+    if (!waitFor([&socket] { return socket.state() == QLocalSocket::ConnectedState; }, kShortMs))
         return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), socket.errorString()}};
     socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    if (!WaitUntil([&socket] { return socket.canReadLine(); }, kMediumMs))
+    if (!waitFor([&socket] { return socket.canReadLine(); }, kMediumMs))
         return QJsonObject{{QStringLiteral("ok"), false},
                            {QStringLiteral("error"), QStringLiteral("no reply")}};
     return QJsonDocument::fromJson(socket.readLine()).object();

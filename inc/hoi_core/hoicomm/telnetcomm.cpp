@@ -12,6 +12,7 @@ CTelnetComm::CTelnetComm(const QString& strPrefix, const QString& strIfIndex, co
     : CBaseComm(strPrefix, strIfIndex, pParent, settings), m_pSocket(new QTcpSocket), m_strHost(strHost),
       m_nPort(nPort)
 {
+    m_pSocket->setReadBufferSize(kReadBufferBytes);
     connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
     connect(m_pSocket, &QTcpSocket::readyRead, this, &CTelnetComm::slotOnReadData);
     connect(m_pSocket, &QTcpSocket::disconnected, this, &CTelnetComm::slotOnDisconnected);

@@ -13,6 +13,9 @@ class CTelnetComm : public CBaseComm
 
 public:
     static constexpr int kWriteWaitMs = 30000;
+    // The most the socket takes in from the system at a time: a device that streams without pause
+    // waits in its own socket rather than in the console's memory.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
     CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost, quint16 nPort,
                 QObject* pParent = nullptr, const CAppSettings& settings = CAppSettings());

@@ -309,8 +309,20 @@ void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
     // A retry timer left running by an earlier failed attempt would otherwise report the operation a
     // second time when it fires.
     m_retryTimer.stop();
+    if (eResult != E_CR_SUCCEED)
+        GiveUp();
     m_bCmdUnknown = false;
     emit OnCmdCompleted(this, E_CO_COMMAND, eResult);
+}
+
+// The operation has failed for good. Its commands must not be sent by the next operation (one of them
+// may be a reboot), and a connection whose login was refused would hold that operation for ever: only a
+// shell that ran the whole queue, unknown commands and all, is kept.
+void CHOIDev::GiveUp()
+{
+    m_pComm->ClearSendQueue();
+    if (!m_bCmdUnknown)
+        CloseChannel();
 }
 
 void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)

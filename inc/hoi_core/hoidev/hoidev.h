@@ -240,6 +240,7 @@ private:
     void ConnectAttempt();
     // The channel is connected, or a connect attempt could be started.
     bool EnsureConnected();
+    void GiveUp();
     bool QueueRaw(const QByteArray& line);
     void Log(const QString& strFormat);
     void StoreReadValue(const QByteArray& name, const QByteArray& value);

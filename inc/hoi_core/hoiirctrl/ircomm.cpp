@@ -49,8 +49,11 @@ bool CIrComm::IsConnecting() const
     return eState == QAbstractSocket::HostLookupState || eState == QAbstractSocket::ConnectingState;
 }
 
+// Closing ends the batch: frames a failed batch left queued are not sent with the next one, where each
+// would press its key once more.
 bool CIrComm::Close()
 {
+    m_sendQueue.clear();
     m_pSocket->abort();
     CancelConnectTimeout();
     return true;

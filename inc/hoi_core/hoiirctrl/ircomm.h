@@ -27,6 +27,7 @@ public:
     bool IsConnecting() const;
     // The device's address may change between batches; the link is pointed at it before connecting.
     void SetHost(const QString& strHost) { m_strHost = strHost; }
+    // Aborts the connection and drops the frames still queued.
     bool Close();
     bool PushFrame(const QByteArray& frame);
 
