@@ -147,6 +147,7 @@ private slots:
     void nullCommand_data();
     void nullCommand();
     void sameCommandSentTwice();
+    void longLineKeepsOrder();
     void timeoutKeepsUnfinishedCommand();
     void silentDeviceTimesOut();
     void clearSendQueueInFlight();
@@ -779,6 +780,22 @@ void TestTelnetChannel::sameCommandSentTwice()
     QVERIFY(session.Expect("e 1 next\r\n"));
     QVERIFY(session.Feed("e 1 next\r\n/ # "));
     QCOMPARE(session.results.count(), 1);
+}
+
+// A line longer than the connection takes at once goes out whole, and the next command, sent while most
+// of it is still waiting in the channel, arrives behind it.
+void TestTelnetChannel::longLineKeepsOrder()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    const QByteArray longLine(32 * 1024 * 1024, 'x');
+    QVERIFY(session.Comm().PushSendData(longLine.constData(), true));
+    QVERIFY(session.Comm().PushSendData("e 1 next", true));
+    QVERIFY(session.Feed("/ # "));
+    const QByteArray expected = longLine + "\r\ne 1 next\r\n";
+    const QByteArray got = session.Peer().WaitAndTake(expected.size(), HoiTest::kLongMs);
+    QCOMPARE(got.size(), expected.size());
+    QVERIFY(got == expected);
 }
 
 // No prompt in time: the connection is aborted, one E_CR_TIMEOUT is reported, and the unfinished command

@@ -2,6 +2,7 @@
 
 #include "hoilogging.h"
 
+#include <QRandomGenerator>
 #include <QTime>
 
 #include <algorithm>
@@ -57,6 +58,14 @@ bool IsOneLine(const QByteArray& cmd)
     return !text.contains('\r') && !text.contains('\n');
 }
 
+// One generator for the challenges of all channels: seeding one per channel costs more than the rest of
+// making the channel.
+QRandomGenerator& ChallengeRandom()
+{
+    static QRandomGenerator s_random(quint32(QTime::currentTime().msecsSinceStartOfDay()));
+    return s_random;
+}
+
 bool IsAsciiAlnum(char ch)
 {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -66,8 +75,7 @@ bool IsAsciiAlnum(char ch)
 CBaseComm::CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent,
                      const CAppSettings& settings)
     : QObject(pParent), m_commands(strPrefix, strIfIndex), m_parser(m_commands),
-      m_strUser(settings.TelnetUser()), m_strPassword(settings.TelnetPassword()),
-      m_random(quint32(QTime::currentTime().msecsSinceStartOfDay()))
+      m_strUser(settings.TelnetUser()), m_strPassword(settings.TelnetPassword())
 {
     RegisterCommMetaTypes();
     m_checker.setInterval(m_nReplyTimeoutMs);
@@ -219,8 +227,13 @@ bool CBaseComm::VerifyDevId(bool /*bIsTx*/)
 {
     quint32 nChallenge = 0;
     while (nChallenge == 0)
-        nChallenge = m_random.generate() & 0xFFFF;
+        nChallenge = ChallengeRandom().generate() & 0xFFFF;
     return PushLine(m_commands.GetId(nChallenge));
+}
+
+void CBaseComm::SetChallengeSeed(quint32 nSeed)
+{
+    ChallengeRandom().seed(nSeed);
 }
 
 bool CBaseComm::ReadMonitorInfo()

@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
-#include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 
@@ -28,9 +27,9 @@ public:
     static constexpr int kReadRaw = CDevCommands::kReadRaw;
     static constexpr int kReadValue = CDevCommands::kReadValue;
 
-    // The login user and password are read from the settings here, once per channel.
+    // The login user and password are taken from the settings here.
     CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent = nullptr,
-              const CAppSettings& settings = CAppSettings());
+              const CAppSettings& settings = CAppSettings::Shared());
 
     // The virtual operations in their fixed order; the last two are the transports' side.
     virtual bool Connect() = 0;
@@ -67,9 +66,9 @@ public:
     // Received bytes kept for the next chunk: at most the unterminated tail of the output.
     int RecvBufferSize() const { return m_recvBuffer.size(); }
 
-    // Test seams: a shorter reply time-out, and a fixed seed for the identity challenges.
+    // Test seams: a shorter reply time-out, and a fixed seed for the identity challenges of every channel.
     void SetReplyTimeout(int nMs) { m_nReplyTimeoutMs = nMs; }
-    void SetChallengeSeed(quint32 nSeed) { m_random.seed(nSeed); }
+    static void SetChallengeSeed(quint32 nSeed);
 
 signals:
     void OnConnected();
@@ -170,5 +169,4 @@ private:
     // channel; the receive path then stops instead of working on a buffer that is gone.
     quint32 m_nResetCount = 0;
     int m_nReplyTimeoutMs = kReplyTimeoutMs;
-    QRandomGenerator m_random;
 };

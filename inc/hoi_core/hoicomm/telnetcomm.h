@@ -12,10 +12,8 @@ class CTelnetComm : public CBaseComm
     Q_OBJECT
 
 public:
-    static constexpr int kWriteWaitMs = 30000;
-
     CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost, quint16 nPort,
-                QObject* pParent = nullptr, const CAppSettings& settings = CAppSettings());
+                QObject* pParent = nullptr, const CAppSettings& settings = CAppSettings::Shared());
     ~CTelnetComm() override;
 
     void SetHost(const QString& strHost) { m_strHost = strHost; }
@@ -38,10 +36,10 @@ private slots:
     void slotOnError(QAbstractSocket::SocketError err);
 
 private:
+    // The bytes written straight to the connection, from the start of bytes.
+    qint64 WriteDirect(const QByteArray& bytes);
+
     QTcpSocket* m_pSocket;
     QString m_strHost;
     quint16 m_nPort;
-    // A write waits for the socket and may see the connection break meanwhile; the failed write then
-    // reports the queue, so the socket's own signals must not report it a second time.
-    bool m_bWriting = false;
 };

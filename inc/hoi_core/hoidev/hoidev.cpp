@@ -3,6 +3,7 @@
 #include "hoicomm/devcommands.h"
 #include "hoicomm/devparams.h"
 #include "hoicomm/telnetcomm.h"
+#include "hoidev/connectpacer.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiirctrl/ircomm.h"
 #include "hoiirctrl/irframe.h"
@@ -205,10 +206,27 @@ void CHOIDev::Log(const QString& strText)
 
 bool CHOIDev::ConnectToDev()
 {
-    if (m_pComm && m_pComm->IsConnecting())
+    if (m_bAttemptWaiting || (m_pComm && m_pComm->IsConnecting()))
         return true;
     m_nConnectCount = 0;
     m_retryTimer.stop();
+    // An attempt that leaves retries succeeds whenever it runs, so it may wait for its turn. The channel
+    // is there at once: the operation queues its commands on it meanwhile.
+    if (m_nMaxConnectCount > 1 && m_eCommType == E_CT_TELNET && !(m_pComm && m_pComm->IsConnected())) {
+        if (!m_pComm)
+            CreateChannel();
+        m_bAttemptWaiting = true;
+        CConnectPacer::Instance().Run(this, [this] {
+            m_bAttemptWaiting = false;
+            FirstAttempt();
+        });
+        return true;
+    }
+    return FirstAttempt();
+}
+
+bool CHOIDev::FirstAttempt()
+{
     if (OpenChannel())
         return true;
     if (m_nConnectCount < m_nMaxConnectCount) {

@@ -237,7 +237,8 @@ private:
     // One connect attempt; true when the channel is connected.
     bool OpenChannel();
     void CreateChannel();
-    void ConnectAttempt();
+    // The first connect attempt of an operation; false when the operation cannot go on.
+    bool FirstAttempt();
     // The channel is connected, or a connect attempt could be started.
     bool EnsureConnected();
     bool QueueRaw(const QByteArray& line);
@@ -276,6 +277,8 @@ private:
     QString m_strFvo;
     int m_nMaxConnectCount = kMaxConnectCount;
     int m_nConnectCount = 0;
+    // The first connect attempt of the operation waits for its turn (CConnectPacer).
+    bool m_bAttemptWaiting = false;
     // The shell did not have a command of the operation in flight: its failure is not retried.
     bool m_bCmdUnknown = false;
     QTimer m_retryTimer;

@@ -2,26 +2,40 @@
 
 #include "hoiglobal.h"
 
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<CAppSettings>& SharedSettings()
+{
+    static std::unique_ptr<CAppSettings> s_pSettings;
+    return s_pSettings;
+}
+} // namespace
+
 CAppSettings::CAppSettings() : CAppSettings(GetAppIniFilePath()) {}
 
-CAppSettings::CAppSettings(const QString& strFile) : m_settings(strFile, QSettings::IniFormat)
+CAppSettings::CAppSettings(const QString& strFile)
 {
+    QSettings settings(strFile, QSettings::IniFormat);
     // The file is edited as UTF-8 text; the framework would read it as Latin-1.
-    m_settings.setIniCodec("UTF-8");
-}
-
-bool CAppSettings::AppendVersion() const
-{
+    settings.setIniCodec("UTF-8");
     // The framework's variant-to-boolean rule: only an empty text, "0" and "false" are false.
-    return m_settings.value("appendver", true).toBool();
+    m_bAppendVersion = settings.value("appendver", true).toBool();
+    m_strTelnetUser = settings.value("telnet_user", "root").toString();
+    m_strTelnetPassword = settings.value("telnet_password", QString()).toString();
 }
 
-QString CAppSettings::TelnetUser() const
+const CAppSettings& CAppSettings::Shared()
 {
-    return m_settings.value("telnet_user", "root").toString();
+    std::unique_ptr<CAppSettings>& pSettings = SharedSettings();
+    if (!pSettings)
+        pSettings = std::make_unique<CAppSettings>();
+    return *pSettings;
 }
 
-QString CAppSettings::TelnetPassword() const
+void CAppSettings::ReloadShared()
 {
-    return m_settings.value("telnet_password", QString()).toString();
+    SharedSettings() = std::make_unique<CAppSettings>();
 }
