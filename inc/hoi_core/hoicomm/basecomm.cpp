@@ -51,11 +51,12 @@ QByteArray CommandText(const QByteArray& cmd)
 }
 
 // One command, one line: a line break inside the command would make the shell prompt twice, and the second
-// prompt would complete the next command.
+// prompt would complete the next command. Only a line end of its own may follow it.
 bool IsOneLine(const QByteArray& cmd)
 {
-    const QByteArray text = CommandText(cmd);
-    return !text.contains('\r') && !text.contains('\n');
+    const int nTextEnd = cmd.endsWith(kCrLf) ? cmd.size() - kCrLf.size() : cmd.size();
+    const char* pText = cmd.constData();
+    return std::none_of(pText, pText + nTextEnd, [](char ch) { return ch == '\r' || ch == '\n'; });
 }
 
 // One generator for the challenges of all channels: seeding one per channel costs more than the rest of
@@ -138,9 +139,12 @@ void CBaseComm::StartLoginDeadline()
     StartTimeOutChecker(m_nReplyTimeoutMs);
 }
 
-bool CBaseComm::PushLine(const QByteArray& line)
+bool CBaseComm::PushLine(QByteArray line)
 {
-    return !line.isEmpty() && PushSendData(line.constData(), true);
+    if (line.isEmpty())
+        return false;
+    line += kCrLf;
+    return QueueLine(std::move(line));
 }
 
 bool CBaseComm::ReadParam(const QString& strName, int nMode)
@@ -204,11 +208,16 @@ bool CBaseComm::PushSendData(const char* pData, bool bAppendCrlf)
     QByteArray cmd(pData);
     if (bAppendCrlf)
         cmd += kCrLf;
+    return QueueLine(std::move(cmd));
+}
+
+bool CBaseComm::QueueLine(QByteArray cmd)
+{
     if (!IsOneLine(cmd)) {
         qCWarning(lcHoiComm) << "Command refused, it holds a line break:" << cmd;
         return false;
     }
-    m_sendQueue.append(cmd);
+    m_sendQueue.append(std::move(cmd));
     if (IsConnected() && m_nPromptCount > 0 && !m_checker.isActive())
         CheckSendNext();
     qCDebug(lcHoiComm) << "CBaseComm::PushSendData"
@@ -491,7 +500,7 @@ void CBaseComm::CheckSendNext()
     m_bQueueReported = false;
     m_bCmdUnknown = false;
     m_curCmd = m_sendQueue.first();
-    SendData(m_curCmd.constData(), false);
+    SendShown(m_curCmd, false, m_curCmd);
 }
 
 void CBaseComm::StartTimeOutChecker(int nMs)

@@ -108,7 +108,9 @@ private:
     bool SendSecret(const QString& strSecret);
     void HoldLoginDeadline();
     // Queues a line of the command set; an empty line is one the command set refused.
-    bool PushLine(const QByteArray& line);
+    bool PushLine(QByteArray line);
+    // Queues a command line as it goes out, with its line end.
+    bool QueueLine(QByteArray cmd);
 
     bool AnswerNegotiation();
     int StripToText();

@@ -172,6 +172,8 @@ public:
     void SetParamValue(const QString& strName, const QVariant& value) { m_mapParams[strName] = value; }
 
     CBaseComm* GetComm() const { return m_pComm; }
+    // The manager relays the device's log lines into its own log (one connection of OnProgressLog).
+    void SetLogRelayed(bool bRelayed) { m_bLogRelayed = bRelayed; }
 
     // Begins an operation; false only when no connect attempt is possible.
     bool ConnectToDev();
@@ -242,7 +244,9 @@ private:
     // The channel is connected, or a connect attempt could be started.
     bool EnsureConnected();
     bool QueueRaw(const QByteArray& line);
-    void Log(const QString& strFormat);
+    bool IsLogWanted() const;
+    // Makes the line and emits it, only when someone takes it.
+    template <typename Fn> void Log(Fn fnText);
     void StoreReadValue(const QByteArray& name, const QByteArray& value);
     void ClearFailedRead(const QByteArray& name);
     static void StorePlainName(QString& strField, const QString& strText);
@@ -287,6 +291,7 @@ private:
     bool m_bOnline = false;
     bool m_bVerified = false;
     bool m_bHdcpApplied = false;
+    bool m_bLogRelayed = false;
     QMap<QString, QVariant> m_mapParams;
     mutable QString m_strDisplayHostName;
     mutable QString m_strDisplayHostNameOf;
