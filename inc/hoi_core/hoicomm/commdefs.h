@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // Outcome of a device channel's work. Any value other than E_CR_SUCCEED is a failure.
-enum E_CommResult
-{
+enum E_CommResult {
     E_CR_SUCCEED = 0,
     E_CR_FAILED = 1,
     E_CR_CONNECT_TIMEOUT = 3,
@@ -12,8 +11,7 @@ enum E_CommResult
 };
 
 // Which channel of a device a completion report belongs to.
-enum E_ControlObject
-{
+enum E_ControlObject {
     E_CO_COMMAND = 0,
     E_CO_IR = 1,
 };
