@@ -150,6 +150,7 @@ private slots:
     void longLineKeepsOrder();
     void timeoutKeepsUnfinishedCommand();
     void silentDeviceTimesOut();
+    void replyTimeoutFromEachWrite();
     void clearSendQueueInFlight();
     void lostConnection_data();
     void lostConnection();
@@ -833,6 +834,28 @@ void TestTelnetChannel::silentDeviceTimesOut()
     QCOMPARE(ResultAt(session.results, 0), E_CR_TIMEOUT);
     QVERIFY(!session.Comm().IsConnected());
     QVERIFY(session.Expect(QByteArray()));
+}
+
+// Each command has the whole reply time-out from its own write, however long the one before it took.
+void TestTelnetChannel::replyTimeoutFromEachWrite()
+{
+    constexpr int kTimeoutMs = 1000;
+    constexpr int kReplyAfterMs = 600;
+    CCommSession session;
+    session.Comm().SetReplyTimeout(kTimeoutMs);
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().PushSendData("e 1 first", true));
+    QVERIFY(session.Comm().PushSendData("e 1 second", true));
+    QVERIFY(session.Expect("e 1 first\r\n"));
+    QVERIFY(!session.results.wait(kReplyAfterMs));
+    QVERIFY(session.Feed("e 1 first\r\n/ # "));
+    QVERIFY(session.Expect("e 1 second\r\n"));
+    // Past the first command's time-out, within the second's.
+    QVERIFY(!session.results.wait(kReplyAfterMs));
+    QVERIFY(session.Feed("e 1 second\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
 }
 
 void TestTelnetChannel::clearSendQueueInFlight()

@@ -91,6 +91,7 @@ bool CBaseComm::Reset()
     m_curCmd.clear();
     m_lastLine.clear();
     ClearRecvBuffer();
+    StopChecker();
     m_checker.stop();
     m_nLoginSteps = 0;
     m_loginDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
@@ -218,7 +219,7 @@ bool CBaseComm::QueueLine(QByteArray cmd)
         return false;
     }
     m_sendQueue.append(std::move(cmd));
-    if (IsConnected() && m_nPromptCount > 0 && !m_checker.isActive())
+    if (IsConnected() && m_nPromptCount > 0 && !m_bChecking)
         CheckSendNext();
     qCDebug(lcHoiComm) << "CBaseComm::PushSendData"
                        << "m_sendQueue=" << m_sendQueue.size();
@@ -395,12 +396,12 @@ void CBaseComm::HandleTail(const QByteArray& tail)
 {
     const bool bPrompt = CReplyParser::EndsInPrompt(tail);
     if (bPrompt) {
-        m_checker.stop();
+        StopChecker();
         // The shell is there: the login, and its deadline, are over.
         m_loginDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     } else if (IsRebootInFlight()) {
         // A rebooting device prints no prompt again.
-        m_checker.stop();
+        StopChecker();
         CompleteCommand();
         return;
     }
@@ -461,7 +462,7 @@ void CBaseComm::RefuseLogin()
     if (m_nLoginSteps & E_LS_REFUSED)
         return;
     m_nLoginSteps |= E_LS_REFUSED;
-    m_checker.stop();
+    StopChecker();
     qCDebug(lcHoiComm) << "Login refused";
     emit OnLoginRefused();
     emit OnSendQueueReturn(E_CR_FAILED);
@@ -503,11 +504,22 @@ void CBaseComm::CheckSendNext()
     SendShown(m_curCmd, false, m_curCmd);
 }
 
+// Every command starts the reply time-out and every prompt ends it. Stopping and starting a timer costs
+// a search through all the program's timers, one per device, so the timer itself runs on: it is started
+// again only when it would fire after the new deadline, and when it fires before the deadline (or with
+// no command in flight) it only waits on.
 void CBaseComm::StartTimeOutChecker(int nMs)
 {
-    m_checker.stop();
     qCDebug(lcHoiComm) << "StartChecker: " << QTime::currentTime() << nMs;
-    m_checker.start(nMs);
+    m_bChecking = true;
+    m_checkDeadline.setRemainingTime(nMs);
+    if (!m_checker.isActive() || m_checker.remainingTime() > nMs)
+        m_checker.start(nMs);
+}
+
+void CBaseComm::StopChecker()
+{
+    m_bChecking = false;
 }
 
 void CBaseComm::ReportQueueLost()
@@ -518,8 +530,15 @@ void CBaseComm::ReportQueueLost()
 
 void CBaseComm::slotOnCheckerTimeOut()
 {
+    if (!m_bChecking) {
+        StopChecker();
+        return;
+    }
+    if (!m_checkDeadline.hasExpired()) {
+        m_checker.start(int(std::max<qint64>(1, m_checkDeadline.remainingTime())));
+        return;
+    }
     qCDebug(lcHoiComm) << QTime::currentTime() << "slotOnCheckerTimeOut";
-    m_checker.stop();
     Reset();
     emit OnSendQueueReturn(IsConnecting() ? E_CR_CONNECT_TIMEOUT : E_CR_TIMEOUT);
 }
@@ -527,7 +546,6 @@ void CBaseComm::slotOnCheckerTimeOut()
 void CBaseComm::slotOnSendFailed()
 {
     qCDebug(lcHoiComm) << "Send failed";
-    m_checker.stop();
     Reset();
     emit OnSendQueueReturn(E_CR_FAILED);
 }
@@ -559,7 +577,7 @@ void CBaseComm::CheckCommandUnknown(const QByteArray& line)
 void CBaseComm::TakeReply(const T_DevReply& reply)
 {
     if (reply.bPrompt) {
-        m_checker.stop();
+        StopChecker();
         m_nPromptCount = std::min(m_nPromptCount, INT_MAX - 1) + 1;
     }
     switch (reply.eKind) {

@@ -94,6 +94,7 @@ protected slots:
 protected:
     void CheckSendNext();
     void StartTimeOutChecker(int nMs);
+    void StopChecker();
     int ReplyTimeoutMs() const { return m_nReplyTimeoutMs; }
     // The connection is up: the whole login, up to the first shell prompt, must finish within one reply
     // time-out from now, however many steps it takes.
@@ -142,6 +143,9 @@ private:
     int m_nPromptCount = 0;
     QList<QByteArray> m_sendQueue;
     QTimer m_checker;
+    // The reply time-out runs (a command or login step is in flight) and ends at the deadline.
+    bool m_bChecking = false;
+    QDeadlineTimer m_checkDeadline;
 
     // Login steps answered on this connection (E_LoginStep bits). Each is answered once: a device that asks
     // again did not take the answer, and asking it for ever must not hold the queue.
