@@ -13,21 +13,32 @@
 
 CTelnetComm::CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost,
                          quint16 nPort, QObject* pParent, const CAppSettings& settings)
-    : CBaseComm(strPrefix, strIfIndex, pParent, settings), m_pSocket(new QTcpSocket), m_strHost(strHost),
-      m_nPort(nPort)
+    : CBaseComm(strPrefix, strIfIndex, pParent, settings), m_strHost(strHost), m_nPort(nPort)
 {
-    connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
-    connect(m_pSocket, &QTcpSocket::readyRead, this, &CTelnetComm::slotOnReadData);
-    connect(m_pSocket, &QTcpSocket::disconnected, this, &CTelnetComm::slotOnDisconnected);
-    connect(m_pSocket, &QTcpSocket::errorOccurred, this, &CTelnetComm::slotOnError);
+}
+
+// Made by the first connect: an operation on hundreds of devices makes their channels all at once, to
+// queue their commands, but connects them a few at a time.
+QTcpSocket* CTelnetComm::Socket()
+{
+    if (!m_pSocket) {
+        m_pSocket = new QTcpSocket;
+        connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
+        connect(m_pSocket, &QTcpSocket::readyRead, this, &CTelnetComm::slotOnReadData);
+        connect(m_pSocket, &QTcpSocket::disconnected, this, &CTelnetComm::slotOnDisconnected);
+        connect(m_pSocket, &QTcpSocket::errorOccurred, this, &CTelnetComm::slotOnError);
+    }
+    return m_pSocket;
 }
 
 // The socket may be the sender of the signal that led to this destruction, hence the deferred deletion.
 CTelnetComm::~CTelnetComm()
 {
-    m_pSocket->disconnect(this);
+    if (m_pSocket)
+        m_pSocket->disconnect(this);
     CTelnetComm::Reset();
-    m_pSocket->deleteLater();
+    if (m_pSocket)
+        m_pSocket->deleteLater();
 }
 
 bool CTelnetComm::Connect()
@@ -37,7 +48,7 @@ bool CTelnetComm::Connect()
         return false;
     // Only the session state: the socket is idle already.
     CBaseComm::Reset();
-    m_pSocket->connectToHost(address, m_nPort, QIODevice::ReadWrite);
+    Socket()->connectToHost(address, m_nPort, QIODevice::ReadWrite);
     return IsConnecting();
 }
 
@@ -49,6 +60,8 @@ bool CTelnetComm::Reset()
 
 bool CTelnetComm::IsConnecting() const
 {
+    if (!m_pSocket)
+        return false;
     const QAbstractSocket::SocketState eState = m_pSocket->state();
     return eState == QAbstractSocket::HostLookupState || eState == QAbstractSocket::ConnectingState;
 }
@@ -57,13 +70,15 @@ bool CTelnetComm::IsConnecting() const
 void CTelnetComm::AbortConnect()
 {
     qCDebug(lcHoiComm) << "CTelnetComm::AbortConnect";
+    if (!m_pSocket)
+        return;
     const QSignalBlocker blocker(m_pSocket);
     m_pSocket->abort();
 }
 
 bool CTelnetComm::IsConnected() const
 {
-    return m_pSocket->state() == QAbstractSocket::ConnectedState;
+    return m_pSocket && m_pSocket->state() == QAbstractSocket::ConnectedState;
 }
 
 void CTelnetComm::SetAddress(const QString& strHost, quint16 nPort)
@@ -74,7 +89,7 @@ void CTelnetComm::SetAddress(const QString& strHost, quint16 nPort)
 
 bool CTelnetComm::WriteData(const QByteArray& data, bool bAppendCrlf)
 {
-    if (!m_pSocket->isValid())
+    if (!m_pSocket || !m_pSocket->isValid())
         return false;
     const QByteArray bytes = bAppendCrlf ? data + "\r\n" : data;
     const qint64 nDirect = WriteDirect(bytes);

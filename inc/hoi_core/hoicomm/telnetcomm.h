@@ -36,10 +36,11 @@ private slots:
     void slotOnError(QAbstractSocket::SocketError err);
 
 private:
+    QTcpSocket* Socket();
     // The bytes written straight to the connection, from the start of bytes.
     qint64 WriteDirect(const QByteArray& bytes);
 
-    QTcpSocket* m_pSocket;
+    QTcpSocket* m_pSocket = nullptr;
     QString m_strHost;
     quint16 m_nPort;
 };

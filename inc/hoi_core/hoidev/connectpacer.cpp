@@ -36,7 +36,9 @@ void CConnectPacer::Run(QObject* pOwner, std::function<void()> fnAttempt)
         fnAttempt();
         return;
     }
-    m_turn.start();
+    // Starting a running timer again would move it among all the program's timers for nothing.
+    if (!m_turn.isActive())
+        m_turn.start();
     if (m_queue.empty() && m_nThisTurn < kAttemptsPerTurn) {
         ++m_nThisTurn;
         fnAttempt();
