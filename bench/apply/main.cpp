@@ -3,9 +3,13 @@
 // status, CPU time, the command lines the devices received (from the simulator's journal) and the worst
 // lateness of a 5 ms timer (how long the event loop was blocked). Then the export and the import of a
 // configuration of 1000 devices and 64 scenes of 16 x 16, which need no network.
-//   hoi-bench-apply --write-installation FILE   writes the installation the apply needs (no network)
-//   hoi-bench-apply                              inside scripts/sandbox with that installation
-// Prints one line of figures; bench/apply/run makes the table.
+//   hoi-bench-apply --write-installation FILE [DELAY_MS]
+//                                  writes the installation the apply needs (no network); with DELAY_MS,
+//                                  every device holds back each command's reply that long
+//   hoi-bench-apply [--apply-only] inside scripts/sandbox with that installation; --apply-only leaves out
+//                                  the export and import
+// Prints one line of figures; bench/apply/run makes the table. The longest queue is the most command lines
+// one device received: with a reply delay, the apply cannot end before that many delays have passed.
 #include "benchmeter.h"
 #include "eventdispatcherchoice.h"
 #include "hoidev/hoidevmgr.h"
@@ -15,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +27,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -62,12 +68,16 @@ QVector<T_Dev> Devices(int nRx, int nTx)
     return vecDevs;
 }
 
-QByteArray InstallationJson()
+// The delay applies to the shell's commands only (any "match" leaves the login out), so that the
+// apply's floor is the longest queue's delays.
+QByteArray InstallationJson(int nReplyDelayMs)
 {
     QJsonArray devices;
     for (const T_Dev& dev : Devices(kRxCount, kTxCount)) {
         QJsonObject obj{
             {"host_name", dev.strHost}, {"type", dev.bTx ? "tx" : "rx"}, {"address", dev.strAddress}};
+        if (nReplyDelayMs > 0)
+            obj.insert("faults", QJsonObject{{"reply_delay_ms", nReplyDelayMs}, {"match", "."}});
         if (dev.bQuad) {
             obj.insert("prefix", "ast_");
             obj.insert("interfaces", 4);
@@ -170,17 +180,30 @@ private:
     QList<CHOIDev*> m_listTx;
 };
 
-int CountJournalCommands()
+struct T_JournalFigures
 {
+    int nCommands = -1;
+    // The most command lines one device received.
+    int nLongestQueue = -1;
+};
+
+T_JournalFigures ReadJournal()
+{
+    T_JournalFigures figures;
     QFile file(qEnvironmentVariable("HOI_DEVSIM_JOURNAL"));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    int nCount = 0;
+        return figures;
+    QHash<QString, int> hashPerHost;
+    figures.nCommands = 0;
     while (!file.atEnd()) {
-        if (QJsonDocument::fromJson(file.readLine()).object().value("kind").toString() == "command")
-            ++nCount;
+        const QJsonObject entry = QJsonDocument::fromJson(file.readLine()).object();
+        if (entry.value("kind").toString() != "command")
+            continue;
+        ++figures.nCommands;
+        figures.nLongestQueue =
+            std::max(figures.nLongestQueue, ++hashPerHost[entry.value("host").toString()]);
     }
-    return nCount;
+    return figures;
 }
 
 struct T_ApplyFigures
@@ -240,8 +263,9 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args.at(1) == "--write-installation")
-        return WriteFile(args.at(2), InstallationJson()) ? 0 : 1;
+    if ((args.size() == 3 || args.size() == 4) && args.at(1) == "--write-installation")
+        return WriteFile(args.at(2), InstallationJson(args.value(3).toInt())) ? 0 : 1;
+    const bool bApplyOnly = args.contains("--apply-only");
 
     QTemporaryDir dir;
     const QString strProject = dir.filePath("apply.hoi");
@@ -259,7 +283,22 @@ int main(int argc, char* argv[])
         return 1;
     }
     const T_ApplyFigures apply = MeasureApply(pScene);
-    const int nCommands = CountJournalCommands();
+    const T_JournalFigures journal = ReadJournal();
+    QString strFigures = QString("applied=%1 rx=%2 tx=%3 wall_s=%4 cpu_s=%5 commands=%6 longest_queue=%7 "
+                                 "worst_stall_ms=%8 apply_call_ms=%9")
+                             .arg(apply.bApplied ? "yes" : "no")
+                             .arg(kRxCount)
+                             .arg(kTxCount)
+                             .arg(apply.fWallS, 0, 'f', 3)
+                             .arg(apply.fCpuS, 0, 'f', 3)
+                             .arg(journal.nCommands)
+                             .arg(journal.nLongestQueue)
+                             .arg(apply.nWorstStallMs)
+                             .arg(apply.fApplyCallMs, 0, 'f', 1);
+    if (bApplyOnly) {
+        out << strFigures << Qt::endl;
+        return apply.bApplied ? 0 : 1;
+    }
 
     // The large configuration: every scene takes the RX devices from another offset.
     const int nBigRx = kBigDevCount - kBigDevCount / 3;
@@ -276,16 +315,8 @@ int main(int argc, char* argv[])
     const double fImportS = Seconds([&] { return importMgr.ImportDevInfoFile(strExport); }, bOk);
     bOk = bOk && importMgr.DevCount() == kBigDevCount && importMgr.SceneCount() == kBigSceneCount;
 
-    out << QString("applied=%1 rx=%2 tx=%3 wall_s=%4 cpu_s=%5 commands=%6 worst_stall_ms=%7 "
-                   "apply_call_ms=%8 big_ok=%9 export_s=%10 import_s=%11 export_kb=%12")
-               .arg(apply.bApplied ? "yes" : "no")
-               .arg(kRxCount)
-               .arg(kTxCount)
-               .arg(apply.fWallS, 0, 'f', 3)
-               .arg(apply.fCpuS, 0, 'f', 3)
-               .arg(nCommands)
-               .arg(apply.nWorstStallMs)
-               .arg(apply.fApplyCallMs, 0, 'f', 1)
+    out << strFigures
+        << QString(" big_ok=%1 export_s=%2 import_s=%3 export_kb=%4")
                .arg(bOk ? "yes" : "no")
                .arg(fExportS, 0, 'f', 3)
                .arg(fImportS, 0, 'f', 3)

@@ -148,8 +148,10 @@ private slots:
     void nullCommand_data();
     void nullCommand();
     void sameCommandSentTwice();
+    void longLineKeepsOrder();
     void timeoutKeepsUnfinishedCommand();
     void silentDeviceTimesOut();
+    void replyTimeoutFromEachWrite();
     void clearSendQueueInFlight();
     void lostConnection_data();
     void lostConnection();
@@ -782,6 +784,22 @@ void TestTelnetChannel::sameCommandSentTwice()
     QCOMPARE(session.results.count(), 1);
 }
 
+// A line longer than the connection takes at once goes out whole, and the next command, sent while most
+// of it is still waiting in the channel, arrives behind it.
+void TestTelnetChannel::longLineKeepsOrder()
+{
+    CCommSession session;
+    QVERIFY(session.ConnectAndLogIn());
+    const QByteArray longLine(32 * 1024 * 1024, 'x');
+    QVERIFY(session.Comm().PushSendData(longLine.constData(), true));
+    QVERIFY(session.Comm().PushSendData("e 1 next", true));
+    QVERIFY(session.Feed("/ # "));
+    const QByteArray expected = longLine + "\r\ne 1 next\r\n";
+    const QByteArray got = session.Peer().WaitAndTake(expected.size(), HoiTest::kLongMs);
+    QCOMPARE(got.size(), expected.size());
+    QVERIFY(got == expected);
+}
+
 // No prompt in time: the connection is aborted, one E_CR_TIMEOUT is reported, and the unfinished command
 // is sent again after the next login.
 void TestTelnetChannel::timeoutKeepsUnfinishedCommand()
@@ -817,6 +835,28 @@ void TestTelnetChannel::silentDeviceTimesOut()
     QCOMPARE(ResultAt(session.results, 0), E_CR_TIMEOUT);
     QVERIFY(!session.Comm().IsConnected());
     QVERIFY(session.Expect(QByteArray()));
+}
+
+// Each command has the whole reply time-out from its own write, however long the one before it took.
+void TestTelnetChannel::replyTimeoutFromEachWrite()
+{
+    constexpr int kTimeoutMs = 1000;
+    constexpr int kReplyAfterMs = 600;
+    CCommSession session;
+    session.Comm().SetReplyTimeout(kTimeoutMs);
+    QVERIFY(session.ConnectAndLogIn());
+    session.results.clear();
+    QVERIFY(session.Comm().PushSendData("e 1 first", true));
+    QVERIFY(session.Comm().PushSendData("e 1 second", true));
+    QVERIFY(session.Expect("e 1 first\r\n"));
+    QVERIFY(!session.results.wait(kReplyAfterMs));
+    QVERIFY(session.Feed("e 1 first\r\n/ # "));
+    QVERIFY(session.Expect("e 1 second\r\n"));
+    // Past the first command's time-out, within the second's.
+    QVERIFY(!session.results.wait(kReplyAfterMs));
+    QVERIFY(session.Feed("e 1 second\r\n/ # "));
+    QCOMPARE(session.results.count(), 1);
+    QCOMPARE(ResultAt(session.results, 0), E_CR_SUCCEED);
 }
 
 void TestTelnetChannel::clearSendQueueInFlight()

@@ -3,12 +3,15 @@
 // the fake one: the test plays the device.
 #include "fakecomm.h"
 #include "hoicomm/devidtransform.h"
+#include "hoidev/connectpacer.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/volparam.h"
 #include "testmain.h"
 #include "testsupport.h"
 
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 // The shell's output for each command of a read-back.
@@ -50,6 +53,9 @@ private slots:
     void refusedArguments();
     void logLinesShowNamesEscaped_data();
     void logLinesShowNamesEscaped();
+    void logLinesReachEveryListener_data();
+    void logLinesReachEveryListener();
+    void connectsOfBurstPaced();
     void readBack_data();
     void readBack();
 
@@ -374,6 +380,61 @@ void TestDevice::logLinesShowNamesEscaped()
     QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - ").match(strLine).hasMatch(),
              qPrintable(strLine));
     QCOMPARE(strLine.mid(22), "[1]Device('" + shown + "') connecting...");
+}
+
+void TestDevice::logLinesReachEveryListener_data()
+{
+    QTest::addColumn<bool>("onManager");
+    QTest::newRow("listener of the device, none of the manager") << false;
+    QTest::newRow("listener of the manager, connected late") << true;
+}
+
+// Lines are made only for someone who takes them, which is asked each time: a device the manager relays
+// still logs to its own listeners, and a listener of the manager that comes later gets the lines.
+void TestDevice::logLinesReachEveryListener()
+{
+    QFETCH(bool, onManager);
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-1234");
+    m_mgr.ConnectDevSignals(pDev);
+    HoiTest::CFakeComm* pComm = Channel(pDev);
+    std::unique_ptr<QSignalSpy> pSpy = onManager
+                                           ? std::make_unique<QSignalSpy>(&m_mgr, &CHOIDevMgr::OnProgressLog)
+                                           : std::make_unique<QSignalSpy>(pDev, &CHOIDev::OnProgressLog);
+    pComm->Accept();
+    QCOMPARE(pSpy->count(), 1);
+    const QString strLine = pSpy->at(0).at(0).toString();
+    QCOMPARE(onManager ? strLine.mid(22) : strLine, QString("Device('Zed RX-1234') connected."));
+}
+
+// Within a burst the first batch of attempts runs at once and the rest a batch per turn of the loop, each
+// device once; every channel is there at once, so that commands can be queued on it.
+void TestDevice::connectsOfBurstPaced()
+{
+    const int nBatch = CConnectPacer::kAttemptsPerTurn;
+    QList<CHOIDev*> listDevs;
+    {
+        const CConnectPacer::CBurst burst;
+        for (int i = 0; i < 2 * nBatch + 3; ++i) {
+            CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, QString("ZRX-%1").arg(i));
+            pDev->SetIpAddr("10.77.1.5");
+            QVERIFY(pDev->ConnectToDev());
+            QVERIFY(pDev->ConnectToDev());
+            QVERIFY(pDev->GetComm());
+            listDevs << pDev;
+        }
+    }
+    const auto connects = [&listDevs] {
+        int nConnects = 0;
+        for (CHOIDev* pDev : qAsConst(listDevs))
+            nConnects += static_cast<HoiTest::CFakeComm*>(pDev->GetComm())->ConnectCount();
+        return nConnects;
+    };
+    QCOMPARE(connects(), nBatch);
+    // A device that goes while its attempt waits is passed over.
+    delete listDevs.takeLast();
+    QTRY_COMPARE(connects(), listDevs.size());
+    for (CHOIDev* pDev : qAsConst(listDevs))
+        QCOMPARE(static_cast<HoiTest::CFakeComm*>(pDev->GetComm())->ConnectCount(), 1);
 }
 
 void TestDevice::readBack_data()

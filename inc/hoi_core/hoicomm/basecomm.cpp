@@ -2,6 +2,7 @@
 
 #include "hoilogging.h"
 
+#include <QRandomGenerator>
 #include <QTime>
 
 #include <algorithm>
@@ -50,11 +51,20 @@ QByteArray CommandText(const QByteArray& cmd)
 }
 
 // One command, one line: a line break inside the command would make the shell prompt twice, and the second
-// prompt would complete the next command.
+// prompt would complete the next command. Only a line end of its own may follow it.
 bool IsOneLine(const QByteArray& cmd)
 {
-    const QByteArray text = CommandText(cmd);
-    return !text.contains('\r') && !text.contains('\n');
+    const int nTextEnd = cmd.endsWith(kCrLf) ? cmd.size() - kCrLf.size() : cmd.size();
+    const char* pText = cmd.constData();
+    return std::none_of(pText, pText + nTextEnd, [](char ch) { return ch == '\r' || ch == '\n'; });
+}
+
+// One generator for the challenges of all channels: seeding one per channel costs more than the rest of
+// making the channel.
+QRandomGenerator& ChallengeRandom()
+{
+    static QRandomGenerator s_random(quint32(QTime::currentTime().msecsSinceStartOfDay()));
+    return s_random;
 }
 
 bool IsAsciiAlnum(char ch)
@@ -66,8 +76,7 @@ bool IsAsciiAlnum(char ch)
 CBaseComm::CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent,
                      const CAppSettings& settings)
     : QObject(pParent), m_commands(strPrefix, strIfIndex), m_parser(m_commands),
-      m_strUser(settings.TelnetUser()), m_strPassword(settings.TelnetPassword()),
-      m_random(quint32(QTime::currentTime().msecsSinceStartOfDay()))
+      m_strUser(settings.TelnetUser()), m_strPassword(settings.TelnetPassword())
 {
     RegisterCommMetaTypes();
     m_checker.setInterval(m_nReplyTimeoutMs);
@@ -82,6 +91,7 @@ bool CBaseComm::Reset()
     m_curCmd.clear();
     m_lastLine.clear();
     ClearRecvBuffer();
+    StopChecker();
     m_checker.stop();
     m_nLoginSteps = 0;
     m_loginDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
@@ -130,9 +140,12 @@ void CBaseComm::StartLoginDeadline()
     StartTimeOutChecker(m_nReplyTimeoutMs);
 }
 
-bool CBaseComm::PushLine(const QByteArray& line)
+bool CBaseComm::PushLine(QByteArray line)
 {
-    return !line.isEmpty() && PushSendData(line.constData(), true);
+    if (line.isEmpty())
+        return false;
+    line += kCrLf;
+    return QueueLine(std::move(line));
 }
 
 bool CBaseComm::ReadParam(const QString& strName, int nMode)
@@ -196,12 +209,17 @@ bool CBaseComm::PushSendData(const char* pData, bool bAppendCrlf)
     QByteArray cmd(pData);
     if (bAppendCrlf)
         cmd += kCrLf;
+    return QueueLine(std::move(cmd));
+}
+
+bool CBaseComm::QueueLine(QByteArray cmd)
+{
     if (!IsOneLine(cmd)) {
         qCWarning(lcHoiComm) << "Command refused, it holds a line break:" << cmd;
         return false;
     }
-    m_sendQueue.append(cmd);
-    if (IsConnected() && m_nPromptCount > 0 && !m_checker.isActive())
+    m_sendQueue.append(std::move(cmd));
+    if (IsConnected() && m_nPromptCount > 0 && !m_bChecking)
         CheckSendNext();
     qCDebug(lcHoiComm) << "CBaseComm::PushSendData"
                        << "m_sendQueue=" << m_sendQueue.size();
@@ -219,8 +237,13 @@ bool CBaseComm::VerifyDevId(bool /*bIsTx*/)
 {
     quint32 nChallenge = 0;
     while (nChallenge == 0)
-        nChallenge = m_random.generate() & 0xFFFF;
+        nChallenge = ChallengeRandom().generate() & 0xFFFF;
     return PushLine(m_commands.GetId(nChallenge));
+}
+
+void CBaseComm::SetChallengeSeed(quint32 nSeed)
+{
+    ChallengeRandom().seed(nSeed);
 }
 
 bool CBaseComm::ReadMonitorInfo()
@@ -373,12 +396,12 @@ void CBaseComm::HandleTail(const QByteArray& tail)
 {
     const bool bPrompt = CReplyParser::EndsInPrompt(tail);
     if (bPrompt) {
-        m_checker.stop();
+        StopChecker();
         // The shell is there: the login, and its deadline, are over.
         m_loginDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     } else if (IsRebootInFlight()) {
         // A rebooting device prints no prompt again.
-        m_checker.stop();
+        StopChecker();
         CompleteCommand();
         return;
     }
@@ -439,7 +462,7 @@ void CBaseComm::RefuseLogin()
     if (m_nLoginSteps & E_LS_REFUSED)
         return;
     m_nLoginSteps |= E_LS_REFUSED;
-    m_checker.stop();
+    StopChecker();
     qCDebug(lcHoiComm) << "Login refused";
     emit OnLoginRefused();
     emit OnSendQueueReturn(E_CR_FAILED);
@@ -478,14 +501,25 @@ void CBaseComm::CheckSendNext()
     m_bQueueReported = false;
     m_bCmdUnknown = false;
     m_curCmd = m_sendQueue.first();
-    SendData(m_curCmd.constData(), false);
+    SendShown(m_curCmd, false, m_curCmd);
 }
 
+// Every command starts the reply time-out and every prompt ends it. Stopping and starting a timer costs
+// a search through all the program's timers, one per device, so the timer itself runs on: it is started
+// again only when it would fire after the new deadline, and when it fires before the deadline (or with
+// no command in flight) it only waits on.
 void CBaseComm::StartTimeOutChecker(int nMs)
 {
-    m_checker.stop();
     qCDebug(lcHoiComm) << "StartChecker: " << QTime::currentTime() << nMs;
-    m_checker.start(nMs);
+    m_bChecking = true;
+    m_checkDeadline.setRemainingTime(nMs);
+    if (!m_checker.isActive() || m_checker.remainingTime() > nMs)
+        m_checker.start(nMs);
+}
+
+void CBaseComm::StopChecker()
+{
+    m_bChecking = false;
 }
 
 void CBaseComm::ReportQueueLost()
@@ -496,8 +530,15 @@ void CBaseComm::ReportQueueLost()
 
 void CBaseComm::slotOnCheckerTimeOut()
 {
+    if (!m_bChecking) {
+        StopChecker();
+        return;
+    }
+    if (!m_checkDeadline.hasExpired()) {
+        m_checker.start(int(std::max<qint64>(1, m_checkDeadline.remainingTime())));
+        return;
+    }
     qCDebug(lcHoiComm) << QTime::currentTime() << "slotOnCheckerTimeOut";
-    m_checker.stop();
     Reset();
     emit OnSendQueueReturn(IsConnecting() ? E_CR_CONNECT_TIMEOUT : E_CR_TIMEOUT);
 }
@@ -505,7 +546,6 @@ void CBaseComm::slotOnCheckerTimeOut()
 void CBaseComm::slotOnSendFailed()
 {
     qCDebug(lcHoiComm) << "Send failed";
-    m_checker.stop();
     Reset();
     emit OnSendQueueReturn(E_CR_FAILED);
 }
@@ -537,7 +577,7 @@ void CBaseComm::CheckCommandUnknown(const QByteArray& line)
 void CBaseComm::TakeReply(const T_DevReply& reply)
 {
     if (reply.bPrompt) {
-        m_checker.stop();
+        StopChecker();
         m_nPromptCount = std::min(m_nPromptCount, INT_MAX - 1) + 1;
     }
     switch (reply.eKind) {

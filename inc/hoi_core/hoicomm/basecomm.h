@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
-#include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 
@@ -28,9 +27,9 @@ public:
     static constexpr int kReadRaw = CDevCommands::kReadRaw;
     static constexpr int kReadValue = CDevCommands::kReadValue;
 
-    // The login user and password are read from the settings here, once per channel.
+    // The login user and password are taken from the settings here.
     CBaseComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent = nullptr,
-              const CAppSettings& settings = CAppSettings());
+              const CAppSettings& settings = CAppSettings::Shared());
 
     // The virtual operations in their fixed order; the last two are the transports' side.
     virtual bool Connect() = 0;
@@ -67,9 +66,9 @@ public:
     // Received bytes kept for the next chunk: at most the unterminated tail of the output.
     int RecvBufferSize() const { return m_recvBuffer.size(); }
 
-    // Test seams: a shorter reply time-out, and a fixed seed for the identity challenges.
+    // Test seams: a shorter reply time-out, and a fixed seed for the identity challenges of every channel.
     void SetReplyTimeout(int nMs) { m_nReplyTimeoutMs = nMs; }
-    void SetChallengeSeed(quint32 nSeed) { m_random.seed(nSeed); }
+    static void SetChallengeSeed(quint32 nSeed);
 
 signals:
     void OnConnected();
@@ -95,6 +94,7 @@ protected slots:
 protected:
     void CheckSendNext();
     void StartTimeOutChecker(int nMs);
+    void StopChecker();
     int ReplyTimeoutMs() const { return m_nReplyTimeoutMs; }
     // The connection is up: the whole login, up to the first shell prompt, must finish within one reply
     // time-out from now, however many steps it takes.
@@ -109,7 +109,9 @@ private:
     bool SendSecret(const QString& strSecret);
     void HoldLoginDeadline();
     // Queues a line of the command set; an empty line is one the command set refused.
-    bool PushLine(const QByteArray& line);
+    bool PushLine(QByteArray line);
+    // Queues a command line as it goes out, with its line end.
+    bool QueueLine(QByteArray cmd);
 
     bool AnswerNegotiation();
     int StripToText();
@@ -141,6 +143,9 @@ private:
     int m_nPromptCount = 0;
     QList<QByteArray> m_sendQueue;
     QTimer m_checker;
+    // The reply time-out runs (a command or login step is in flight) and ends at the deadline.
+    bool m_bChecking = false;
+    QDeadlineTimer m_checkDeadline;
 
     // Login steps answered on this connection (E_LoginStep bits). Each is answered once: a device that asks
     // again did not take the answer, and asking it for ever must not hold the queue.
@@ -170,5 +175,4 @@ private:
     // channel; the receive path then stops instead of working on a buffer that is gone.
     quint32 m_nResetCount = 0;
     int m_nReplyTimeoutMs = kReplyTimeoutMs;
-    QRandomGenerator m_random;
 };

@@ -64,9 +64,11 @@ struct SinkInfo
 static_assert(sizeof(SinkInfo) == 2, "SinkInfo is the two EDID bytes");
 } // namespace
 
+// Runs several times for every line a device prints, so it compares in place.
 bool CReplyParser::EndsWithNoCase(const QByteArray& text, const QByteArray& suffix)
 {
-    return text.size() >= suffix.size() && text.right(suffix.size()).toLower() == suffix.toLower();
+    return text.size() >= suffix.size() && qstrnicmp(text.constData() + text.size() - suffix.size(),
+                                                     suffix.constData(), uint(suffix.size())) == 0;
 }
 
 bool CReplyParser::EndsInPrompt(const QByteArray& text)

@@ -3,28 +3,43 @@
 #include "hoilogging.h"
 
 #include <QHostAddress>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
 CTelnetComm::CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost,
                          quint16 nPort, QObject* pParent, const CAppSettings& settings)
-    : CBaseComm(strPrefix, strIfIndex, pParent, settings), m_pSocket(new QTcpSocket), m_strHost(strHost),
-      m_nPort(nPort)
+    : CBaseComm(strPrefix, strIfIndex, pParent, settings), m_strHost(strHost), m_nPort(nPort)
 {
-    m_pSocket->setReadBufferSize(kReadBufferBytes);
-    connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
-    connect(m_pSocket, &QTcpSocket::readyRead, this, &CTelnetComm::slotOnReadData);
-    connect(m_pSocket, &QTcpSocket::disconnected, this, &CTelnetComm::slotOnDisconnected);
-    connect(m_pSocket, &QTcpSocket::errorOccurred, this, &CTelnetComm::slotOnError);
+}
+
+// Made by the first connect: an operation on hundreds of devices makes their channels all at once, to
+// queue their commands, but connects them a few at a time.
+QTcpSocket* CTelnetComm::Socket()
+{
+    if (!m_pSocket) {
+        m_pSocket = new QTcpSocket;
+        m_pSocket->setReadBufferSize(kReadBufferBytes);
+        connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
+        connect(m_pSocket, &QTcpSocket::readyRead, this, &CTelnetComm::slotOnReadData);
+        connect(m_pSocket, &QTcpSocket::disconnected, this, &CTelnetComm::slotOnDisconnected);
+        connect(m_pSocket, &QTcpSocket::errorOccurred, this, &CTelnetComm::slotOnError);
+    }
+    return m_pSocket;
 }
 
 // The socket may be the sender of the signal that led to this destruction, hence the deferred deletion.
 CTelnetComm::~CTelnetComm()
 {
-    m_pSocket->disconnect(this);
+    if (m_pSocket)
+        m_pSocket->disconnect(this);
     CTelnetComm::Reset();
-    m_pSocket->deleteLater();
+    if (m_pSocket)
+        m_pSocket->deleteLater();
 }
 
 bool CTelnetComm::Connect()
@@ -34,7 +49,7 @@ bool CTelnetComm::Connect()
         return false;
     // Only the session state: the socket is idle already.
     CBaseComm::Reset();
-    m_pSocket->connectToHost(address, m_nPort, QIODevice::ReadWrite);
+    Socket()->connectToHost(address, m_nPort, QIODevice::ReadWrite);
     return IsConnecting();
 }
 
@@ -46,6 +61,8 @@ bool CTelnetComm::Reset()
 
 bool CTelnetComm::IsConnecting() const
 {
+    if (!m_pSocket)
+        return false;
     const QAbstractSocket::SocketState eState = m_pSocket->state();
     return eState == QAbstractSocket::HostLookupState || eState == QAbstractSocket::ConnectingState;
 }
@@ -54,13 +71,15 @@ bool CTelnetComm::IsConnecting() const
 void CTelnetComm::AbortConnect()
 {
     qCDebug(lcHoiComm) << "CTelnetComm::AbortConnect";
+    if (!m_pSocket)
+        return;
     const QSignalBlocker blocker(m_pSocket);
     m_pSocket->abort();
 }
 
 bool CTelnetComm::IsConnected() const
 {
-    return m_pSocket->state() == QAbstractSocket::ConnectedState;
+    return m_pSocket && m_pSocket->state() == QAbstractSocket::ConnectedState;
 }
 
 void CTelnetComm::SetAddress(const QString& strHost, quint16 nPort)
@@ -71,16 +90,34 @@ void CTelnetComm::SetAddress(const QString& strHost, quint16 nPort)
 
 bool CTelnetComm::WriteData(const QByteArray& data, bool bAppendCrlf)
 {
-    if (!m_pSocket->isValid())
+    if (!m_pSocket || !m_pSocket->isValid())
         return false;
-    const QScopedValueRollback<bool> writing(m_bWriting, true);
     const QByteArray bytes = bAppendCrlf ? data + "\r\n" : data;
-    if (m_pSocket->write(bytes) != bytes.size())
-        return false;
-    if (m_pSocket->bytesToWrite() > 0 && !m_pSocket->waitForBytesWritten(kWriteWaitMs))
-        return false;
+    const qint64 nDirect = WriteDirect(bytes);
+    if (nDirect < bytes.size()) {
+        const QByteArray rest = bytes.mid(int(nDirect));
+        if (m_pSocket->write(rest) != rest.size())
+            return false;
+    }
     StartTimeOutChecker(ReplyTimeoutMs());
     return true;
+}
+
+// A command line normally fits the kernel's send buffer at once. Handing it to the socket's own buffer
+// would switch the write notifier on and off again for every line, which costs more than the command
+// itself. Only while that buffer is empty may bytes go straight out, or they would overtake its bytes.
+// Whatever the kernel does not take, and any error, is left to the socket's buffered write, which also
+// reports a broken connection the usual way.
+qint64 CTelnetComm::WriteDirect(const QByteArray& bytes)
+{
+    const qintptr nFd = m_pSocket->socketDescriptor();
+    if (nFd < 0 || m_pSocket->bytesToWrite() > 0)
+        return 0;
+    ssize_t nSent = -1;
+    do {
+        nSent = ::send(int(nFd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (nSent < 0 && errno == EINTR);
+    return std::max<qint64>(0, nSent);
 }
 
 void CTelnetComm::slotOnConnected()
@@ -94,13 +131,9 @@ void CTelnetComm::slotOnConnected()
     emit OnConnected();
 }
 
-// Handling a chunk may write an answer, and the write's wait takes in whatever the device sent meanwhile
-// without a further readyRead (the socket does not signal it again from within its own handler). Those
-// bytes are handled here; else they would wait for the device's next output, which a device waiting for
-// the console's answer never sends.
 void CTelnetComm::slotOnReadData()
 {
-    while (m_pSocket->bytesAvailable() > 0)
+    if (m_pSocket->bytesAvailable() > 0)
         OnReceiveData(m_pSocket->readAll());
 }
 
@@ -109,15 +142,13 @@ void CTelnetComm::slotOnDisconnected()
     qCDebug(lcHoiComm) << "Disconnected: " << m_pSocket->peerAddress() << m_pSocket->peerPort();
     Reset();
     emit OnDisconnected();
-    if (!m_bWriting)
-        ReportQueueLost();
+    ReportQueueLost();
 }
 
 void CTelnetComm::slotOnError(QAbstractSocket::SocketError err)
 {
     qCDebug(lcHoiComm) << "CTelnetComm::slotOnError" << err << "SendQueueCount = " << SendQueueCount();
-    // An error on an open connection is followed by the disconnect, or fails the write waiting for it;
-    // either reports the queue once.
+    // An error on an open connection is followed by the disconnect, which reports the queue once.
     if (IsConnected())
         return;
     Reset();

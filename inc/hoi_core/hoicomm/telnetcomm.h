@@ -12,13 +12,12 @@ class CTelnetComm : public CBaseComm
     Q_OBJECT
 
 public:
-    static constexpr int kWriteWaitMs = 30000;
     // The most the socket takes in from the system at a time: a device that streams without pause
     // waits in its own socket rather than in the console's memory.
     static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
     CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost, quint16 nPort,
-                QObject* pParent = nullptr, const CAppSettings& settings = CAppSettings());
+                QObject* pParent = nullptr, const CAppSettings& settings = CAppSettings::Shared());
     ~CTelnetComm() override;
 
     void SetHost(const QString& strHost) { m_strHost = strHost; }
@@ -41,10 +40,11 @@ private slots:
     void slotOnError(QAbstractSocket::SocketError err);
 
 private:
-    QTcpSocket* m_pSocket;
+    QTcpSocket* Socket();
+    // The bytes written straight to the connection, from the start of bytes.
+    qint64 WriteDirect(const QByteArray& bytes);
+
+    QTcpSocket* m_pSocket = nullptr;
     QString m_strHost;
     quint16 m_nPort;
-    // A write waits for the socket and may see the connection break meanwhile; the failed write then
-    // reports the queue, so the socket's own signals must not report it a second time.
-    bool m_bWriting = false;
 };

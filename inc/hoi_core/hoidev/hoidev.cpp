@@ -3,6 +3,7 @@
 #include "hoicomm/devcommands.h"
 #include "hoicomm/devparams.h"
 #include "hoicomm/telnetcomm.h"
+#include "hoidev/connectpacer.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoiirctrl/ircomm.h"
 #include "hoiirctrl/irframe.h"
@@ -196,19 +197,46 @@ void CHOIDev::SetNetmask(const QString& strNetmask)
         m_strNetmask = strNetmask;
 }
 
-void CHOIDev::Log(const QString& strText)
+// Log lines are made only when they go somewhere: to a listener of the device's own, or through the
+// manager's relay to a listener of the manager's log. A read-back logs a line for each of its values.
+bool CHOIDev::IsLogWanted() const
 {
-    emit OnProgressLog(strText);
+    const int nRelays = m_bLogRelayed ? 1 : 0;
+    return receivers(SIGNAL(OnProgressLog(QString))) > nRelays ||
+           (nRelays > 0 && m_pDevMgr && m_pDevMgr->IsLogWanted());
+}
+
+template <typename Fn> void CHOIDev::Log(Fn fnText)
+{
+    if (IsLogWanted())
+        emit OnProgressLog(fnText());
 }
 
 // ---- connect and retry -------------------------------------------------------------------------
 
 bool CHOIDev::ConnectToDev()
 {
-    if (m_pComm && m_pComm->IsConnecting())
+    if (m_bAttemptWaiting || (m_pComm && m_pComm->IsConnecting()))
         return true;
     m_nConnectCount = 0;
     m_retryTimer.stop();
+    // An attempt that leaves retries succeeds whenever it runs, so it may wait for its turn. The channel
+    // is there at once: the operation queues its commands on it meanwhile.
+    if (m_nMaxConnectCount > 1 && m_eCommType == E_CT_TELNET && !(m_pComm && m_pComm->IsConnected())) {
+        if (!m_pComm)
+            CreateChannel();
+        m_bAttemptWaiting = true;
+        CConnectPacer::Instance().Run(this, [this] {
+            m_bAttemptWaiting = false;
+            FirstAttempt();
+        });
+        return true;
+    }
+    return FirstAttempt();
+}
+
+bool CHOIDev::FirstAttempt()
+{
     if (OpenChannel())
         return true;
     if (m_nConnectCount < m_nMaxConnectCount) {
@@ -251,7 +279,9 @@ bool CHOIDev::OpenChannel()
     m_pComm->SetAddress(m_strIpAddr, g_nTelnetPort);
     ++m_nConnectCount;
     m_pComm->Connect();
-    Log(QString("[%1]Device('%2') connecting...").arg(QString::number(m_nConnectCount), GetName()));
+    Log([&] {
+        return QString("[%1]Device('%2') connecting...").arg(QString::number(m_nConnectCount), GetName());
+    });
     return m_pComm->IsConnected();
 }
 
@@ -272,18 +302,18 @@ bool CHOIDev::CloseChannel()
 void CHOIDev::slotOnDevConnect()
 {
     m_retryTimer.stop();
-    Log(QString("Device('%1') connected.").arg(GetName()));
+    Log([&] { return QString("Device('%1') connected.").arg(GetName()); });
 }
 
 void CHOIDev::slotOnDevDisconnect()
 {
-    Log(QString("Device('%1') disconnected.").arg(GetName()));
+    Log([&] { return QString("Device('%1') disconnected.").arg(GetName()); });
 }
 
 void CHOIDev::slotConnectToDev()
 {
     if (sender() == &m_retryTimer)
-        Log(QString("Device('%1') operation time out.").arg(GetName()));
+        Log([&] { return QString("Device('%1') operation time out.").arg(GetName()); });
     if (m_pComm)
         m_pComm->AbortConnect();
     if (m_nConnectCount >= m_nMaxConnectCount) {
@@ -301,7 +331,7 @@ void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
 {
     // The same commands would fail again after a reconnect.
     if (eResult != E_CR_SUCCEED && m_nConnectCount < m_nMaxConnectCount && !m_bCmdUnknown) {
-        Log(QString("Device('%1') operation time out.").arg(GetName()));
+        Log([&] { return QString("Device('%1') operation time out.").arg(GetName()); });
         m_retryTimer.start(g_nConnectRetryMs);
         slotConnectToDev();
         return;
@@ -339,13 +369,16 @@ void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
 
 void CHOIDev::slotOnLoginRefused()
 {
-    Log(QString("Device('%1') refuses the login.").arg(GetName()));
+    Log([&] { return QString("Device('%1') refuses the login.").arg(GetName()); });
 }
 
 // The operation ends with this try, once the rest of its commands have run.
 void CHOIDev::slotOnCommandUnknown(QByteArray strCmd)
 {
-    Log(QString("Device('%1') does not know the command '%2'.").arg(GetName(), QString::fromUtf8(strCmd)));
+    Log([&] {
+        return QString("Device('%1') does not know the command '%2'.")
+            .arg(GetName(), QString::fromUtf8(strCmd));
+    });
     m_bCmdUnknown = true;
 }
 
@@ -353,8 +386,10 @@ void CHOIDev::slotOnCommandUnknown(QByteArray strCmd)
 
 void CHOIDev::slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult)
 {
-    Log(QString("'%1' read param name='%2', value='%3'")
-            .arg(GetDisplayHostName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue)));
+    Log([&] {
+        return QString("'%1' read param name='%2', value='%3'")
+            .arg(GetDisplayHostName(), QString::fromUtf8(strParamName), QString::fromUtf8(strParamValue));
+    });
     if (eResult == E_CR_SUCCEED)
         ChangeKeys([&] { StoreReadValue(strParamName, strParamValue); });
     else
@@ -561,7 +596,7 @@ bool CHOIDev::OpenIrLink()
         return true;
     m_pIrComm->SetHost(m_strIpAddr);
     m_pIrComm->Connect();
-    Log(QString("Device('%2') ir comm connecting...").arg(GetDisplayHostName()));
+    Log([&] { return QString("Device('%2') ir comm connecting...").arg(GetDisplayHostName()); });
     return m_pIrComm->IsConnected();
 }
 
@@ -580,9 +615,9 @@ void CHOIDev::slotOnIrSendQueueReturn(E_CommResult eResult)
 {
     m_pIrComm->Close();
     if (eResult != E_CR_SUCCEED)
-        Log(QString("Device('%1') fails to send ir code.").arg(GetName()));
+        Log([&] { return QString("Device('%1') fails to send ir code.").arg(GetName()); });
     else
-        Log(QString("Device('%1') succeed to send ir code.").arg(GetName()));
+        Log([&] { return QString("Device('%1') succeed to send ir code.").arg(GetName()); });
     emit OnCmdCompleted(this, E_CO_IR, eResult);
 }
 

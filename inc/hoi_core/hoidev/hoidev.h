@@ -172,6 +172,8 @@ public:
     void SetParamValue(const QString& strName, const QVariant& value) { m_mapParams[strName] = value; }
 
     CBaseComm* GetComm() const { return m_pComm; }
+    // The manager relays the device's log lines into its own log (one connection of OnProgressLog).
+    void SetLogRelayed(bool bRelayed) { m_bLogRelayed = bRelayed; }
 
     // Begins an operation; false only when no connect attempt is possible.
     bool ConnectToDev();
@@ -237,12 +239,15 @@ private:
     // One connect attempt; true when the channel is connected.
     bool OpenChannel();
     void CreateChannel();
-    void ConnectAttempt();
+    // The first connect attempt of an operation; false when the operation cannot go on.
+    bool FirstAttempt();
     // The channel is connected, or a connect attempt could be started.
     bool EnsureConnected();
     void GiveUp();
     bool QueueRaw(const QByteArray& line);
-    void Log(const QString& strFormat);
+    bool IsLogWanted() const;
+    // Makes the line and emits it, only when someone takes it.
+    template <typename Fn> void Log(Fn fnText);
     void StoreReadValue(const QByteArray& name, const QByteArray& value);
     void ClearFailedRead(const QByteArray& name);
     static void StorePlainName(QString& strField, const QString& strText);
@@ -277,6 +282,8 @@ private:
     QString m_strFvo;
     int m_nMaxConnectCount = kMaxConnectCount;
     int m_nConnectCount = 0;
+    // The first connect attempt of the operation waits for its turn (CConnectPacer).
+    bool m_bAttemptWaiting = false;
     // The shell did not have a command of the operation in flight: its failure is not retried.
     bool m_bCmdUnknown = false;
     QTimer m_retryTimer;
@@ -285,6 +292,7 @@ private:
     bool m_bOnline = false;
     bool m_bVerified = false;
     bool m_bHdcpApplied = false;
+    bool m_bLogRelayed = false;
     QMap<QString, QVariant> m_mapParams;
     mutable QString m_strDisplayHostName;
     mutable QString m_strDisplayHostNameOf;

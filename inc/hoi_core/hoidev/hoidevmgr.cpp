@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QPointer>
 
 #include <algorithm>
@@ -296,6 +297,7 @@ void CHOIDevMgr::ConnectDevSignals(CHOIDev* pDev)
     connect(pDev, &CHOIDev::OnSendData, this,
             [this, pDev](QByteArray strData, bool bSucceed) { slotOnDevSendData(pDev, strData, bSucceed); });
     connect(pDev, &CHOIDev::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
+    pDev->SetLogRelayed(true);
     connect(pDev, &CHOIDev::OnNameChanged, this, &CHOIDevMgr::OnDevNameChanged);
     connect(pDev, &CHOIDev::OnVertifyDevId, this, &CHOIDevMgr::slotOnVertifyDevId);
     connect(pDev, &CHOIDev::OnCmdCompleted, this, &CHOIDevMgr::OnDevCmdCompleted);
@@ -356,8 +358,18 @@ void CHOIDevMgr::DeleteDevice(CHOIDev* pDev)
 
 // ---- log -----------------------------------------------------------------------------------------
 
+// A search logs several lines for each value it reads, each stamped, escaped and, for device output,
+// given display names: that work is skipped while nobody takes the lines.
+bool CHOIDevMgr::IsLogWanted() const
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CHOIDevMgr::OnProgressLog);
+    return isSignalConnected(signal) || lcHoiDev().isDebugEnabled();
+}
+
 void CHOIDevMgr::EmitProgressLog(QString strLog)
 {
+    if (!IsLogWanted())
+        return;
     // A busy search logs thousands of lines a second; the stamp only changes once a second.
     const qint64 nSecs = QDateTime::currentSecsSinceEpoch();
     if (nSecs != m_nStampSecs) {
@@ -373,6 +385,8 @@ void CHOIDevMgr::EmitProgressLog(QString strLog)
 
 void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed)
 {
+    if (!IsLogWanted())
+        return;
     EmitProgressLog(QString("Device('%1') send data %2 [%3]")
                         .arg(pDev->GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(strData)));
 }
@@ -380,6 +394,8 @@ void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucc
 // A device that streams text must not flood the log: a long chunk shows its start and its size.
 void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 {
+    if (!IsLogWanted())
+        return;
     const QByteArray head = Utf8Head(strData, kLoggedRecvBytes);
     const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));
     if (head.size() == strData.size())

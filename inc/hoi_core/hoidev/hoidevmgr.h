@@ -133,6 +133,10 @@ signals:
     // RestoreScene created or rebuilt at least one scene.
     void OnRestoreScene();
 
+public:
+    // Someone takes the lines of the operation log: a listener, or the debug output.
+    bool IsLogWanted() const;
+
 public slots:
     void EmitProgressLog(QString strLog);
 

@@ -2,6 +2,7 @@
 
 #include "hoicomm/devcommands.h"
 #include "hoicomm/devparams.h"
+#include "hoidev/connectpacer.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevmgr.h"
 
@@ -324,6 +325,7 @@ bool CSceneApply::FailOperation()
 
 bool CSceneApply::Apply(int nMode)
 {
+    const CConnectPacer::CBurst burst;
     StartOperation();
     m_nApplyMode = nMode;
     Log(tr("Apply scene ..."));
@@ -353,6 +355,7 @@ bool CSceneApply::Apply(int nMode)
 
 bool CSceneApply::UpdateCellLink(const QList<QPair<int, int>>& listCells)
 {
+    const CConnectPacer::CBurst burst;
     StartOperation();
     if (listCells.isEmpty())
         return false;
@@ -397,6 +400,7 @@ bool CSceneApply::EndQueuing()
 
 bool CSceneApply::StopLink(const QList<CHOIDev*>& listDevs)
 {
+    const CConnectPacer::CBurst burst;
     StartOperation();
     Log(tr("Stop link ..."));
     emit OnProgressNotify(E_PN_SCENE, 1);
@@ -419,6 +423,7 @@ bool CSceneApply::ApplyVideoWallDevSetup(CHOIDev* pDev, CHOIScene::E_VwSetupItem
 
 bool CSceneApply::ApplyVideoWallTo1x1(const QList<CHOIDev*>& listDevs)
 {
+    const CConnectPacer::CBurst burst;
     StartOperation();
     Log(tr("Apply VideoWall To 1x1 ..."));
     emit OnProgressNotify(E_PN_SCENE, 1);

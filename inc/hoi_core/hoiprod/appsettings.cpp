@@ -2,39 +2,45 @@
 
 #include "hoiglobal.h"
 
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<CAppSettings>& SharedSettings()
+{
+    static std::unique_ptr<CAppSettings> s_pSettings;
+    return s_pSettings;
+}
+} // namespace
+
 CAppSettings::CAppSettings() : CAppSettings(GetAppIniFilePath()) {}
 
-CAppSettings::CAppSettings(const QString& strFile) : m_settings(strFile, QSettings::IniFormat)
+CAppSettings::CAppSettings(const QString& strFile)
 {
+    QSettings settings(strFile, QSettings::IniFormat);
     // The file is edited as UTF-8 text; the framework would read it as Latin-1.
-    m_settings.setIniCodec("UTF-8");
-}
-
-bool CAppSettings::AppendVersion() const
-{
+    settings.setIniCodec("UTF-8");
     // The framework's variant-to-boolean rule: only an empty text, "0" and "false" are false.
-    return m_settings.value("appendver", true).toBool();
-}
-
-QString CAppSettings::TelnetUser() const
-{
-    return m_settings.value("telnet_user", "root").toString();
-}
-
-QString CAppSettings::TelnetPassword() const
-{
-    return m_settings.value("telnet_password", QString()).toString();
-}
-
-QString CAppSettings::ApiListen() const
-{
-    return m_settings.value("api_listen", QString()).toString().trimmed();
-}
-
-QString CAppSettings::ApiToken() const
-{
+    m_bAppendVersion = settings.value("appendver", true).toBool();
+    m_strTelnetUser = settings.value("telnet_user", "root").toString();
+    m_strTelnetPassword = settings.value("telnet_password", QString()).toString();
+    m_strApiListen = settings.value("api_listen", QString()).toString().trimmed();
     // An unquoted comma makes the framework read a list; the token is the whole text all the same, so
     // that a comma can never turn it into no token at all.
-    const QVariant value = m_settings.value("api_token", QString());
-    return value.type() == QVariant::StringList ? value.toStringList().join(',') : value.toString();
+    const QVariant token = settings.value("api_token", QString());
+    m_strApiToken = token.type() == QVariant::StringList ? token.toStringList().join(',') : token.toString();
+}
+
+const CAppSettings& CAppSettings::Shared()
+{
+    std::unique_ptr<CAppSettings>& pSettings = SharedSettings();
+    if (!pSettings)
+        pSettings = std::make_unique<CAppSettings>();
+    return *pSettings;
+}
+
+void CAppSettings::ReloadShared()
+{
+    SharedSettings() = std::make_unique<CAppSettings>();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSettings>
 #include <QString>
 
 // The settings file app.ini beside the executable (read-only for the program). A missing file or key
@@ -16,12 +15,22 @@ public:
     CAppSettings();
     explicit CAppSettings(const QString& strFile);
 
-    bool AppendVersion() const;
-    QString TelnetUser() const;
-    QString TelnetPassword() const;
-    QString ApiListen() const;
-    QString ApiToken() const;
+    // The program's own app.ini, read the first time it is asked for: every device channel takes its
+    // login from it, and reading the file for each of hundreds of channels would stall the program.
+    static const CAppSettings& Shared();
+    // Test seam: reads the program's app.ini again, for the channels made from now on.
+    static void ReloadShared();
+
+    bool AppendVersion() const { return m_bAppendVersion; }
+    QString TelnetUser() const { return m_strTelnetUser; }
+    QString TelnetPassword() const { return m_strTelnetPassword; }
+    QString ApiListen() const { return m_strApiListen; }
+    QString ApiToken() const { return m_strApiToken; }
 
 private:
-    QSettings m_settings;
+    bool m_bAppendVersion = true;
+    QString m_strTelnetUser;
+    QString m_strTelnetPassword;
+    QString m_strApiListen;
+    QString m_strApiToken;
 };
