@@ -183,7 +183,7 @@ void TestPanels::aboutTexts()
     const QString strBuild = about.findChild<QLabel*>("labelBuildDate")->text();
     QVERIFY2(QRegularExpression("^Build \\d{4}-\\d\\d-\\d\\d$").match(strBuild).hasMatch(),
              qPrintable(strBuild));
-    QCOMPARE(strBuild, "Build " + About::BuildDateText(__DATE__));
+    // The window's library may have been built on an earlier day than this test: no exact date here.
     QVERIFY(!(about.windowFlags() & Qt::WindowContextHelpButtonHint));
     QCOMPARE(about.size(), QSize(418, 111));
 }
