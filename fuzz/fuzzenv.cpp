@@ -1,0 +1,56 @@
+#include "fuzzenv.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace HoiFuzz {
+
+namespace {
+int g_nArgc = 1;
+char g_szName[] = "hoi-fuzz";
+char* g_argv[] = {g_szName, nullptr};
+
+QTemporaryDir& TempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A fatal message still ends the run (Qt aborts after the handler), so the fuzzer sees it as a crash.
+void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+} // namespace
+
+void Init()
+{
+    qInstallMessageHandler(Silent);
+    QLoggingCategory::setFilterRules("*.debug=false");
+    static QCoreApplication app(g_nArgc, g_argv);
+    if (!TempDir().isValid())
+        std::abort();
+}
+
+QString WriteFile(const QString& strName, const QByteArray& content)
+{
+    const QString strPath = TempDir().filePath(strName);
+    QFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        std::abort();
+    return strPath;
+}
+
+QString DataFile(const QString& strName)
+{
+    return QStringLiteral(HOI_DATA_DIR "/") + strName;
+}
+
+void RunDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace HoiFuzz

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What every fuzz target shares: the application object that timers and sockets need, silence (a
+// fuzzer runs millions of inputs, and only a crash, a hang or a leak counts), a temporary folder of the
+// run's own and the data files of the source tree.
+namespace HoiFuzz {
+
+// Called from LLVMFuzzerInitialize.
+void Init();
+// The file of that name in the run's temporary folder, written anew with the content.
+QString WriteFile(const QString& strName, const QByteArray& content);
+// A data file of the program (config.xml, hdcp.xml, ...) as it is in the source tree.
+QString DataFile(const QString& strName);
+// No event loop turns between inputs: the deletions that deleteLater() asked for happen here.
+void RunDeferredDeletes();
+
+} // namespace HoiFuzz
