@@ -1,6 +1,7 @@
 // Discovery answers as anything on the network may send them: parsed, gathered per sender address and
 // merged with a registry in two discoveries in a row, the devices of the first joining the registry as
-// a search adds them. The registry's look-ups must find every registered device afterwards.
+// a search adds them. The registry's look-ups must find every registered device afterwards, and the
+// project saved afterwards loads again.
 #include "fuzzenv.h"
 #include "fuzzinput.h"
 
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CheckRegistry(mgr);
     Discover(mgr, input, INT_MAX);
     CheckRegistry(mgr);
+    HoiFuzz::CheckSaveLoads(mgr);
     mgr.ClearAll();
     HoiFuzz::RunDeferredDeletes();
     return 0;

@@ -1,6 +1,7 @@
 // Project files as any file may hold them: imported into a manager with the real catalogue, then saved
 // and imported again. What the program saves it must be able to load, and a second save must write the
-// same file as the first.
+// same file as the first. The same file imported twice into one manager (an import adds to the
+// configuration) must give a project that loads as well.
 #include "fuzzenv.h"
 
 #include "hoidev/hoidevmgr.h"
@@ -52,5 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return 0;
     if (ImportAndSave(strFirst, HoiFuzz::WriteFile("second.hoi", QByteArray())) != first)
         std::abort();
+    CHOIDevMgr mgr;
+    if (!mgr.LoadProducts(HoiFuzz::DataFile("config.xml")) || !mgr.ImportDevInfoFile(strInput) ||
+        !mgr.ImportDevInfoFile(strInput))
+        std::abort();
+    HoiFuzz::CheckSaveLoads(mgr);
+    mgr.ClearAll();
+    HoiFuzz::RunDeferredDeletes();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Rebuilding scenes from the parameters devices report: any host names, scene names, inputs and scene
 // parameters, for RX and TX devices of the catalogue. The rebuilt scenes must hold together: every wall
-// inside its grid, every cell pointing to the wall that covers it.
+// inside its grid, every cell pointing to the wall that covers it, and the project saved afterwards
+// loads again.
 #include "fuzzenv.h"
 #include "fuzzinput.h"
 
@@ -97,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         for (int i = 0; i < mgr.SceneCount(); ++i)
             CheckScene(*mgr.SceneAt(i));
     }
+    HoiFuzz::CheckSaveLoads(mgr);
     mgr.ClearAll();
     HoiFuzz::RunDeferredDeletes();
     return 0;

@@ -1,17 +1,30 @@
 // A device's output as the network delivers it, from the first byte of the connection: telnet
 // negotiation, the login dialogue and the shell's replies to the reads in flight, cut into arbitrary
-// chunks. The channel must neither crash nor keep more than the unterminated tail of the output.
+// chunks. The channel must neither crash nor keep more than the unterminated tail of the output, and
+// what it shows of the output never holds the login password.
 #include "fakecomm.h"
 #include "fuzzenv.h"
 #include "fuzzinput.h"
 
 #include "hoicomm/devcommands.h"
 
+#include <QStringList>
+
 #include <cstdlib>
 
 using HoiTest::CFakeComm;
 
 namespace {
+const QByteArray kPassword("s3cr3t!");
+
+// The app.ini of a login with a password, written once.
+const QString& PasswordIni()
+{
+    static const QString s_strPath =
+        HoiFuzz::WriteFile("app.ini", "telnet_password=" + kPassword + "\n");
+    return s_strPath;
+}
+
 // What the channel may keep of the output between two chunks: less than the longest tail it keeps.
 constexpr int kMaxKeptBytes = 1024;
 
@@ -58,6 +71,7 @@ void ConnectListeners(CFakeComm& comm, quint8 nWhich)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     HoiFuzz::Init();
+    PasswordIni();
     return 0;
 }
 
@@ -65,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     CFuzzInput input(pData, nSize);
     const quint8 nSetup = input.TakeByte();
-    CFakeComm comm(nSetup & 0x01 ? "ast_" : "");
+    const bool bPassword = nSetup & 0x80;
+    CFakeComm comm(nSetup & 0x01 ? "ast_" : "", "1", nullptr,
+                   bPassword ? PasswordIni() : QString("/nonexistent/app.ini"));
+    QByteArray shown;
+    QObject::connect(&comm, &CBaseComm::OnRecvData, [&shown](const QByteArray& data) { shown += data; });
     comm.SetChallengeSeed(nSetup);
     ConnectListeners(comm, nSetup >> 1);
     QueueCommands(comm, input.TakeByte());
@@ -75,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         if (comm.RecvBufferSize() >= kMaxKeptBytes)
             std::abort();
     }
+    if (bPassword && shown.contains(kPassword))
+        std::abort();
     return 0;
 }

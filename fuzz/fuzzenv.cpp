@@ -1,8 +1,12 @@
 #include "fuzzenv.h"
 
+#include "hoidev/hoidevmgr.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -15,9 +19,12 @@ int g_nArgc = 1;
 char g_szName[] = "hoi-fuzz";
 char* g_argv[] = {g_szName, nullptr};
 
+// In memory where the system has a memory file system: saving a project syncs the file to the disk,
+// which would cost more than the rest of a run.
 QTemporaryDir& TempDir()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QFileInfo("/dev/shm").isWritable() ? "/dev/shm/hoi-fuzz-XXXXXX"
+                                                                : QDir::tempPath() + "/hoi-fuzz-XXXXXX");
     return dir;
 }
 
@@ -46,6 +53,13 @@ QString WriteFile(const QString& strName, const QByteArray& content)
 QString DataFile(const QString& strName)
 {
     return QStringLiteral(HOI_DATA_DIR "/") + strName;
+}
+
+void CheckSaveLoads(CHOIDevMgr& mgr)
+{
+    const QString strPath = WriteFile("saved.hoi", QByteArray());
+    if (!mgr.ExportDevInfoFile(strPath) || !mgr.CanImportProject(strPath))
+        std::abort();
 }
 
 void RunDeferredDeletes()

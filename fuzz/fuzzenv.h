@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class CHOIDevMgr;
+
 // What every fuzz target shares: the application object that timers and sockets need, silence (a
 // fuzzer runs millions of inputs, and only a crash, a hang or a leak counts), a temporary folder of the
 // run's own and the data files of the source tree.
@@ -14,6 +16,9 @@ void Init();
 QString WriteFile(const QString& strName, const QByteArray& content);
 // A data file of the program (config.xml, hdcp.xml, ...) as it is in the source tree.
 QString DataFile(const QString& strName);
+// What the manager saves of its configuration must load again: a save that the next start refuses
+// loses the whole project. Aborts when it does not.
+void CheckSaveLoads(CHOIDevMgr& mgr);
 // No event loop turns between inputs: the deletions that deleteLater() asked for happen here.
 void RunDeferredDeletes();
 
