@@ -87,8 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         std::abort();
     const quint8 nSetup = input.TakeByte();
     for (int i = 0; i < nSetup % 4; ++i) {
-        CHOIDev* pDev = MakeDevice(mgr, QString::fromLatin1(input.TakeField()), nullptr);
-        pDev->SetIpAddr(SenderAddress(input.TakeByte()));
+        const QString strHostName = QString::fromLatin1(input.TakeField());
+        const QString strIpAddr = SenderAddress(input.TakeByte());
+        // As a project file gives them: devices of the catalogue, one of each host name.
+        if (!mgr.FindProductByHostName(strHostName) || mgr.FindDevByHostName(strHostName))
+            continue;
+        CHOIDev* pDev = MakeDevice(mgr, strHostName, nullptr);
+        pDev->SetIpAddr(strIpAddr);
         mgr.AddImportedDevice(pDev);
     }
     Discover(mgr, input, nSetup >> 2);

@@ -37,17 +37,23 @@ QByteArray ParamName(CFuzzInput& input)
                                           : input.TakeField();
 }
 
+// A registered device with what it reported of its scene and inputs; null when the registry could not
+// hold it (as a search finds them: devices of the catalogue, one of each host name).
 CHOIDev* AddDevice(CHOIDevMgr& mgr, CFuzzInput& input)
 {
     const QString strHostName = HostName(input);
+    const QString strScene = QString::fromUtf8(input.TakeField());
+    const QString strVi = QString::fromUtf8(input.TakeField());
+    const QString strChSelect = QString::fromUtf8(input.TakeField());
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
     const T_ProdIdInfo* pInfo = mgr.FindProductByHostName(strHostName, &eType);
-    auto* pDev = new CHOIDev(&mgr, eType, pInfo ? pInfo->param_prefix : QString(), pInfo && pInfo->old_api,
-                             CHOIDev::E_CT_TELNET);
+    if (!pInfo || mgr.FindDevByHostName(strHostName))
+        return nullptr;
+    auto* pDev = new CHOIDev(&mgr, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
     pDev->SetHostName(strHostName, true);
-    pDev->SetScene(QString::fromUtf8(input.TakeField()));
-    pDev->SetVi(QString::fromUtf8(input.TakeField()));
-    pDev->SetChSelect(QString::fromUtf8(input.TakeField()));
+    pDev->SetScene(strScene);
+    pDev->SetVi(strVi);
+    pDev->SetChSelect(strChSelect);
     mgr.AddImportedDevice(pDev);
     return pDev;
 }
@@ -86,11 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     QMap<CHOIDev*, T_SceneRestoreInfo> mapInfos;
     const int nDevices = input.TakeByte() % 16;
     for (int i = 0; i < nDevices; ++i) {
-        T_SceneRestoreInfo& info = mapInfos[AddDevice(mgr, input)];
+        CHOIDev* pDev = AddDevice(mgr, input);
+        T_SceneRestoreInfo info;
         for (int n = input.TakeByte() % 24; n > 0; --n) {
             const QByteArray name = ParamName(input);
             info.Store(name, input.TakeField());
         }
+        if (pDev)
+            mapInfos.insert(pDev, info);
     }
     // A second restore rebuilds the scenes the first made.
     for (int nPass = 0; nPass < 2; ++nPass) {

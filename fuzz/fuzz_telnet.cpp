@@ -20,8 +20,7 @@ const QByteArray kPassword("s3cr3t!");
 // The app.ini of a login with a password, written once.
 const QString& PasswordIni()
 {
-    static const QString s_strPath =
-        HoiFuzz::WriteFile("app.ini", "telnet_password=" + kPassword + "\n");
+    static const QString s_strPath = HoiFuzz::WriteFile("app.ini", "telnet_password=" + kPassword + "\n");
     return s_strPath;
 }
 

@@ -55,16 +55,40 @@ QString DataFile(const QString& strName)
     return QStringLiteral(HOI_DATA_DIR "/") + strName;
 }
 
-void CheckSaveLoads(CHOIDevMgr& mgr)
-{
-    const QString strPath = WriteFile("saved.hoi", QByteArray());
-    if (!mgr.ExportDevInfoFile(strPath) || !mgr.CanImportProject(strPath))
-        std::abort();
-}
-
 void RunDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+QByteArray SavedFile(CHOIDevMgr& mgr)
+{
+    const QString strPath = WriteFile("saved.hoi", QByteArray());
+    QFile file(strPath);
+    if (!mgr.ExportDevInfoFile(strPath) || !file.open(QIODevice::ReadOnly))
+        std::abort();
+    return file.readAll();
+}
+
+// The file a manager with the catalogue saves after loading the project; empty when it refuses it.
+QByteArray SavedAfterLoading(const QByteArray& project)
+{
+    CHOIDevMgr mgr;
+    if (!mgr.LoadProducts(DataFile("config.xml")))
+        std::abort();
+    const QByteArray saved =
+        mgr.ImportDevInfoFile(WriteFile("loaded.hoi", project)) ? SavedFile(mgr) : QByteArray();
+    mgr.ClearAll();
+    RunDeferredDeletes();
+    return saved;
+}
+} // namespace
+
+void CheckSaveLoads(CHOIDevMgr& mgr)
+{
+    const QByteArray second = SavedAfterLoading(SavedFile(mgr));
+    if (second.isEmpty() || SavedAfterLoading(second) != second)
+        std::abort();
 }
 
 } // namespace HoiFuzz

@@ -17,7 +17,8 @@ QString WriteFile(const QString& strName, const QByteArray& content);
 // A data file of the program (config.xml, hdcp.xml, ...) as it is in the source tree.
 QString DataFile(const QString& strName);
 // What the manager saves of its configuration must load again: a save that the next start refuses
-// loses the whole project. Aborts when it does not.
+// loses the whole project. A loaded project must also save as it was loaded (the first save may drop
+// what XML cannot hold, such as control characters a device reported). Aborts when either fails.
 void CheckSaveLoads(CHOIDevMgr& mgr);
 // No event loop turns between inputs: the deletions that deleteLater() asked for happen here.
 void RunDeferredDeletes();
