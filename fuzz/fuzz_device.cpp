@@ -48,8 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (!pDev->UpdateFromDev() || !g_pComm)
         std::abort();
     g_pComm->SetChallengeSeed(1);
-    g_pComm->Accept();
     for (const QByteArray& chunk : input.TakeChunks()) {
+        // A device that connects again after a failure is reached again.
+        if (g_pComm->IsConnecting())
+            g_pComm->Accept();
+        if (!g_pComm->IsConnected())
+            break;
         g_pComm->Feed(chunk);
         if (nCompleted > 1)
             std::abort();
