@@ -33,7 +33,7 @@ CHOIDev* MakeDevice(CHOIDevMgr& mgr, const QString& strHostName, QObject* pParen
 }
 
 // One discovery: the answers, then the searcher's stop, delivered as the searcher delivers them.
-QList<CHOIDev*> Discover(CHOIDevMgr& mgr, CFuzzInput& input, int nAnswers)
+void Discover(CHOIDevMgr& mgr, CFuzzInput& input, int nAnswers)
 {
     QObject owner;
     CDiscoveryRound round(mgr, *mgr.GetSearcher(), CDiscoveryRound::E_DR_SEARCH, &owner);
@@ -56,7 +56,6 @@ QList<CHOIDev*> Discover(CHOIDevMgr& mgr, CFuzzInput& input, int nAnswers)
             mgr.AddFoundDevice(pDev);
         }
     }
-    return listClaimed;
 }
 
 // Host names and addresses find their device; an empty host name names no device.
