@@ -242,6 +242,7 @@ private slots:
 
     void roundTripReproducesConfiguration();
     void exportWritesTheFormat();
+    void setupsSaveInHostNameOrder();
     void importReadsDeviceFields();
     void importSkipsWhatCannotBeResolved_data();
     void importSkipsWhatCannotBeResolved();
@@ -351,9 +352,10 @@ void TestProjectFile::roundTripReproducesConfiguration()
     for (int i = 0; i < fxB.Mgr().DevCount(); ++i)
         QCOMPARE(fxB.Mgr().DevAt(i)->GetComm(), nullptr);
 
-    // A second round gives the same file again, apart from the order of the setups.
+    // A second round gives the same file again.
     const QString strAgain = fxB.FilePath("again.hoi");
     QVERIFY(fxB.Mgr().ExportDevInfoFile(strAgain));
+    QCOMPARE(ReadAll(strAgain), ReadAll(strFile));
     CProjectFixture fxC;
     QVERIFY(fxC.Mgr().ImportDevInfoFile(strAgain));
     QCOMPARE(Dump(fxC.Mgr()), Dump(mgr));
@@ -414,6 +416,31 @@ void TestProjectFile::exportWritesTheFormat()
     QVERIFY(strText.contains("<item type=\"3\" activited=\"1\" limit_date=\"0\" weekdays=\"255\""
                              " start_date=\"2015-3-7\" end_date=\"2015-12-31\" exec_time=\"8:5:0\"/>\n"));
     QVERIFY(strText.endsWith("    </schedules>\n</hoi>\n"));
+}
+
+// The scene keeps its setups by device address: the device at the higher address gets the lower host
+// name, and still comes first in the file, so that one configuration always saves as one file.
+void TestProjectFile::setupsSaveInHostNameOrder()
+{
+    CProjectFixture fx;
+    QVERIFY(fx.IsValid());
+    auto* pFirst = new CHOIDev(&fx.Mgr(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    auto* pSecond = new CHOIDev(&fx.Mgr(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    if (pFirst < pSecond)
+        std::swap(pFirst, pSecond);
+    pFirst->SetHostName("RA-1", true);
+    pSecond->SetHostName("RA-2", true);
+    fx.Mgr().AddImportedDevice(pSecond);
+    fx.Mgr().AddImportedDevice(pFirst);
+    CHOIScene* pScene = fx.Mgr().AddScene("S");
+    pScene->SetDevSetup(pSecond, T_VwDevSetup{2, 0, 0, 0, 0});
+    pScene->SetDevSetup(pFirst, T_VwDevSetup{1, 0, 0, 0, 0});
+    const QString strFile = fx.FilePath("out.hoi");
+    QVERIFY(fx.Mgr().ExportDevInfoFile(strFile));
+    const QByteArray text = ReadAll(strFile);
+    const int nFirst = text.indexOf("dev_hostname=\"RA-1\" hshift=\"1\"");
+    const int nSecond = text.indexOf("dev_hostname=\"RA-2\" hshift=\"2\"");
+    QVERIFY2(nFirst >= 0 && nSecond > nFirst, text.constData());
 }
 
 void TestProjectFile::importReadsDeviceFields()

@@ -6,9 +6,9 @@ namespace {
 const QByteArray kCrLf("\r\n");
 }
 
-// Without an app.ini: the login is the default one (root, no password).
-CFakeComm::CFakeComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent)
-    : CBaseComm(strPrefix, strIfIndex, pParent, CAppSettings(QString("/nonexistent/app.ini")))
+CFakeComm::CFakeComm(const QString& strPrefix, const QString& strIfIndex, QObject* pParent,
+                     const QString& strAppIni)
+    : CBaseComm(strPrefix, strIfIndex, pParent, CAppSettings(strAppIni))
 {
 }
 

@@ -15,8 +15,9 @@ namespace HoiTest {
 class CFakeComm : public CBaseComm
 {
 public:
+    // Without an app.ini the login is the default one (root, no password).
     explicit CFakeComm(const QString& strPrefix = QString(), const QString& strIfIndex = "1",
-                       QObject* pParent = nullptr);
+                       QObject* pParent = nullptr, const QString& strAppIni = "/nonexistent/app.ini");
 
     bool Connect() override;
     bool IsConnecting() const override { return m_eState == E_FS_CONNECTING; }

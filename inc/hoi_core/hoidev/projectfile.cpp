@@ -5,15 +5,17 @@
 #include "hoidev/hoiscene.h"
 #include "hoidev/hoivideowall.h"
 #include "hoidev/schedule.h"
-#include "hoiprod/xmlpathreader.h"
 #include "hoilogging.h"
 #include "hoiprod/prodidinfo.h"
+#include "hoiprod/xmlpathreader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaEnum>
+#include <QPair>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QVector>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -74,6 +76,19 @@ template <typename T> void ParseTriple(const QString& strText, T& a, T& b, T& c)
 QString Bool(bool b)
 {
     return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The scene keeps its setups by device address, which differs from run to run; in the order of the host
+// names the same configuration always saves as the same file.
+QVector<QPair<QString, T_VwDevSetup>> SetupsByHostName(const CHOIScene& scene)
+{
+    QVector<QPair<QString, T_VwDevSetup>> vecSetups;
+    const QMap<CHOIDev*, T_VwDevSetup>& mapSetups = scene.GetDevSetups();
+    for (auto it = mapSetups.cbegin(); it != mapSetups.cend(); ++it)
+        vecSetups.append({it.key()->GetHostName(), it.value()});
+    std::stable_sort(vecSetups.begin(), vecSetups.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return vecSetups;
 }
 } // namespace
 
@@ -199,11 +214,10 @@ void CProjectWriter::WriteScene(QXmlStreamWriter& writer, const CHOIScene& scene
     writer.writeEndElement();
 
     writer.writeStartElement("dev_setup");
-    const QMap<CHOIDev*, T_VwDevSetup>& mapSetups = scene.GetDevSetups();
-    for (auto it = mapSetups.cbegin(); it != mapSetups.cend(); ++it) {
-        const T_VwDevSetup& setup = it.value();
+    for (const auto& hostSetup : SetupsByHostName(scene)) {
+        const T_VwDevSetup& setup = hostSetup.second;
         writer.writeEmptyElement("item");
-        writer.writeAttribute("dev_hostname", it.key()->GetHostName());
+        writer.writeAttribute("dev_hostname", hostSetup.first);
         writer.writeAttribute("hshift", QString::number(setup.hshift));
         writer.writeAttribute("vshift", QString::number(setup.vshift));
         writer.writeAttribute("hscale", QString::number(setup.hscale));
