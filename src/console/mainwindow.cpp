@@ -19,6 +19,9 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 const char* const kVersionSuffix = " V" HOI_VERSION_TEXT;
@@ -215,9 +218,16 @@ void MainWindow::slotOnProgressNotify(E_ProgressNotify eNotify, int nProgress)
     m_pUi->progressBar->setValue(nProgress);
 }
 
+// Notifications come by the thousand when an installation goes offline; the actions depend on the
+// registry as a whole, so one look at it after the batch serves them all.
 void MainWindow::slotOnDeviceNotify(CHOIDev* /*pDev*/, E_DeviceNotify /*eNotify*/)
 {
-    EnableByRegistry();
+    if (std::exchange(m_bEnablePending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_bEnablePending = false;
+        EnableByRegistry();
+    });
 }
 
 // ---- scene list ---------------------------------------------------------------------------------

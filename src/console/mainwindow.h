@@ -87,4 +87,6 @@ private:
     std::unique_ptr<Ui::MainWindow> m_pUi;
     CLogWidget* m_pLogWidget = nullptr;
     CDevinfoWidget* m_pDevinfoWidget = nullptr;
+    // A check of the registry is due at the next turn of the loop.
+    bool m_bEnablePending = false;
 };

@@ -87,6 +87,7 @@ private slots:
     void identityFailureOutsideSearch();
     void managerGoneWhileUpdating();
     void onlineCheckIsSilent();
+    void silentDeviceLosesItsConnection();
     void hdcpWrittenOnce();
     void retriesThenConnectTimeout();
     void queueFailsOnceThenSucceeds();
@@ -615,6 +616,25 @@ void TestDevMgr::onlineCheckIsSilent()
     for (const QString& strLine : qAsConst(m_log))
         QVERIFY2(strLine.endsWith("disconnected."), qPrintable(strLine));
     QVERIFY(!m_pMgr->IsSearching());
+}
+
+// A device that stops answering discovery while its connection stays up is cut off by the console.
+void TestDevMgr::silentDeviceLosesItsConnection()
+{
+    StartSim({kSlow, kImpostor});
+    QVERIFY(Search());
+    CHOIDev* pPlain = Dev(kPlain);
+    QVERIFY(pPlain->GetComm() && pPlain->GetComm()->IsConnected());
+
+    QVERIFY(Control({{"cmd", "faults"}, {"host", kPlain}, {"set", QJsonObject{{"no_discovery", true}}}})
+                .value("ok")
+                .toBool());
+    QSignalSpy notifySpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    m_pMgr->SetOnlineCheckIntervalsMs(10, 4000);
+    m_pMgr->StartOnlineCheck();
+    QVERIFY(notifySpy.wait(kMediumMs));
+    QVERIFY(!pPlain->IsOnline());
+    QTRY_VERIFY_WITH_TIMEOUT(!pPlain->GetComm()->IsConnected(), kMediumMs);
 }
 
 void TestDevMgr::hdcpWrittenOnce()

@@ -436,10 +436,33 @@ void CHOIDevMgr::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)
         if (bFound == pDev->IsOnline())
             continue;
         if (!bFound && pDev->GetComm())
-            pDev->GetComm()->AbortConnect();
+            QueueAbort(pDev);
         pDev->SetOnline(bFound);
         emit OnDeviceNotify(pDev, E_DN_ONLINE_CHANGED);
     }
+}
+
+// Closing a live connection costs the kernel tens of microseconds: when a whole installation goes
+// offline at once, aborting every connection in one turn of the loop would hold the window for longer
+// than a frame, so the aborts go out a slice per turn.
+void CHOIDevMgr::QueueAbort(CHOIDev* pDev)
+{
+    if (m_listToAbort.isEmpty())
+        QTimer::singleShot(0, this, &CHOIDevMgr::AbortQueuedConnections);
+    m_listToAbort.append(pDev);
+}
+
+void CHOIDevMgr::AbortQueuedConnections()
+{
+    const int nCount = qMin(kAbortsPerTurn, m_listToAbort.size());
+    for (int i = 0; i < nCount; ++i) {
+        const QPointer<CHOIDev> pDev = m_listToAbort.takeFirst();
+        // A device that answered again since keeps its connection.
+        if (pDev && !pDev->IsOnline() && pDev->GetComm())
+            pDev->GetComm()->AbortConnect();
+    }
+    if (!m_listToAbort.isEmpty())
+        QTimer::singleShot(0, this, &CHOIDevMgr::AbortQueuedConnections);
 }
 
 bool CHOIDevMgr::HdcpValue(const CHOIDev* pDev, bool* pEnable) const

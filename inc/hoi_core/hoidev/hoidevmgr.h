@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -157,6 +158,8 @@ private:
                         const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
     CHOIDev* FindTxOfRef(const QString& strId, int nIndex) const;
     void DeleteDevice(CHOIDev* pDev);
+    void QueueAbort(CHOIDev* pDev);
+    void AbortQueuedConnections();
 
     CProdCatalogue m_catalogue;
     // The search running, a child of the manager; null between searches.
@@ -170,6 +173,9 @@ private:
     COnlineCheck* m_pOnlineCheck = nullptr;
     bool m_bRestoreAfterSearch = true;
     QList<CHOIDev*> m_listDevs;
+    // Offline devices whose connections are still to be aborted, oldest first.
+    QList<QPointer<CHOIDev>> m_listToAbort;
+    static constexpr int kAbortsPerTurn = 50;
     CDevIndex m_index;
     qint64 m_nStampSecs = -1;
     QString m_strStamp;

@@ -672,7 +672,7 @@ void CTableGraphicsView::slotOnDeviceNotify(CHOIDev* pDev, E_DeviceNotify eNotif
     // A removed device has been taken out of every scene already.
     if (eNotify == E_DN_REMOVED)
         RepaintAll();
-    else if (eNotify == E_DN_ONLINE_CHANGED && m_pScene->ContainsDev(pDev))
+    else if (eNotify == E_DN_ONLINE_CHANGED)
         RepaintDev(pDev);
 }
 
