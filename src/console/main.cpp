@@ -9,11 +9,27 @@
 #include "termsignalwatcher.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <memory>
+
+namespace {
+// SIGTERM and SIGINT end the console as a normal exit does: open modal dialogs are rejected and the
+// event loop quits, so the main window is destroyed and the project saved.
+void EndOnSignal()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget* pWidget : widgets) {
+        auto* pDialog = qobject_cast<QDialog*>(pWidget);
+        if (pDialog && pDialog->isVisible() && pDialog->isModal())
+            pDialog->reject();
+    }
+    QCoreApplication::exit(0);
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -23,6 +39,7 @@ int main(int argc, char* argv[])
     InstallGuiEventDispatcher(argc, argv);
     auto* pApp = new QApplication(argc, argv);
     CTermSignalWatcher watcher;
+    QObject::connect(&watcher, &CTermSignalWatcher::OnTerminate, pApp, &EndOnSignal);
     auto* pDevMgr = new CHOIDevMgr;
     g_pDevMgr = pDevMgr;
     QApplication::setWindowIcon(QFileIconProvider().icon(QFileInfo(QApplication::applicationFilePath())));

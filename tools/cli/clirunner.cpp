@@ -1,6 +1,5 @@
 #include "clirunner.h"
 
-#include "clisignalwatcher.h"
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoienumtext.h"
@@ -8,6 +7,7 @@
 #include "hoidev/schedule.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/hoiglobal.h"
+#include "termsignalwatcher.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -140,7 +140,9 @@ bool CCliRunner::StartServe()
         PrintError(strError);
         return false;
     }
-    new CCliSignalWatcher(this);
+    // Ends the loop in order on SIGTERM or SIGINT: the server stops and --save still writes.
+    auto* pWatcher = new CTermSignalWatcher(this);
+    connect(pWatcher, &CTermSignalWatcher::OnTerminate, this, [] { QCoreApplication::exit(0); });
     m_pDevMgr->StartOnlineCheck();
     return true;
 }

@@ -8,7 +8,7 @@
 #include "simjournal.h"
 #include "simnetns.h"
 #include "simprobe.h"
-#include "simsignalwatcher.h"
+#include "termsignalwatcher.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -150,8 +151,12 @@ int main(int argc, char* argv[])
     if (args.isSet(QStringLiteral("send")))
         return Send(args);
 
-    CSimSignalWatcher watcher;
-    QObject::connect(&watcher, &CSimSignalWatcher::OnTerminate, &app, [](int) { QCoreApplication::exit(0); });
+    // A peer that vanishes mid-reply must not end the simulator.
+    std::signal(SIGPIPE, SIG_IGN);
+    CTermSignalWatcher::InstallHandlers({SIGTERM, SIGINT, SIGHUP});
+    CTermSignalWatcher watcher;
+    QObject::connect(&watcher, &CTermSignalWatcher::OnTerminate, &app,
+                     [](int) { QCoreApplication::exit(0); });
 
     if (args.isSet(QStringLiteral("probe"))) {
         QString strWhy;
