@@ -924,8 +924,8 @@ void TestTelnetChannel::refusedConnection()
     QCOMPARE(session.connected.count(), 0);
 }
 
-// A failed write resets the channel and fails the queue once; the command stays queued for the next
-// prompt.
+// A failed write resets the channel, which drops the connection, and fails the queue once; the command
+// stays queued for the next connection's prompt.
 void TestTelnetChannel::sendFailureKeepsQueue()
 {
     CFakeComm comm;
@@ -942,7 +942,9 @@ void TestTelnetChannel::sendFailureKeepsQueue()
     QCOMPARE(sent.at(0).at(1).toBool(), false);
     QCOMPARE(results.count(), 1);
     QCOMPARE(ResultAt(results, 0), E_CR_FAILED);
+    QVERIFY(!comm.IsConnected());
     comm.SetWriteSucceeds(true);
+    comm.Open();
     comm.Feed("/ # ");
     QCOMPARE(comm.Written(), QByteArray("param s 1 scene 5\r\n"));
 }

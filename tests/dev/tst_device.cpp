@@ -58,6 +58,7 @@ private slots:
     void connectsOfBurstPaced();
     void readBack_data();
     void readBack();
+    void refusedLoginsCompleteOnce();
 
 private:
     CHOIDev* MakeDev(CHOIDev::DevType eType, const QString& strHostName,
@@ -512,6 +513,31 @@ void TestDevice::readBack()
     QCOMPARE(pDev->GetVi(), QString("1 0a1b2c3d4e5f:hdmi0 "));
     QCOMPARE(pDev->GetSinkInfo(), QString("DEL"));
     QCOMPARE(T_ProdIdInfo::OptionValue2Text(pDev->GetParams().value("s_vw_name")), QString("7"));
+}
+
+// Found by fuzzing the read-back: a device that refuses the login on every connection fails the
+// operation once, and the last refused connection is closed, so that a prompt it prints later (it may
+// take the answer after all) cannot complete the operation a second time.
+void TestDevice::refusedLoginsCompleteOnce()
+{
+    CHOIDev* pDev = MakeDev(CHOIDev::E_DT_RX, "ZRX-0a1c04");
+    pDev->SetIpAddr("10.77.1.6");
+    QSignalSpy completed(pDev, &CHOIDev::OnCmdCompleted);
+    QVERIFY(pDev->UpdateFromDev());
+    HoiTest::CFakeComm* pComm = m_pLastComm;
+    int nConnects = 0;
+    for (; nConnects < 10 && completed.isEmpty(); ++nConnects) {
+        QTRY_VERIFY(pComm->IsConnecting());
+        pComm->Accept();
+        pComm->Feed("login: ");
+        pComm->Feed("login: ");
+    }
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(2).value<E_CommResult>(), E_CR_FAILED);
+    QCOMPARE(nConnects, CHOIDev::kMaxConnectCount);
+    QVERIFY(!pComm->IsConnected());
+    QVERIFY(!pComm->IsConnecting());
+    QCOMPARE(pComm->SendQueueCount(), 0);
 }
 
 HOI_TEST_GUILESS_MAIN(TestDevice)

@@ -28,6 +28,12 @@ void CFakeComm::SetAddress(const QString& strHost, quint16 nPort)
     m_nPort = nPort;
 }
 
+bool CFakeComm::Reset()
+{
+    AbortConnect();
+    return CBaseComm::Reset();
+}
+
 void CFakeComm::Accept()
 {
     m_eState = E_FS_CONNECTED;

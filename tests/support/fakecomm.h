@@ -11,7 +11,7 @@ namespace HoiTest {
 // A command channel without a network, for tests that play the device themselves: it keeps every byte
 // the channel writes and takes the device's output from the test, so the channel's whole logic (login,
 // queue, replies) runs as it does over a connection. It connects when the test accepts, and stays
-// connected until the channel aborts.
+// connected until the channel aborts or resets, as a telnet connection does.
 class CFakeComm : public CBaseComm
 {
 public:
@@ -23,6 +23,7 @@ public:
     bool IsConnecting() const override { return m_eState == E_FS_CONNECTING; }
     void AbortConnect() override { m_eState = E_FS_IDLE; }
     bool IsConnected() const override { return m_eState == E_FS_CONNECTED; }
+    bool Reset() override;
     void SetAddress(const QString& strHost, quint16 nPort) override;
 
     // The device's side. The connection comes up as a telnet connection does: the login's deadline starts
