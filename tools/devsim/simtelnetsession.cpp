@@ -2,6 +2,7 @@
 
 #include "simdevice.h"
 #include "simjournal.h"
+#include "socketwrite.h"
 
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -25,6 +26,8 @@ CSimTelnetSession::CSimTelnetSession(CSimDevice* pDev, QTcpSocket* pSocket)
     connect(&m_negotiationTimer, &QTimer::timeout, this, &CSimTelnetSession::slotOnNegotiationStep);
     m_outputTimer.setSingleShot(true);
     connect(&m_outputTimer, &QTimer::timeout, this, &CSimTelnetSession::slotOnOutputTimer);
+    m_replyTimer.setSingleShot(true);
+    connect(&m_replyTimer, &QTimer::timeout, this, &CSimTelnetSession::slotOnReplyTimer);
 
     m_pDev->Journal(QStringLiteral("connect"),
                     QJsonObject{{QStringLiteral("service"), QStringLiteral("telnet")},
@@ -85,17 +88,19 @@ void CSimTelnetSession::slotOnReadyRead()
     const QByteArray data = m_pSocket->readAll();
     if (m_eState == E_State::Closing || m_bFinished)
         return;
-    FilterInput(data);
-    if (!m_telnetBytes.isEmpty()) {
-        m_pDev->Journal(QStringLiteral("telnet"),
-                        QJsonObject{{QStringLiteral("hex"), QString::fromLatin1(m_telnetBytes.toHex())}});
-        m_telnetBytes.clear();
-        if (m_eState == E_State::Negotiating) {
-            m_negotiationTimer.stop();
-            slotOnNegotiationStep();
+    Batched([this, &data] {
+        FilterInput(data);
+        if (!m_telnetBytes.isEmpty()) {
+            m_pDev->Journal(QStringLiteral("telnet"),
+                            QJsonObject{{QStringLiteral("hex"), QString::fromLatin1(m_telnetBytes.toHex())}});
+            m_telnetBytes.clear();
+            if (m_eState == E_State::Negotiating) {
+                m_negotiationTimer.stop();
+                slotOnNegotiationStep();
+            }
         }
-    }
-    ProcessNext();
+        ProcessNext();
+    });
 }
 
 void CSimTelnetSession::FilterInput(const QByteArray& data)
@@ -308,16 +313,24 @@ void CSimTelnetSession::HandleShellLine(const QByteArray& line, bool bFaulted)
     };
     if (bFaulted && faults.nReplyDelayMs > 0) {
         m_bBusy = true;
-        QTimer::singleShot(faults.nReplyDelayMs, this, [this, finish] {
-            m_bBusy = false;
-            if (m_eState != E_State::Shell)
-                return;
-            finish();
-            ProcessNext();
-        });
+        m_fnHeldReply = finish;
+        m_replyTimer.start(faults.nReplyDelayMs);
         return;
     }
     finish();
+}
+
+void CSimTelnetSession::slotOnReplyTimer()
+{
+    m_bBusy = false;
+    const std::function<void()> fnReply = std::move(m_fnHeldReply);
+    m_fnHeldReply = nullptr;
+    if (m_eState != E_State::Shell)
+        return;
+    Batched([this, &fnReply] {
+        fnReply();
+        ProcessNext();
+    });
 }
 
 void CSimTelnetSession::Send(const QByteArray& bytes, bool bFaulted)
@@ -368,6 +381,7 @@ void CSimTelnetSession::PumpOutput()
         }
         const T_Output out = m_output.takeFirst();
         if (out.bClose) {
+            FlushUnsent();
             m_output.clear();
             m_eState = E_State::Closing;
             m_pSocket->disconnectFromHost();
@@ -375,10 +389,19 @@ void CSimTelnetSession::PumpOutput()
                 slotOnDisconnected();
             return;
         }
-        // Qt sends the buffer on the next pass of the event loop: what one input line produces (echo,
-        // output, prompt) leaves in one segment instead of one system call and segment per piece.
-        m_pSocket->write(out.bytes);
+        // What one input line produces (echo, output, prompt) leaves in one segment instead of one
+        // system call and segment per piece.
+        m_unsent += out.bytes;
+        if (m_nBatchDepth == 0)
+            FlushUnsent();
     }
+}
+
+void CSimTelnetSession::FlushUnsent()
+{
+    if (!m_unsent.isEmpty() && !m_bFinished)
+        WriteToSocket(*m_pSocket, m_unsent);
+    m_unsent.clear();
 }
 
 void CSimTelnetSession::slotOnOutputTimer()
@@ -396,6 +419,7 @@ void CSimTelnetSession::slotOnDisconnected()
     m_bFinished = true;
     m_negotiationTimer.stop();
     m_outputTimer.stop();
+    m_replyTimer.stop();
     m_pDev->Journal(QStringLiteral("disconnect"),
                     QJsonObject{{QStringLiteral("service"), QStringLiteral("telnet")}});
     deleteLater();

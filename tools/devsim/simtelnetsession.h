@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class CSimDevice;
 class QTcpSocket;
 
@@ -30,6 +32,7 @@ private slots:
     void slotOnDisconnected();
     void slotOnNegotiationStep();
     void slotOnOutputTimer();
+    void slotOnReplyTimer();
 
 private:
     enum class E_State
@@ -66,6 +69,16 @@ private:
     void Send(const QByteArray& bytes, bool bFaulted);
     void SendClose();
     void PumpOutput();
+    // Runs a handler of input or time: what it sends leaves together at its end, in one write.
+    template <class F>
+    void Batched(F fnHandle)
+    {
+        ++m_nBatchDepth;
+        fnHandle();
+        if (--m_nBatchDepth == 0)
+            FlushUnsent();
+    }
+    void FlushUnsent();
 
     CSimDevice* m_pDev;
     QTcpSocket* m_pSocket;
@@ -89,12 +102,18 @@ private:
     QByteArray m_telnetBytes;
 
     QList<QByteArray> m_lines;
+    // A reply held back by the reply delay, sent when the timer fires; the line after it waits meanwhile.
     bool m_bBusy = false;
+    QTimer m_replyTimer;
+    std::function<void()> m_fnHeldReply;
     int m_nCommands = 0;
     QByteArray m_user;
     bool m_bPromptsOff = false;
 
     QList<T_Output> m_output;
+    // Output due now but held until the running handler ends.
+    QByteArray m_unsent;
+    int m_nBatchDepth = 0;
     QTimer m_outputTimer;
     bool m_bWaitingGap = false;
     bool m_bFinished = false;

@@ -1,15 +1,11 @@
 #include "telnetcomm.h"
 
 #include "hoilogging.h"
+#include "socketwrite.h"
 
 #include <QHostAddress>
 #include <QSignalBlocker>
 #include <QTcpSocket>
-
-#include <sys/socket.h>
-
-#include <algorithm>
-#include <cerrno>
 
 CTelnetComm::CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost,
                          quint16 nPort, QObject* pParent, const CAppSettings& settings)
@@ -92,32 +88,10 @@ bool CTelnetComm::WriteData(const QByteArray& data, bool bAppendCrlf)
 {
     if (!m_pSocket || !m_pSocket->isValid())
         return false;
-    const QByteArray bytes = bAppendCrlf ? data + "\r\n" : data;
-    const qint64 nDirect = WriteDirect(bytes);
-    if (nDirect < bytes.size()) {
-        const QByteArray rest = bytes.mid(int(nDirect));
-        if (m_pSocket->write(rest) != rest.size())
-            return false;
-    }
+    if (!WriteToSocket(*m_pSocket, bAppendCrlf ? data + "\r\n" : data))
+        return false;
     StartTimeOutChecker(ReplyTimeoutMs());
     return true;
-}
-
-// A command line normally fits the kernel's send buffer at once. Handing it to the socket's own buffer
-// would switch the write notifier on and off again for every line, which costs more than the command
-// itself. Only while that buffer is empty may bytes go straight out, or they would overtake its bytes.
-// Whatever the kernel does not take, and any error, is left to the socket's buffered write, which also
-// reports a broken connection the usual way.
-qint64 CTelnetComm::WriteDirect(const QByteArray& bytes)
-{
-    const qintptr nFd = m_pSocket->socketDescriptor();
-    if (nFd < 0 || m_pSocket->bytesToWrite() > 0)
-        return 0;
-    ssize_t nSent = -1;
-    do {
-        nSent = ::send(int(nFd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (nSent < 0 && errno == EINTR);
-    return std::max<qint64>(0, nSent);
 }
 
 void CTelnetComm::slotOnConnected()

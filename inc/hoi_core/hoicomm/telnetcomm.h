@@ -41,8 +41,6 @@ private slots:
 
 private:
     QTcpSocket* Socket();
-    // The bytes written straight to the connection, from the start of bytes.
-    qint64 WriteDirect(const QByteArray& bytes);
 
     QTcpSocket* m_pSocket = nullptr;
     QString m_strHost;
