@@ -2,16 +2,36 @@
 
 #include "simdevice.h"
 #include "simjournal.h"
-#include "socketwrite.h"
 
 #include <QJsonObject>
 #include <QTcpSocket>
+
+#include <sys/socket.h>
+
+#include <cerrno>
 
 namespace {
 
 constexpr int kMaxLineBytes = 65536;
 const QByteArray kPrompt = "/ # ";
 const QByteArray kCrLf = "\r\n";
+
+// Handing every short reply to the socket's own buffer switches its write notifier on and off again each
+// time, which costs more than the reply. So it goes straight to the descriptor while that buffer is empty
+// (else it would overtake the buffer's bytes); what the system does not take, and any error, goes
+// through the buffered write, which also reports a broken connection the usual way.
+void WriteToSocket(QTcpSocket& socket, const QByteArray& bytes)
+{
+    const qintptr nFd = socket.socketDescriptor();
+    ssize_t nSent = 0;
+    if (nFd >= 0 && socket.bytesToWrite() == 0) {
+        do {
+            nSent = ::send(int(nFd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (nSent < 0 && errno == EINTR);
+    }
+    if (nSent < bytes.size())
+        socket.write(bytes.mid(int(qMax<ssize_t>(0, nSent))));
+}
 
 } // namespace
 

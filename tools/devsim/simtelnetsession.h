@@ -70,8 +70,7 @@ private:
     void SendClose();
     void PumpOutput();
     // Runs a handler of input or time: what it sends leaves together at its end, in one write.
-    template <class F>
-    void Batched(F fnHandle)
+    template <class F> void Batched(F fnHandle)
     {
         ++m_nBatchDepth;
         fnHandle();

@@ -1,11 +1,9 @@
 #include "telnetcomm.h"
 
+#include "hoicomm/tcpstream.h"
 #include "hoilogging.h"
-#include "socketwrite.h"
 
 #include <QHostAddress>
-#include <QSignalBlocker>
-#include <QTcpSocket>
 
 CTelnetComm::CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost,
                          quint16 nPort, QObject* pParent, const CAppSettings& settings)
@@ -15,15 +13,14 @@ CTelnetComm::CTelnetComm(const QString& strPrefix, const QString& strIfIndex, co
 
 // Made by the first connect: an operation on hundreds of devices makes their channels all at once, to
 // queue their commands, but connects them a few at a time.
-QTcpSocket* CTelnetComm::Socket()
+CTcpStream* CTelnetComm::Socket()
 {
     if (!m_pSocket) {
-        m_pSocket = new QTcpSocket;
-        m_pSocket->setReadBufferSize(kReadBufferBytes);
-        connect(m_pSocket, &QTcpSocket::connected, this, &CTelnetComm::slotOnConnected);
-        connect(m_pSocket, &QTcpSocket::readyRead, this, &CTelnetComm::slotOnReadData);
-        connect(m_pSocket, &QTcpSocket::disconnected, this, &CTelnetComm::slotOnDisconnected);
-        connect(m_pSocket, &QTcpSocket::errorOccurred, this, &CTelnetComm::slotOnError);
+        m_pSocket = new CTcpStream(kReadBufferBytes);
+        connect(m_pSocket, &CTcpStream::OnConnected, this, &CTelnetComm::slotOnConnected);
+        connect(m_pSocket, &CTcpStream::OnData, this, &CTelnetComm::slotOnReadData);
+        connect(m_pSocket, &CTcpStream::OnDisconnected, this, &CTelnetComm::slotOnDisconnected);
+        connect(m_pSocket, &CTcpStream::OnError, this, &CTelnetComm::slotOnError);
     }
     return m_pSocket;
 }
@@ -45,7 +42,7 @@ bool CTelnetComm::Connect()
         return false;
     // Only the session state: the socket is idle already.
     CBaseComm::Reset();
-    Socket()->connectToHost(address, m_nPort, QIODevice::ReadWrite);
+    Socket()->ConnectToHost(address, m_nPort);
     return IsConnecting();
 }
 
@@ -59,23 +56,20 @@ bool CTelnetComm::IsConnecting() const
 {
     if (!m_pSocket)
         return false;
-    const QAbstractSocket::SocketState eState = m_pSocket->state();
-    return eState == QAbstractSocket::HostLookupState || eState == QAbstractSocket::ConnectingState;
+    return m_pSocket->State() == QAbstractSocket::ConnectingState;
 }
 
 // An abort the channel decides on is not a lost connection: whoever aborts reports the outcome.
 void CTelnetComm::AbortConnect()
 {
     qCDebug(lcHoiComm) << "CTelnetComm::AbortConnect";
-    if (!m_pSocket)
-        return;
-    const QSignalBlocker blocker(m_pSocket);
-    m_pSocket->abort();
+    if (m_pSocket)
+        m_pSocket->Abort();
 }
 
 bool CTelnetComm::IsConnected() const
 {
-    return m_pSocket && m_pSocket->state() == QAbstractSocket::ConnectedState;
+    return m_pSocket && m_pSocket->State() == QAbstractSocket::ConnectedState;
 }
 
 void CTelnetComm::SetAddress(const QString& strHost, quint16 nPort)
@@ -86,9 +80,7 @@ void CTelnetComm::SetAddress(const QString& strHost, quint16 nPort)
 
 bool CTelnetComm::WriteData(const QByteArray& data, bool bAppendCrlf)
 {
-    if (!m_pSocket || !m_pSocket->isValid())
-        return false;
-    if (!WriteToSocket(*m_pSocket, bAppendCrlf ? data + "\r\n" : data))
+    if (!m_pSocket || !m_pSocket->Write(bAppendCrlf ? data + "\r\n" : data))
         return false;
     StartTimeOutChecker(ReplyTimeoutMs());
     return true;
@@ -96,24 +88,21 @@ bool CTelnetComm::WriteData(const QByteArray& data, bool bAppendCrlf)
 
 void CTelnetComm::slotOnConnected()
 {
-    qCDebug(lcHoiComm) << "Connect succeed: " << m_pSocket->peerAddress() << m_pSocket->peerPort();
-    // Command lines are short and each waits for its answer; Nagle's delay would hold them back.
-    m_pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    qCDebug(lcHoiComm) << "Connect succeed: " << m_pSocket->PeerAddress() << m_pSocket->PeerPort();
     // A device that takes the connection but never shows its login or prompt, or asks for ever, must not
     // hold the queue: the login's deadline runs from the moment the connection is up.
     StartLoginDeadline();
     emit OnConnected();
 }
 
-void CTelnetComm::slotOnReadData()
+void CTelnetComm::slotOnReadData(const QByteArray& data)
 {
-    if (m_pSocket->bytesAvailable() > 0)
-        OnReceiveData(m_pSocket->readAll());
+    OnReceiveData(data);
 }
 
 void CTelnetComm::slotOnDisconnected()
 {
-    qCDebug(lcHoiComm) << "Disconnected: " << m_pSocket->peerAddress() << m_pSocket->peerPort();
+    qCDebug(lcHoiComm) << "Disconnected: " << m_pSocket->PeerAddress() << m_pSocket->PeerPort();
     Reset();
     emit OnDisconnected();
     ReportQueueLost();

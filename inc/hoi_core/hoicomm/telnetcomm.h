@@ -4,7 +4,7 @@
 
 #include <QAbstractSocket>
 
-class QTcpSocket;
+class CTcpStream;
 
 // The command channel over TCP to the device's telnet service.
 class CTelnetComm : public CBaseComm
@@ -12,9 +12,9 @@ class CTelnetComm : public CBaseComm
     Q_OBJECT
 
 public:
-    // The most the socket takes in from the system at a time: a device that streams without pause
+    // The most the channel takes in from the system at a time: a device that streams without pause
     // waits in its own socket rather than in the console's memory.
-    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+    static constexpr int kReadBufferBytes = 64 * 1024;
 
     CTelnetComm(const QString& strPrefix, const QString& strIfIndex, const QString& strHost, quint16 nPort,
                 QObject* pParent = nullptr, const CAppSettings& settings = CAppSettings::Shared());
@@ -35,14 +35,14 @@ protected:
 
 private slots:
     void slotOnConnected();
-    void slotOnReadData();
+    void slotOnReadData(const QByteArray& data);
     void slotOnDisconnected();
     void slotOnError(QAbstractSocket::SocketError err);
 
 private:
-    QTcpSocket* Socket();
+    CTcpStream* Socket();
 
-    QTcpSocket* m_pSocket = nullptr;
+    CTcpStream* m_pSocket = nullptr;
     QString m_strHost;
     quint16 m_nPort;
 };
