@@ -28,6 +28,18 @@ quint16 ClosedPort()
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
 }
+// A stream with its signals watched, and a server on 127.0.0.1 for it to connect to.
+struct T_WatchedStream
+{
+    explicit T_WatchedStream(int nReadBytes) : stream(nReadBytes) {}
+
+    QTcpServer server;
+    CTcpStream stream;
+    QSignalSpy connected{&stream, &CTcpStream::OnConnected};
+    QSignalSpy disconnected{&stream, &CTcpStream::OnDisconnected};
+    QSignalSpy errors{&stream, &CTcpStream::OnError};
+};
+
 // Whatever is due now or in the next turn of the loop (a deferred report) has happened afterwards.
 void RunPendingEvents()
 {
@@ -52,9 +64,9 @@ void TestTcpStream::failedConnect()
     QFETCH(bool, refused);
     const quint16 nPort = ClosedPort();
     QVERIFY(nPort != 0);
-    CTcpStream stream(1024);
-    QSignalSpy errors(&stream, &CTcpStream::OnError);
-    QSignalSpy connected(&stream, &CTcpStream::OnConnected);
+    T_WatchedStream watched(1024);
+    CTcpStream& stream = watched.stream;
+    QSignalSpy& errors = watched.errors;
     stream.ConnectToHost(QHostAddress(address), nPort);
     QCOMPARE(stream.State(), QAbstractSocket::ConnectingState);
     QCOMPARE(errors.count(), 0);
@@ -66,30 +78,27 @@ void TestTcpStream::failedConnect()
     QVERIFY(!stream.Write("x"));
     RunPendingEvents();
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(connected.count(), 0);
+    QCOMPARE(watched.connected.count(), 0);
 }
 
 // What is written while connecting leaves once connected; a long answer comes in reads of at most the
 // read size, whole and in order; the peer's close ends the stream without an error.
 void TestTcpStream::exchange()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    CTcpStream stream(1000);
-    QSignalSpy connected(&stream, &CTcpStream::OnConnected);
-    QSignalSpy disconnected(&stream, &CTcpStream::OnDisconnected);
-    QSignalSpy errors(&stream, &CTcpStream::OnError);
+    T_WatchedStream watched(1000);
+    QVERIFY(watched.server.listen(QHostAddress::LocalHost));
+    CTcpStream& stream = watched.stream;
     QByteArray received;
     int nLargestRead = 0;
     connect(&stream, &CTcpStream::OnData, this, [&](const QByteArray& data) {
         received += data;
         nLargestRead = qMax(nLargestRead, int(data.size()));
     });
-    stream.ConnectToHost(QHostAddress::LocalHost, server.serverPort());
+    stream.ConnectToHost(QHostAddress::LocalHost, watched.server.serverPort());
     QVERIFY(stream.Write("user\r\n"));
-    QVERIFY(server.waitForNewConnection(kShortMs));
-    QTcpSocket* pPeer = server.nextPendingConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kShortMs);
+    QVERIFY(watched.server.waitForNewConnection(kShortMs));
+    QTcpSocket* pPeer = watched.server.nextPendingConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(watched.connected.count(), 1, kShortMs);
     QCOMPARE(stream.State(), QAbstractSocket::ConnectedState);
     QTRY_COMPARE_WITH_TIMEOUT(pPeer->bytesAvailable(), qint64(6), kShortMs);
     QCOMPARE(pPeer->readAll(), QByteArray("user\r\n"));
@@ -103,8 +112,8 @@ void TestTcpStream::exchange()
     QCOMPARE(nLargestRead, 1000);
 
     pPeer->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, kShortMs);
-    QCOMPARE(errors.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(watched.disconnected.count(), 1, kShortMs);
+    QCOMPARE(watched.errors.count(), 0);
     QCOMPARE(stream.State(), QAbstractSocket::UnconnectedState);
     QVERIFY(!stream.Write("x"));
 }
@@ -113,22 +122,19 @@ void TestTcpStream::exchange()
 // afterwards.
 void TestTcpStream::abortIsSilent()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    CTcpStream stream(1024);
-    QSignalSpy connected(&stream, &CTcpStream::OnConnected);
-    QSignalSpy disconnected(&stream, &CTcpStream::OnDisconnected);
-    QSignalSpy errors(&stream, &CTcpStream::OnError);
-    stream.ConnectToHost(QHostAddress::LocalHost, server.serverPort());
-    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kShortMs);
+    T_WatchedStream watched(1024);
+    QVERIFY(watched.server.listen(QHostAddress::LocalHost));
+    CTcpStream& stream = watched.stream;
+    stream.ConnectToHost(QHostAddress::LocalHost, watched.server.serverPort());
+    QTRY_COMPARE_WITH_TIMEOUT(watched.connected.count(), 1, kShortMs);
     stream.Abort();
     QCOMPARE(stream.State(), QAbstractSocket::UnconnectedState);
 
     stream.ConnectToHost(QHostAddress("255.255.255.255"), 23);
     stream.Abort();
     RunPendingEvents();
-    QCOMPARE(disconnected.count(), 0);
-    QCOMPARE(errors.count(), 0);
+    QCOMPARE(watched.disconnected.count(), 0);
+    QCOMPARE(watched.errors.count(), 0);
 }
 
 HOI_TEST_GUILESS_MAIN(TestTcpStream)

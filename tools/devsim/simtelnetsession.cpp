@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -183,7 +184,7 @@ void CSimTelnetSession::EndLine()
 
 void CSimTelnetSession::ProcessNext()
 {
-    while (!m_bBusy && !m_lines.isEmpty() && m_eState != E_State::Negotiating &&
+    while (!m_fnHeldReply && !m_lines.isEmpty() && m_eState != E_State::Negotiating &&
            m_eState != E_State::Closing && !m_bFinished) {
         HandleLine(m_lines.takeFirst());
     }
@@ -332,7 +333,6 @@ void CSimTelnetSession::HandleShellLine(const QByteArray& line, bool bFaulted)
             Send(kPrompt, bFaulted);
     };
     if (bFaulted && faults.nReplyDelayMs > 0) {
-        m_bBusy = true;
         m_fnHeldReply = finish;
         m_replyTimer.start(faults.nReplyDelayMs);
         return;
@@ -342,9 +342,7 @@ void CSimTelnetSession::HandleShellLine(const QByteArray& line, bool bFaulted)
 
 void CSimTelnetSession::slotOnReplyTimer()
 {
-    m_bBusy = false;
-    const std::function<void()> fnReply = std::move(m_fnHeldReply);
-    m_fnHeldReply = nullptr;
+    const std::function<void()> fnReply = std::exchange(m_fnHeldReply, nullptr);
     if (m_eState != E_State::Shell)
         return;
     Batched([this, &fnReply] {

@@ -101,8 +101,7 @@ private:
     QByteArray m_telnetBytes;
 
     QList<QByteArray> m_lines;
-    // A reply held back by the reply delay, sent when the timer fires; the line after it waits meanwhile.
-    bool m_bBusy = false;
+    // A reply held back by the reply delay, sent when the timer fires; the lines after it wait meanwhile.
     QTimer m_replyTimer;
     std::function<void()> m_fnHeldReply;
     int m_nCommands = 0;
