@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Inside the sandbox with the demo installation: hoi-cli serve with the demo project answers every curl
-# line of the README's control API section, as written there.
+# line of the README's control API section, as written there, and keeps serving after the search they
+# start.
 #   readme_curl.sh README HOI_CLI PROJECT
 set -euo pipefail
 readme=$1 cli=$2 project=$3
@@ -42,6 +43,12 @@ for line in "${lines[@]}"; do
     *) [ $rc -eq 0 ] && [[ $out == "{"* || $out == "["* ]] ;;
     esac || { echo "unexpected answer (exit code $rc)"; exit 1; }
 done
+# Serving goes on after what its clients started has ended, until the signal, which ends it cleanly.
+wait_idle
+curl -s --fail --max-time 2 http://127.0.0.1:8420/api/v1/health > /dev/null ||
+    { echo "the server stopped after its clients' search"; exit 1; }
 kill -TERM "$server"
-wait "$server"
+rc=0
+wait "$server" || rc=$?
+[ $rc -eq 0 ] || { echo "serve ended with exit code $rc on SIGTERM"; exit 1; }
 echo "readme curl lines answered"

@@ -61,7 +61,6 @@ CCliRunner::CCliRunner(CHOIDevMgr* pDevMgr, QObject* pParent)
     : QObject(pParent), m_pDevMgr(pDevMgr), m_out(stdout), m_err(stderr)
 {
     connect(m_pDevMgr, &CHOIDevMgr::OnProgressLog, this, &CCliRunner::slotOnLog);
-    connect(m_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &CCliRunner::slotOnSearchStop);
 }
 
 bool CCliRunner::Start(const QString& strCommand, const QStringList& args, bool bRestore)
@@ -86,8 +85,10 @@ bool CCliRunner::Start(const QString& strCommand, const QStringList& args, bool 
     return false;
 }
 
+// Only the search command ends with its search: a search that serve's clients start must not end serve.
 void CCliRunner::StartSearch(bool bRestore)
 {
+    connect(m_pDevMgr, &CHOIDevMgr::OnSearchStop, this, &CCliRunner::slotOnSearchStop);
     if (!m_pDevMgr->StartSearch(bRestore)) {
         PrintError("the search could not be started.");
         Finish(2);
