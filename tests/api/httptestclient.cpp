@@ -133,9 +133,11 @@ T_HttpAnswer HttpRequest(quint16 nPort, const QByteArray& method, const QByteArr
         return answer;
     QByteArray request =
         method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
+    // Every POST is JSON, as the server asks, unless the test says what it sends.
+    if (method == "POST" && !extraHeaders.toLower().contains("content-type:"))
+        request += "Content-Type: application/json\r\n";
     if (!body.isNull())
-        request +=
-            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     connection.Write(request + "\r\n" + body);
     connection.WaitAnswer(answer, kMediumMs);
     return answer;

@@ -60,7 +60,8 @@ private:
     QList<T_StreamEvent> m_events;
 };
 
-// One request on a connection of its own ("Connection: close"); the answer, or status 0 when none came.
+// One request on a connection of its own ("Connection: close", and a POST as JSON unless extraHeaders
+// names the type); the answer, or status 0 when none came.
 T_HttpAnswer HttpRequest(quint16 nPort, const QByteArray& method, const QByteArray& target,
                          const QByteArray& body = QByteArray(),
                          const QByteArray& extraHeaders = QByteArray());

@@ -105,6 +105,7 @@ bool TestApiServer::StartServer(const QString& strToken, int nIdleMs)
 {
     m_pServer = std::make_unique<CApiServer>(m_pMgr.get());
     m_pServer->SetIdleTimeoutMs(nIdleMs);
+    m_pServer->SetHeadDeadlineMs(nIdleMs);
     QString strError;
     const bool bStarted = m_pServer->Start("127.0.0.1:0", strToken, &strError);
     if (!bStarted)
@@ -133,7 +134,8 @@ void TestApiServer::endpoints_data()
     QTest::newRow("other version") << QByteArray("GET") << QByteArray("/api/v2/health") << 404;
     QTest::newRow("trailing slash") << QByteArray("GET") << QByteArray("/api/v1/health/") << 404;
     QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << 404;
-    QTest::newRow("other method") << QByteArray("DELETE") << QByteArray("/api/v1/scenes/Lobby") << 404;
+    QTest::newRow("other method") << QByteArray("DELETE") << QByteArray("/api/v1/scenes/Lobby") << 405;
+    QTest::newRow("other method, unknown path") << QByteArray("PUT") << QByteArray("/api/v1/nothing") << 404;
     QTest::newRow("not a path") << QByteArray("GET") << QByteArray("api/v1/health") << 400;
 }
 
@@ -394,7 +396,8 @@ void TestApiServer::oversizedBodies()
 
     CHttpConnection chunked;
     QVERIFY(chunked.Connect(Port(), kShortMs));
-    chunked.Write("POST /api/v1/search HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    chunked.Write("POST /api/v1/search HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n");
     const QByteArray chunk(16 * 1024, ' ');
     for (int i = 0; i < 5; ++i)
         chunked.Write("4000\r\n" + chunk + "\r\n");
@@ -493,7 +496,9 @@ void TestApiServer::busyLoopCannotHoldRequests()
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         QByteArray received;
         if (::connect(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-            const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            const QByteArray request = "POST " + target +
+                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                       "Connection: close\r\n\r\n";
             ::send(nSocket, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
             char buf[4096];
             for (ssize_t n = 0; (n = ::recv(nSocket, buf, sizeof buf, 0)) > 0;)

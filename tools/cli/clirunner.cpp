@@ -137,7 +137,7 @@ bool CCliRunner::StartServe()
         strListen = CApiServer::DefaultListen();
     m_pApi = new CApiServer(m_pDevMgr, this);
     QString strError;
-    if (!m_pApi->Start(strListen, settings.ApiToken(), &strError)) {
+    if (!m_pApi->Start(strListen, settings, &strError)) {
         PrintError(strError);
         return false;
     }

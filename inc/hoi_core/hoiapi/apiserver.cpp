@@ -1,7 +1,7 @@
 #include "apiserver.h"
 
-#include "hoiapi/apihttpserver.h"
 #include "hoiapi/apijson.h"
+#include "hoiapi/apirequesthead.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
@@ -13,7 +13,6 @@
 #include <QMetaObject>
 
 #include <chrono>
-#include <cstdlib>
 #include <sys/socket.h>
 
 namespace {
@@ -31,19 +30,6 @@ enum E_Endpoint
 
 // Longest part of a request path a log line repeats.
 constexpr int kLoggedPathChars = 120;
-
-// Compares without an early exit, so that the time taken says nothing about how much of a guess was right.
-bool EqualInConstantTime(const std::string& strA, const std::string& strB)
-{
-    unsigned char nDiff = strA.size() == strB.size() ? 0 : 1;
-    const size_t nLen = std::max(strA.size(), strB.size());
-    for (size_t i = 0; i < nLen; ++i) {
-        const unsigned char a = i < strA.size() ? static_cast<unsigned char>(strA[i]) : 0;
-        const unsigned char b = i < strB.size() ? static_cast<unsigned char>(strB[i]) : 0;
-        nDiff |= a ^ b;
-    }
-    return nDiff == 0;
-}
 
 // The path of a request target, split into its percent-decoded segments; false for a target that is not
 // an absolute path.
@@ -80,19 +66,31 @@ bool MatchPath(const char* szPath, const QStringList& listSegments, QStringList&
     return true;
 }
 
-// The index of the route for the method and path, or -1; bPathKnown tells whether some route has the path.
+// The index of the route for the method and path, or -1; listAllowed gets the methods of the routes with
+// the path. HEAD is answered as GET is, without the body.
 int FindEndpoint(const std::string& strMethod, const QStringList& listSegments, QStringList& listParams,
-                 bool& bPathKnown)
+                 QStringList& listAllowed)
 {
+    const std::string strAs = strMethod == "HEAD" ? "GET" : strMethod;
     const QVector<CApiServer::T_Route>& routes = CApiServer::Routes();
+    int nFound = -1;
     for (int i = 0; i < routes.size(); ++i) {
-        if (!MatchPath(routes.at(i).szPath, listSegments, listParams))
+        QStringList listFound;
+        if (!MatchPath(routes.at(i).szPath, listSegments, listFound))
             continue;
-        bPathKnown = true;
-        if (strMethod == routes.at(i).szMethod)
-            return i;
+        listAllowed << routes.at(i).szMethod;
+        if (strAs == routes.at(i).szMethod) {
+            nFound = i;
+            listParams = listFound;
+        }
     }
-    return -1;
+    return nFound;
+}
+
+// The media type of a Content-Type header, without its parameters, in lower case.
+QString MediaType(const std::string& strContentType)
+{
+    return QString::fromStdString(strContentType).section(';', 0, 0).trimmed().toLower();
 }
 
 const char* StatusWords(int nStatus)
@@ -106,6 +104,8 @@ const char* StatusWords(int nStatus)
         return "request body too large";
     case 414:
         return "request target too long";
+    case 415:
+        return "the body must be JSON, sent as Content-Type: application/json";
     default:
         return "request failed";
     }
@@ -187,7 +187,7 @@ std::unique_ptr<CApiServer> CApiServer::StartConfigured(CHOIDevMgr* pDevMgr, con
     if (settings.ApiListen().isEmpty())
         return nullptr;
     auto pServer = std::make_unique<CApiServer>(pDevMgr);
-    if (!pServer->Start(settings.ApiListen(), settings.ApiToken(), pStrError))
+    if (!pServer->Start(settings.ApiListen(), settings, pStrError))
         return nullptr;
     return pServer;
 }
@@ -200,6 +200,17 @@ CApiServer::CApiServer(CHOIDevMgr* pDevMgr, QObject* pParent) : QObject(pParent)
 CApiServer::~CApiServer()
 {
     Stop();
+}
+
+bool CApiServer::Start(const QString& strListen, const CAppSettings& settings, QString* pStrError)
+{
+    SetAllowedHosts(settings.ApiAllowedHosts());
+    SetAllowedOrigins(settings.ApiAllowedOrigins());
+    if (settings.IsApiTokenCut())
+        m_pDevMgr->EmitProgressLog(
+            tr("The api_token in app.ini ends at a ';', which starts a comment there: "
+               "only the part before it is the token. Put the token in double quotes."));
+    return Start(strListen, settings.ApiToken(), pStrError);
 }
 
 bool CApiServer::Start(const QString& strListen, const QString& strToken, QString* pStrError)
@@ -219,22 +230,38 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
         return fail(tr("The control API does not listen on %1 without a token: that address is reachable "
                        "from other machines. Set api_token in app.ini, or listen on 127.0.0.1.")
                         .arg(strListen));
+    if (!address.isLoopback() && strToken.size() < kMinNetworkTokenChars)
+        return fail(tr("The control API does not listen on %1 with a token of fewer than %2 characters: "
+                       "that address is reachable from other machines. Set a longer api_token in app.ini.")
+                        .arg(strListen)
+                        .arg(kMinNetworkTokenChars));
 
-    auto pHttp = std::make_unique<CApiHttpServer>(kMaxConnections);
+    auto pHttp = std::make_unique<CApiHttpServer>(CApiHttpServer::T_Limits{
+        kMaxConnections, kMaxConnectionsPerAddress, kMaxEventStreams, kMaxConnectionsPerAddress});
     pHttp->SetIdleTimeoutMs(m_nIdleTimeoutMs);
+    pHttp->SetHeadDeadlineMs(m_nHeadDeadlineMs);
+    pHttp->set_payload_max_length(kMaxBodyBytes);
     // Only SO_REUSEADDR: a second server on the same port must fail rather than share it.
     pHttp->set_socket_options([](socket_t nSocket) {
         const int nYes = 1;
         ::setsockopt(nSocket, SOL_SOCKET, SO_REUSEADDR, &nYes, sizeof nYes);
     });
-    pHttp->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        return Authorize(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                                   : httplib::Server::HandlerResponse::Handled;
+    pHttp->SetAdmission([this](const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
+                               bool bOverLimit) { return Admit(head, peer, bOverLimit); });
+    // HTTP/1.1: a request with neither length nor chunks has no body. The library would wait for the
+    // client to close instead (curl -X POST sends no length), so the rule is written into the request.
+    pHttp->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding"))
+            const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
+        return httplib::Server::HandlerResponse::Unhandled;
     });
+    // The library's own refusals: after one of them the rest of the connection's bytes cannot be trusted
+    // to start a request.
     pHttp->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
+            CApiHttpServer::CloseAfterAnswer();
             SetJson(res, res.status, Compact(QJsonDocument(QJsonObject{{"error", StatusWords(res.status)}})));
             return httplib::Server::HandlerResponse::Handled;
         }));
@@ -259,7 +286,8 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
         }
     });
 
-    m_strToken = strToken;
+    m_policy.SetToken(strToken);
+    m_policy.SetListenAddress(address);
     {
         std::lock_guard<std::mutex> lock(m_mutexCalls);
         m_bStopping = false;
@@ -282,7 +310,7 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
                                             ? "[" + address.toString() + "]"
                                             : address.toString())
                                    .arg(m_nPort)
-                                   .arg(m_strToken.isEmpty() ? QString() : tr(", token required")));
+                                   .arg(m_policy.HasToken() ? tr(", token required") : QString()));
     return true;
 }
 
@@ -300,31 +328,53 @@ void CApiServer::Stop()
 
 // ---- server threads -----------------------------------------------------------------------------
 
-bool CApiServer::Authorize(const httplib::Request& req, httplib::Response& res)
+// Every refusal that needs no more than the head, before the library reads the body and before
+// anything reaches the console: access (host, origin, token), the route, the body's type and size.
+CApiHttpServer::T_Refusal CApiServer::Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
+                                            bool bOverLimit)
 {
-    // HTTP/1.1: a request with neither length nor chunks has no body. The library would wait for the
-    // client to close instead (curl -X POST sends no length), so the rule is written into the request.
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding"))
-        const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
-    const std::string strLength = req.get_header_value("Content-Length");
-    if (!strLength.empty() && std::strtoull(strLength.c_str(), nullptr, 10) > kMaxBodyBytes) {
-        CApiHttpServer::CloseAfterAnswer();
-        SetJson(res, 413, Compact(Error(413, StatusWords(413)).body));
-        return false;
+    const auto refuse = [](int nStatus, const QString& strError, const std::string& strHeaders = {}) {
+        return CApiHttpServer::T_Refusal{nStatus, CApiHttpServer::ErrorJson(strError.toStdString()),
+                                         strHeaders};
+    };
+    const CApiAccessPolicy::T_Verdict verdict =
+        m_policy.Check(head, QString::fromStdString(peer.strLocalAddress));
+    if (verdict.nStatus != 0) {
+        const QString strPath =
+            QString::fromStdString(head.Target()).section('?', 0, 0).left(kLoggedPathChars);
+        const QString strRequest =
+            QString::fromStdString(head.Method()).left(16) + " " + EscapeControlChars(strPath);
+        if (verdict.nStatus == 401)
+            LogLater(tr("Control API: refused %1 from %2 without a valid token.")
+                         .arg(strRequest, QString::fromStdString(peer.strAddress)));
+        else
+            LogLater(tr("Control API: refused %1 from %2: %3.")
+                         .arg(strRequest, QString::fromStdString(peer.strAddress), verdict.strError));
+        return refuse(verdict.nStatus, verdict.strError,
+                      verdict.nStatus == 401 ? "WWW-Authenticate: Bearer\r\n" : "");
     }
-    if (m_strToken.isEmpty())
-        return true;
-    const std::string strExpected = "Bearer " + m_strToken.toStdString();
-    if (EqualInConstantTime(req.get_header_value("Authorization"), strExpected))
-        return true;
-    CApiHttpServer::CloseAfterAnswer();
-    res.set_header("WWW-Authenticate", "Bearer");
-    SetJson(res, 401, Compact(Error(401, "a valid bearer token is required").body));
-    const QString strPath = QString::fromStdString(req.path).left(kLoggedPathChars);
-    LogLater(tr("Control API: refused %1 %2 from %3 without a valid token.")
-                 .arg(QString::fromStdString(req.method).left(16), EscapeControlChars(strPath),
-                      QString::fromStdString(req.remote_addr)));
-    return false;
+    // Past the connection limit only a client that proves itself with the token is served.
+    if (bOverLimit && !(m_policy.HasToken() && m_policy.HasValidToken(head)))
+        return refuse(503, "too many connections");
+    QStringList listSegments;
+    if (!PathSegments(head.Target(), listSegments))
+        return refuse(400, "bad request target");
+    QStringList listParams;
+    QStringList listAllowed;
+    const int nEndpoint = FindEndpoint(head.Method(), listSegments, listParams, listAllowed);
+    if (nEndpoint < 0 && listAllowed.isEmpty())
+        return refuse(404, "no such endpoint");
+    if (nEndpoint < 0) {
+        listAllowed.removeDuplicates();
+        if (listAllowed.contains("GET"))
+            listAllowed << "HEAD";
+        return refuse(405, "method not allowed", "Allow: " + listAllowed.join(", ").toStdString() + "\r\n");
+    }
+    if (head.Method() == "POST" && MediaType(head.Header("content-type")) != "application/json")
+        return refuse(415, StatusWords(415));
+    if (head.ContentLength() > kMaxBodyBytes)
+        return refuse(413, StatusWords(413));
+    return {};
 }
 
 void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody)
@@ -334,9 +384,9 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
         SetJson(res, 400, Compact(Error(400, "bad request target").body));
         return;
     }
-    bool bPathKnown = false;
     QStringList listParams;
-    const int nEndpoint = FindEndpoint(req.method, listSegments, listParams, bPathKnown);
+    QStringList listAllowed;
+    const int nEndpoint = FindEndpoint(req.method, listSegments, listParams, listAllowed);
     T_Reply reply;
     switch (nEndpoint) {
     case E_EP_HEALTH:
@@ -364,10 +414,20 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
         break;
     }
     case E_EP_EVENTS:
-        ServeEvents(res);
-        return;
+        if (req.method == "HEAD") {
+            res.set_header("Content-Type", "text/event-stream");
+            return;
+        }
+        if (m_pHttp->EnterStream()) {
+            ServeEvents(res);
+            return;
+        }
+        CApiHttpServer::CloseAfterAnswer();
+        reply = Error(503, "too many event streams");
+        break;
     default:
-        reply = bPathKnown ? Error(405, "method not allowed") : Error(404, "no such endpoint");
+        // Admit has refused every other request.
+        reply = Error(404, "no such endpoint");
         break;
     }
     SetJson(res, reply.nStatus, BodyOf(reply));

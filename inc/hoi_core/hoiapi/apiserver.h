@@ -1,6 +1,8 @@
 #pragma once
 
+#include "hoiapi/apiaccesspolicy.h"
 #include "hoiapi/apieventhub.h"
+#include "hoiapi/apihttpserver.h"
 #include "hoiapi/apiscenesnapshot.h"
 #include "hoidev/hoidevdefs.h"
 
@@ -17,7 +19,6 @@
 #include <set>
 #include <thread>
 
-class CApiHttpServer;
 class CAppSettings;
 class CHOIDev;
 class CHOIDevMgr;
@@ -43,7 +44,12 @@ public:
     static constexpr quint16 kDefaultPort = 8420;
     static constexpr int kMaxBodyBytes = 64 * 1024;
     static constexpr int kMaxConnections = 32;
+    static constexpr int kMaxConnectionsPerAddress = 8;
+    static constexpr int kMaxEventStreams = 16;
     static constexpr int kIdleTimeoutMs = 30000;
+    static constexpr int kHeadDeadlineMs = 10000;
+    // Shortest token taken for an address other machines reach.
+    static constexpr int kMinNetworkTokenChars = 16;
     static constexpr int kCallTimeoutMs = 10000;
     static constexpr int kEventBacklog = 1000;
     // A quiet stream still writes this often, so that a client that went away is noticed.
@@ -69,16 +75,26 @@ public:
     ~CApiServer() override;
 
     // Listens on "ADDR:PORT" (port 0: one the system picks). With a token every request must carry it as
-    // a bearer token; an address other than loopback is refused without one. False, with the reason for
-    // the user in pStrError, when the server cannot start.
+    // a bearer token; an address other than loopback is refused without one, or with one shorter than
+    // kMinNetworkTokenChars. False, with the reason for the user in pStrError, when the server cannot
+    // start.
     bool Start(const QString& strListen, const QString& strToken, QString* pStrError = nullptr);
+    // The same with app.ini's token, allowed hosts and origins; a token the file's reader cut short is
+    // told of in the log.
+    bool Start(const QString& strListen, const CAppSettings& settings, QString* pStrError = nullptr);
+    // Names a request may give as its Host besides this machine's addresses and localhost, and the web
+    // origins whose pages may call the API (none by default). Before Start.
+    void SetAllowedHosts(const QStringList& listHosts) { m_policy.SetAllowedHosts(listHosts); }
+    void SetAllowedOrigins(const QStringList& listOrigins) { m_policy.SetAllowedOrigins(listOrigins); }
     void Stop();
     bool IsRunning() const { return m_pHttp != nullptr; }
     quint16 Port() const { return m_nPort; }
     const QHostAddress& Address() const { return m_address; }
 
-    // Test seams: how long a connection may stay idle, and how long a request waits for the event loop.
+    // Test seams: how long a connection may stay idle, how long a client may take for a request head, and
+    // how long a request waits for the event loop.
     void SetIdleTimeoutMs(int nMs) { m_nIdleTimeoutMs = nMs; }
+    void SetHeadDeadlineMs(int nMs) { m_nHeadDeadlineMs = nMs; }
     void SetCallTimeoutMs(int nMs) { m_nCallTimeoutMs = nMs; }
 
     // Splits "ADDR:PORT" ("[ADDR]:PORT" for IPv6; "localhost" is 127.0.0.1); false for anything else.
@@ -98,8 +114,9 @@ private:
     using LoopFn = std::function<T_Reply()>;
 
     // Server threads.
+    CApiHttpServer::T_Refusal Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
+                                    bool bOverLimit);
     void Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody);
-    bool Authorize(const httplib::Request& req, httplib::Response& res);
     T_Reply CallOnLoop(LoopFn fn);
     void ServeEvents(httplib::Response& res);
     void CancelCalls();
@@ -121,10 +138,11 @@ private:
     static T_Reply Error(int nStatus, const QString& strText);
 
     CHOIDevMgr* m_pDevMgr = nullptr;
-    QString m_strToken;
+    CApiAccessPolicy m_policy;
     QHostAddress m_address;
     quint16 m_nPort = 0;
     int m_nIdleTimeoutMs = kIdleTimeoutMs;
+    int m_nHeadDeadlineMs = kHeadDeadlineMs;
     int m_nCallTimeoutMs = kCallTimeoutMs;
     CApiEventHub m_hub{kEventBacklog};
     std::unique_ptr<CApiHttpServer> m_pHttp;

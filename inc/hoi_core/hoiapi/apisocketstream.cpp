@@ -38,9 +38,17 @@ bool CApiSocketStream::WaitReadable(int nSocket, int nTimeoutMs)
     return WaitFor(nSocket, POLLIN, nTimeoutMs);
 }
 
+std::string CApiSocketStream::TakeReadAhead()
+{
+    std::string strRest = m_strReadAhead.substr(m_nReadAheadPos);
+    m_strReadAhead.clear();
+    m_nReadAheadPos = 0;
+    return strRest;
+}
+
 bool CApiSocketStream::is_readable() const
 {
-    return WaitFor(m_nSocket, POLLIN, m_nTimeoutMs);
+    return m_nReadAheadPos < m_strReadAhead.size() || WaitFor(m_nSocket, POLLIN, m_nTimeoutMs);
 }
 
 bool CApiSocketStream::is_writable() const
@@ -50,6 +58,11 @@ bool CApiSocketStream::is_writable() const
 
 ssize_t CApiSocketStream::read(char* ptr, size_t size)
 {
+    if (m_nReadAheadPos < m_strReadAhead.size()) {
+        const size_t nCopied = m_strReadAhead.copy(ptr, size, m_nReadAheadPos);
+        m_nReadAheadPos += nCopied;
+        return ssize_t(nCopied);
+    }
     if (!is_readable())
         return -1;
     ssize_t n = 0;

@@ -2,6 +2,8 @@
 
 #include "hoiglobal.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <memory>
@@ -11,6 +13,33 @@ std::unique_ptr<CAppSettings>& SharedSettings()
 {
     static std::unique_ptr<CAppSettings> s_pSettings;
     return s_pSettings;
+}
+
+// An unquoted comma list, or one text of comma-separated entries.
+QStringList ListOf(const QVariant& value)
+{
+    const QStringList listRaw =
+        value.type() == QVariant::StringList ? value.toStringList() : value.toString().split(',');
+    QStringList listEntries;
+    for (const QString& strEntry : listRaw) {
+        if (!strEntry.trimmed().isEmpty())
+            listEntries << strEntry.trimmed();
+    }
+    return listEntries;
+}
+
+// The reader ends an unquoted value at ';' without a word; the raw line tells whether more followed.
+bool HasCutToken(const QString& strFile)
+{
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    static const QRegularExpression kTokenLine("^\\s*api_token\\s*=\\s*([^\"\\s][^;]*);\\s*\\S");
+    while (!file.atEnd()) {
+        if (kTokenLine.match(QString::fromUtf8(file.readLine())).hasMatch())
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -30,6 +59,9 @@ CAppSettings::CAppSettings(const QString& strFile)
     // that a comma can never turn it into no token at all.
     const QVariant token = settings.value("api_token", QString());
     m_strApiToken = token.type() == QVariant::StringList ? token.toStringList().join(',') : token.toString();
+    m_bApiTokenCut = HasCutToken(strFile);
+    m_listApiAllowedHosts = ListOf(settings.value("api_allowed_hosts"));
+    m_listApiAllowedOrigins = ListOf(settings.value("api_allowed_origins"));
 }
 
 const CAppSettings& CAppSettings::Shared()

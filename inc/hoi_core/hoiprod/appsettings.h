@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The settings file app.ini beside the executable (read-only for the program). A missing file or key
 // gives the default.
@@ -9,6 +10,8 @@
 //   telnet_password text, default empty: password of the devices' telnet login
 //   api_listen      text, default empty: "ADDR:PORT" the console serves its control API on (none when empty)
 //   api_token       text, default empty: the bearer token every API request must carry (a secret)
+//   api_allowed_hosts    list, default empty: further names a request to the API may give as its Host
+//   api_allowed_origins  list, default empty: the web origins whose pages may call the API
 class CAppSettings
 {
 public:
@@ -26,6 +29,10 @@ public:
     QString TelnetPassword() const { return m_strTelnetPassword; }
     QString ApiListen() const { return m_strApiListen; }
     QString ApiToken() const { return m_strApiToken; }
+    // Whether the file's api_token went on after an unquoted ';', which the reader takes for a comment.
+    bool IsApiTokenCut() const { return m_bApiTokenCut; }
+    QStringList ApiAllowedHosts() const { return m_listApiAllowedHosts; }
+    QStringList ApiAllowedOrigins() const { return m_listApiAllowedOrigins; }
 
 private:
     bool m_bAppendVersion = true;
@@ -33,4 +40,7 @@ private:
     QString m_strTelnetPassword;
     QString m_strApiListen;
     QString m_strApiToken;
+    bool m_bApiTokenCut = false;
+    QStringList m_listApiAllowedHosts;
+    QStringList m_listApiAllowedOrigins;
 };
