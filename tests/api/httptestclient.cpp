@@ -9,10 +9,18 @@ namespace HoiTest {
 
 bool CHttpConnection::Connect(quint16 nPort, int nTimeoutMs)
 {
+    return Connect(QHostAddress(QHostAddress::LocalHost), nPort, nTimeoutMs);
+}
+
+bool CHttpConnection::Connect(const QHostAddress& server, quint16 nPort, int nTimeoutMs,
+                              const QHostAddress& from)
+{
+    if (!from.isNull() && !m_socket.bind(from))
+        return false;
     // The connection counts once it was made, even if the server has closed it again meanwhile.
     bool bConnected = false;
     connect(&m_socket, &QTcpSocket::connected, this, [&bConnected] { bConnected = true; });
-    m_socket.connectToHost(QHostAddress::LocalHost, nPort);
+    m_socket.connectToHost(server, nPort);
     const bool bOk = WaitUntil([&bConnected] { return bConnected; }, nTimeoutMs);
     disconnect(&m_socket, &QTcpSocket::connected, this, nullptr);
     return bOk;
@@ -55,6 +63,17 @@ bool CHttpConnection::WaitAnswer(T_HttpAnswer& answer, int nTimeoutMs)
         nTimeoutMs);
 }
 
+bool CHttpConnection::WaitHead(T_HttpAnswer& answer, int nTimeoutMs)
+{
+    answer = T_HttpAnswer();
+    return WaitUntil(
+        [&] {
+            m_buffer += m_socket.readAll();
+            return TakeHead(answer);
+        },
+        nTimeoutMs);
+}
+
 bool CHttpConnection::WaitClosed(int nTimeoutMs)
 {
     return WaitUntil(
@@ -68,13 +87,7 @@ bool CHttpConnection::WaitClosed(int nTimeoutMs)
 bool CHttpConnection::WaitStreamStart(int nTimeoutMs)
 {
     T_HttpAnswer head;
-    return WaitUntil(
-               [&] {
-                   m_buffer += m_socket.readAll();
-                   return TakeHead(head);
-               },
-               nTimeoutMs) &&
-           head.nStatus == 200;
+    return WaitHead(head, nTimeoutMs) && head.nStatus == 200;
 }
 
 // Chunked transfer: a hexadecimal size line, the data, CR LF; events are separated by an empty line.

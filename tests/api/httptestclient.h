@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -38,10 +39,14 @@ class CHttpConnection : public QObject
 
 public:
     bool Connect(quint16 nPort, int nTimeoutMs);
+    // To a server on another address, from the given local address (any when null).
+    bool Connect(const QHostAddress& server, quint16 nPort, int nTimeoutMs, const QHostAddress& from = {});
     void Write(const QByteArray& data) { m_socket.write(data); }
     QTcpSocket& Socket() { return m_socket; }
     // Waits for one whole answer (length-delimited body) and takes it from the buffer.
     bool WaitAnswer(T_HttpAnswer& answer, int nTimeoutMs);
+    // Waits for the head of an answer that has no body (to HEAD) and takes it from the buffer.
+    bool WaitHead(T_HttpAnswer& answer, int nTimeoutMs);
     // Waits until the server has closed the connection.
     bool WaitClosed(int nTimeoutMs);
 

@@ -48,6 +48,7 @@ private slots:
     void slowClientWhileApplying();
     void searchThroughApi();
     void passwordNeverShown();
+    void connectionCaps();
 
 private:
     bool OpenStream(CHttpConnection& stream);
@@ -257,6 +258,43 @@ void TestApiSandbox::passwordNeverShown()
     for (const QByteArray& target :
          {QByteArray("/api/v1/devices"), QByteArray("/api/v1/scenes"), QByteArray("/api/v1/health")})
         QVERIFY(!HttpRequest(Port(), "GET", target).body.contains(kPassword));
+}
+
+// On an address other machines reach: no address holds more than its share of the connections, and
+// with every slot taken a client on this machine that sends the token is still served, and one without it
+// is not.
+void TestApiSandbox::connectionCaps()
+{
+    const QByteArray kToken = "a-token-of-24-characters";
+    m_pServer->SetIdleTimeoutMs(kLongMs);
+    QVERIFY(m_pServer->Start("0.0.0.0:0", QString(kToken)));
+    const QByteArray authorized = "Authorization: Bearer " + kToken + "\r\n";
+    const QByteArray health = "GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QHostAddress console = CSandboxEnv::ConsoleAddress();
+    const int nAddresses = CApiServer::kMaxConnections / CApiServer::kMaxConnectionsPerAddress;
+    std::vector<std::unique_ptr<CHttpConnection>> held;
+    // Connects from the address and asks once; the answer's status, 0 for none.
+    const auto ask = [&](const QHostAddress& server, const QHostAddress& from, const QByteArray& request) {
+        held.push_back(std::make_unique<CHttpConnection>());
+        T_HttpAnswer answer;
+        if (held.back()->Connect(server, Port(), kShortMs, from)) {
+            held.back()->Write(request + "\r\n");
+            held.back()->WaitAnswer(answer, kMediumMs);
+        }
+        return answer.nStatus;
+    };
+    QVERIFY(m_pMgr->DevCount() > nAddresses);
+    for (int i = 0; i < nAddresses; ++i) {
+        const QHostAddress from(m_pMgr->DevAt(i)->GetIpAddr());
+        for (int n = 0; n < CApiServer::kMaxConnectionsPerAddress; ++n)
+            QCOMPARE(ask(console, from, health + authorized), 200);
+        QCOMPARE(ask(console, from, health + authorized), 503);
+    }
+    const QHostAddress other(m_pMgr->DevAt(nAddresses)->GetIpAddr());
+    QCOMPARE(ask(console, other, health + authorized), 503);
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    QCOMPARE(ask(loopback, {}, health), 401);
+    QCOMPARE(ask(loopback, {}, health + authorized), 200);
 }
 
 HOI_TEST_GUILESS_MAIN(TestApiSandbox)

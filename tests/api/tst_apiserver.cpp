@@ -63,7 +63,13 @@ private slots:
     void startedBySettings_data();
     void startedBySettings();
     void oversizedBodies();
+    void requestHeads_data();
+    void requestHeads();
+    void headDeadline();
+    void tokenCutByComment_data();
+    void tokenCutByComment();
     void connectionLimit();
+    void eventStreamsHaveSlotsOfTheirOwn();
     void idleConnectionsClose();
     void stopEndsEveryConnection();
     void busyLoopCannotHoldRequests();
@@ -72,7 +78,8 @@ private slots:
     void openApiListsEveryRoute();
 
 private:
-    bool StartServer(const QString& strToken = QString(), int nIdleMs = kIdleMs);
+    // nHeadMs: the head deadline, by default the idle time.
+    bool StartServer(const QString& strToken = QString(), int nIdleMs = kIdleMs, int nHeadMs = 0);
     quint16 Port() const { return m_pServer->Port(); }
 
     std::unique_ptr<CHOIDevMgr> m_pMgr;
@@ -101,11 +108,13 @@ void TestApiServer::cleanup()
     m_pServer.reset();
 }
 
-bool TestApiServer::StartServer(const QString& strToken, int nIdleMs)
+bool TestApiServer::StartServer(const QString& strToken, int nIdleMs, int nHeadMs)
 {
     m_pServer = std::make_unique<CApiServer>(m_pMgr.get());
     m_pServer->SetIdleTimeoutMs(nIdleMs);
-    m_pServer->SetHeadDeadlineMs(nIdleMs);
+    m_pServer->SetHeadDeadlineMs(nHeadMs > 0 ? nHeadMs : nIdleMs);
+    m_pServer->SetAllowedHosts({"console.example"});
+    m_pServer->SetAllowedOrigins({"http://panel.example:8000"});
     QString strError;
     const bool bStarted = m_pServer->Start("127.0.0.1:0", strToken, &strError);
     if (!bStarted)
@@ -280,6 +289,8 @@ void TestApiServer::tokenRules_data()
     QTest::newRow("other scheme") << QByteArray("Authorization: Basic czNjcmV0LVQwa2Vu\r\n") << 401;
     QTest::newRow("bare token") << QByteArray("Authorization: s3cret-T0ken\r\n") << 401;
     QTest::newRow("right") << QByteArray("Authorization: Bearer s3cret-T0ken\r\n") << 200;
+    QTest::newRow("scheme in lower case") << QByteArray("Authorization: bearer s3cret-T0ken\r\n") << 200;
+    QTest::newRow("scheme in upper case") << QByteArray("Authorization: BEARER s3cret-T0ken\r\n") << 200;
 }
 
 // With a token every request needs it; a refusal is logged with the request, never with a token.
@@ -308,31 +319,39 @@ void TestApiServer::refusesToStart_data()
 {
     QTest::addColumn<QString>("listen");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("token");
+    QTest::newRow("LAN address, one-character token") << "10.77.0.1:8420"
+                                                      << "fewer than 16"
+                                                      << "x";
+    QTest::newRow("any address, 15 characters") << "0.0.0.0:0"
+                                                << "fewer than 16"
+                                                << "0123456789abcde";
     QTest::newRow("any address") << "0.0.0.0:0"
-                                 << "api_token";
+                                 << "api_token" << QString();
     QTest::newRow("any IPv6 address") << "[::]:0"
-                                      << "api_token";
+                                      << "api_token" << QString();
     QTest::newRow("LAN address") << "10.77.0.1:8420"
-                                 << "api_token";
+                                 << "api_token" << QString();
     QTest::newRow("no port") << "127.0.0.1"
-                             << "ADDR:PORT";
+                             << "ADDR:PORT" << QString();
     QTest::newRow("port too big") << "127.0.0.1:65536"
-                                  << "ADDR:PORT";
+                                  << "ADDR:PORT" << QString();
     QTest::newRow("host name") << "example.org:8420"
-                               << "ADDR:PORT";
+                               << "ADDR:PORT" << QString();
     QTest::newRow("bare IPv6") << "::1:8420"
-                               << "ADDR:PORT";
+                               << "ADDR:PORT" << QString();
     QTest::newRow("empty") << ""
-                           << "ADDR:PORT";
+                           << "ADDR:PORT" << QString();
 }
 
 void TestApiServer::refusesToStart()
 {
     QFETCH(QString, listen);
     QFETCH(QString, reason);
+    QFETCH(QString, token);
     CApiServer server(m_pMgr.get());
     QString strError;
-    QVERIFY(!server.Start(listen, QString(), &strError));
+    QVERIFY(!server.Start(listen, token, &strError));
     QVERIFY2(strError.contains(reason), qPrintable(strError));
     QVERIFY(!server.IsRunning());
 }
@@ -408,6 +427,183 @@ void TestApiServer::oversizedBodies()
     QVERIFY(answer.Json().object().contains("error"));
 }
 
+void TestApiServer::requestHeads_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+
+    const QByteArray host = "Host: 127.0.0.1\r\n";
+    const QByteArray json = "Content-Type: application/json\r\n";
+    // The scene without devices, and a search body that starts nothing: a request let through by mistake
+    // reaches no device and sends no probe.
+    const QByteArray apply =
+        "POST /api/v1/scenes/" + QUrl::toPercentEncoding(kOddScene) + "/apply HTTP/1.1\r\n";
+    const QByteArray search = "POST /api/v1/search HTTP/1.1\r\n";
+    const QByteArray bodyless = "Content-Length: 2\r\n\r\n[]";
+
+    // The names a request may give for this server, and a page that rebinds its own name to it.
+    QTest::newRow("host 127.0.0.1") << "GET /api/v1/health HTTP/1.1\r\n" + host + "\r\n" << 200;
+    QTest::newRow("host localhost:8420")
+        << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: localhost:8420\r\n\r\n") << 200;
+    QTest::newRow("host [::1]") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: [::1]:8420\r\n\r\n")
+                                << 200;
+    QTest::newRow("host allowed by settings")
+        << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: Console.example:80\r\n\r\n") << 200;
+    QTest::newRow("HTTP/1.0 without host") << QByteArray("GET /api/v1/health HTTP/1.0\r\n\r\n") << 200;
+    QTest::newRow("rebound name")
+        << QByteArray("GET /api/v1/devices HTTP/1.1\r\nHost: attacker.example:8420\r\n\r\n") << 421;
+    QTest::newRow("rebound name, events")
+        << QByteArray("GET /api/v1/events HTTP/1.1\r\nHost: attacker.example:8420\r\n\r\n") << 421;
+    QTest::newRow("other address") << QByteArray("GET /api/v1/devices HTTP/1.1\r\nHost: 192.0.2.7\r\n\r\n")
+                                   << 421;
+    QTest::newRow("no host") << QByteArray("GET /api/v1/health HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("two hosts") << "GET /api/v1/health HTTP/1.1\r\n" + host + host + "\r\n" << 400;
+
+    // Pages of other origins, and the bodies a page can send without asking first.
+    QTest::newRow("foreign origin") << apply + host + json + "Origin: http://attacker.example\r\n\r\n" << 403;
+    QTest::newRow("origin null") << apply + host + json + "Origin: null\r\n\r\n" << 403;
+    QTest::newRow("origin on another port")
+        << apply + host + json + "Origin: http://panel.example:8001\r\n\r\n"
+        << 403;
+    QTest::newRow("allowed origin") << search + host + json + "Origin: http://panel.example:8000\r\n" +
+                                           bodyless
+                                    << 400;
+    QTest::newRow("apply as text/plain") << apply + host + "Content-Type: text/plain\r\n\r\n" << 415;
+    QTest::newRow("apply as form") << apply + host + "Content-Type: application/x-www-form-urlencoded\r\n\r\n"
+                                   << 415;
+    QTest::newRow("apply without type") << apply + host + "\r\n" << 415;
+    QTest::newRow("search as text/plain") << search + host + "Content-Type: text/plain\r\n" + bodyless << 415;
+    QTest::newRow("JSON with charset")
+        << search + host + "Content-Type: Application/JSON; charset=utf-8\r\n" + bodyless << 400;
+
+    // Framing: one way to read each request, or none.
+    QTest::newRow("two lengths") << search + host + json + "Content-Length: 2\r\n" + bodyless << 400;
+    QTest::newRow("length not a number") << search + host + json + "Content-Length: abc\r\n\r\n" << 400;
+    QTest::newRow("space before colon") << search + host + json + "Content-Length : 2\r\n\r\n[]" << 400;
+    QTest::newRow("line without colon") << "GET /api/v1/health HTTP/1.1\r\n" + host + "Bogus\r\n\r\n" << 400;
+    QTest::newRow("folded line") << "GET /api/v1/health HTTP/1.1\r\n" + host + "X-A: 1\r\n  2\r\n\r\n" << 400;
+    QTest::newRow("length and chunks")
+        << search + host + json + "Transfer-Encoding: chunked\r\n" + bodyless << 400;
+    QTest::newRow("other transfer coding") << search + host + json + "Transfer-Encoding: gzip\r\n\r\n" << 400;
+    QTest::newRow("GET with a body") << "GET /api/v1/health HTTP/1.1\r\n" + host +
+                                            "Content-Length: 47\r\n\r\n" +
+                                            "GET /api/v1/devices HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                                     << 400;
+    QTest::newRow("bad request line, then a request")
+        << "GARBAGE\r\n\r\nGET /api/v1/health HTTP/1.1\r\n" + host + "\r\n"
+        << 400;
+    QTest::newRow("HTTP/2.0") << QByteArray("GET /api/v1/health HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n") << 505;
+    QTest::newRow("101 header lines")
+        << "GET /api/v1/health HTTP/1.1\r\n" + host + QByteArray("X-A: 1\r\n").repeated(100) + "\r\n"
+        << 431;
+    QTest::newRow("head over 16 KB") << "GET /api/v1/health HTTP/1.1\r\n" + host +
+                                            "X-A: " + QByteArray(16 * 1024, 'a') + "\r\n\r\n"
+                                     << 431;
+    QTest::newRow("100 header lines")
+        << "GET /api/v1/health HTTP/1.1\r\n" + QByteArray("X-A: 1\r\n").repeated(99) + host + "\r\n"
+        << 200;
+
+    // Methods: a body the server takes nowhere is refused before it is read.
+    QTest::newRow("HEAD") << "HEAD /api/v1/health HTTP/1.1\r\n" + host + "\r\n" << 200;
+    QTest::newRow("PUT on a known path, huge")
+        << "PUT /api/v1/scenes/Lobby HTTP/1.1\r\n" + host + "Content-Length: 1000000000\r\n\r\n"
+        << 405;
+    QTest::newRow("PATCH on a known path") << "PATCH /api/v1/health HTTP/1.1\r\n" + host + "\r\n" << 405;
+    QTest::newRow("DELETE, chunked") << "DELETE /api/v1/scenes/Lobby HTTP/1.1\r\n" + host +
+                                            "Transfer-Encoding: chunked\r\n\r\n"
+                                     << 405;
+    QTest::newRow("PUT on no path") << "PUT /api/v1/nothing HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\n"
+                                    << 404;
+    QTest::newRow("expecting continue, too large")
+        << search + host + json + "Content-Length: 99999999\r\nExpect: 100-continue\r\n\r\n"
+        << 413;
+}
+
+// Each request is answered once, from its head, by the first rule it breaks; a refused request closes its
+// connection, so that nothing after it is read as a request, and a refusal never starts with "100
+// Continue".
+void TestApiServer::requestHeads()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+
+    CHttpConnection connection;
+    QVERIFY(connection.Connect(Port(), kShortMs));
+    connection.Write(request);
+    T_HttpAnswer answer;
+    if (request.startsWith("HEAD")) {
+        // The head alone: the next answer on the connection follows it at once.
+        QVERIFY(connection.WaitHead(answer, kMediumMs));
+        QCOMPARE(answer.nStatus, status);
+        connection.Write(Get("/api/v1/scenes/Lobby"));
+        QVERIFY(connection.WaitAnswer(answer, kMediumMs));
+        QCOMPARE(answer.Json().object().value("name").toString(), QString("Lobby"));
+        return;
+    }
+    QVERIFY(connection.WaitAnswer(answer, kMediumMs));
+    QCOMPARE(answer.nStatus, status);
+    QVERIFY(answer.headers.value("content-type").startsWith("application/json"));
+    QCOMPARE(answer.Json().object().contains("error"), status >= 400);
+    if (status == 405)
+        QVERIFY(!answer.headers.value("allow").isEmpty());
+    if (status >= 400) {
+        QVERIFY(connection.WaitClosed(kShortMs));
+        T_HttpAnswer more;
+        QVERIFY(!connection.WaitAnswer(more, 0));
+    }
+    QCOMPARE(m_pMgr->IsSearching(), false);
+    QVERIFY(m_log.filter("apply scene").isEmpty());
+}
+
+// The head has one deadline however its bytes come: one byte now and then does not keep the connection.
+void TestApiServer::headDeadline()
+{
+    QVERIFY(StartServer(QString(), kLongMs, kIdleMs));
+    CHttpConnection trickle;
+    QVERIFY(trickle.Connect(Port(), kShortMs));
+    const QByteArray head = Get("/api/v1/health");
+    int nSent = 0;
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, &trickle, [&] { trickle.Write(head.mid(nSent++ % 10, 1)); });
+    drip.start(kIdleMs / 10);
+    QElapsedTimer timer;
+    timer.start();
+    T_HttpAnswer answer;
+    QVERIFY(trickle.WaitAnswer(answer, kMediumMs));
+    QCOMPARE(answer.nStatus, 408);
+    QVERIFY(trickle.WaitClosed(kShortMs));
+    QVERIFY(timer.elapsed() >= kIdleMs - 50);
+}
+
+void TestApiServer::tokenCutByComment_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("semicolon") << QByteArray("api_token=abc;def") << "abc" << true;
+    QTest::newRow("semicolon after spaces") << QByteArray("api_token = abc ; def") << "abc" << true;
+    QTest::newRow("quoted") << QByteArray("api_token=\"abc;def\"") << "abc;def" << false;
+    QTest::newRow("plain") << QByteArray("api_token=abcdef") << "abcdef" << false;
+    QTest::newRow("ends in a semicolon") << QByteArray("api_token=abc;") << "abc" << false;
+    QTest::newRow("other key") << QByteArray("telnet_password=abc;def") << QString() << false;
+}
+
+// A token the INI reader cut at a ';' is told of once when the server starts from the settings.
+void TestApiServer::tokenCutByComment()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, token);
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    const CAppSettings settings(WriteTempFile(dir, "app.ini", "[General]\n" + line + "\n"));
+    QCOMPARE(settings.ApiToken(), token);
+    QCOMPARE(settings.IsApiTokenCut(), cut);
+    CApiServer server(m_pMgr.get());
+    m_log.clear();
+    QVERIFY(server.Start("127.0.0.1:0", settings));
+    QCOMPARE(m_log.filter("ends at a ';'").size(), cut ? 1 : 0);
+}
+
 // 40 clients at once: 32 are served and keep their connections, the others are told 503 and closed;
 // once the first ones go, new clients are served again.
 void TestApiServer::connectionLimit()
@@ -431,6 +627,38 @@ void TestApiServer::connectionLimit()
     QCOMPARE(mapStatusCount.value(503), 40 - CApiServer::kMaxConnections);
     connections.clear();
     QTRY_COMPARE_WITH_TIMEOUT(HttpRequest(Port(), "GET", "/api/v1/health").nStatus, 200, kMediumMs);
+}
+
+// Event streams have slots of their own: with every one of them taken, every request slot still serves,
+// and one stream more is told 503.
+void TestApiServer::eventStreamsHaveSlotsOfTheirOwn()
+{
+    QVERIFY(StartServer(QString(), kLongMs));
+    std::vector<std::unique_ptr<CHttpConnection>> streams;
+    for (int i = 0; i < CApiServer::kMaxEventStreams; ++i) {
+        streams.push_back(std::make_unique<CHttpConnection>());
+        QVERIFY(streams.back()->Connect(Port(), kShortMs));
+        streams.back()->Write(Get("/api/v1/events"));
+        QVERIFY(streams.back()->WaitStreamStart(kShortMs));
+    }
+    std::vector<std::unique_ptr<CHttpConnection>> requests;
+    for (int i = 0; i < CApiServer::kMaxConnections; ++i) {
+        requests.push_back(std::make_unique<CHttpConnection>());
+        QVERIFY(requests.back()->Connect(Port(), kShortMs));
+        requests.back()->Write(Get("/api/v1/health"));
+    }
+    for (auto& pConnection : requests) {
+        T_HttpAnswer answer;
+        QVERIFY(pConnection->WaitAnswer(answer, kMediumMs));
+        QCOMPARE(answer.nStatus, 200);
+    }
+    requests.clear();
+    CHttpConnection extra;
+    QVERIFY(extra.Connect(Port(), kShortMs));
+    extra.Write(Get("/api/v1/events"));
+    T_HttpAnswer answer;
+    QVERIFY(extra.WaitAnswer(answer, kMediumMs));
+    QCOMPARE(answer.nStatus, 503);
 }
 
 // A connection that sends nothing, or stops after an answer or halfway through a request, is closed after
