@@ -61,11 +61,11 @@ CApiAccessPolicy::T_Verdict CApiAccessPolicy::Check(const CApiRequestHead& head,
                                                     const QString& strLocalAddress) const
 {
     if (head.HasHeader("host") && !IsAllowedHost(head.Header("host"), strLocalAddress))
-        return {421, "the request names a host this server does not answer for", true};
+        return {421, "the request names a host this server does not answer for"};
     if (head.HasHeader("origin") && !IsAllowedOrigin(head.Header("origin")))
-        return {403, "requests from web pages of this origin are not allowed", true};
+        return {403, "requests from web pages of this origin are not allowed"};
     if (HasToken() && !HasValidToken(head))
-        return {401, "a valid bearer token is required", true};
+        return {401, "a valid bearer token is required"};
     return {};
 }
 

@@ -20,8 +20,6 @@ public:
         // 0: the request may go on.
         int nStatus = 0;
         QString strError;
-        // A refusal that the operation log tells of.
-        bool bLogged = false;
     };
 
     void SetToken(const QString& strToken) { m_strToken = strToken.toStdString(); }

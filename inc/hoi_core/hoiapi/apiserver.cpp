@@ -328,53 +328,60 @@ void CApiServer::Stop()
 
 // ---- server threads -----------------------------------------------------------------------------
 
+namespace {
+CApiHttpServer::T_Refusal Refusal(int nStatus, const QString& strError, const std::string& strHeaders = {})
+{
+    return {nStatus, CApiHttpServer::ErrorJson(strError.toStdString()), strHeaders};
+}
+} // namespace
+
 // Every refusal that needs no more than the head, before the library reads the body and before
 // anything reaches the console: access (host, origin, token), the route, the body's type and size.
 CApiHttpServer::T_Refusal CApiServer::Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                                             bool bOverLimit)
 {
-    const auto refuse = [](int nStatus, const QString& strError, const std::string& strHeaders = {}) {
-        return CApiHttpServer::T_Refusal{nStatus, CApiHttpServer::ErrorJson(strError.toStdString()),
-                                         strHeaders};
-    };
     const CApiAccessPolicy::T_Verdict verdict =
         m_policy.Check(head, QString::fromStdString(peer.strLocalAddress));
     if (verdict.nStatus != 0) {
-        const QString strPath =
-            QString::fromStdString(head.Target()).section('?', 0, 0).left(kLoggedPathChars);
-        const QString strRequest =
-            QString::fromStdString(head.Method()).left(16) + " " + EscapeControlChars(strPath);
-        if (verdict.nStatus == 401)
-            LogLater(tr("Control API: refused %1 from %2 without a valid token.")
-                         .arg(strRequest, QString::fromStdString(peer.strAddress)));
-        else
-            LogLater(tr("Control API: refused %1 from %2: %3.")
-                         .arg(strRequest, QString::fromStdString(peer.strAddress), verdict.strError));
-        return refuse(verdict.nStatus, verdict.strError,
-                      verdict.nStatus == 401 ? "WWW-Authenticate: Bearer\r\n" : "");
+        LogRefusal(head, peer, verdict);
+        return Refusal(verdict.nStatus, verdict.strError,
+                       verdict.nStatus == 401 ? "WWW-Authenticate: Bearer\r\n" : "");
     }
     // Past the connection limit only a client that proves itself with the token is served.
     if (bOverLimit && !(m_policy.HasToken() && m_policy.HasValidToken(head)))
-        return refuse(503, "too many connections");
+        return Refusal(503, "too many connections");
     QStringList listSegments;
     if (!PathSegments(head.Target(), listSegments))
-        return refuse(400, "bad request target");
+        return Refusal(400, "bad request target");
     QStringList listParams;
     QStringList listAllowed;
-    const int nEndpoint = FindEndpoint(head.Method(), listSegments, listParams, listAllowed);
-    if (nEndpoint < 0 && listAllowed.isEmpty())
-        return refuse(404, "no such endpoint");
-    if (nEndpoint < 0) {
+    if (FindEndpoint(head.Method(), listSegments, listParams, listAllowed) < 0) {
+        if (listAllowed.isEmpty())
+            return Refusal(404, "no such endpoint");
         listAllowed.removeDuplicates();
         if (listAllowed.contains("GET"))
             listAllowed << "HEAD";
-        return refuse(405, "method not allowed", "Allow: " + listAllowed.join(", ").toStdString() + "\r\n");
+        return Refusal(405, "method not allowed", "Allow: " + listAllowed.join(", ").toStdString() + "\r\n");
     }
     if (head.Method() == "POST" && MediaType(head.Header("content-type")) != "application/json")
-        return refuse(415, StatusWords(415));
+        return Refusal(415, StatusWords(415));
     if (head.ContentLength() > kMaxBodyBytes)
-        return refuse(413, StatusWords(413));
+        return Refusal(413, StatusWords(413));
     return {};
+}
+
+// With the request and the client, never with what the client sent as its token.
+void CApiServer::LogRefusal(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
+                            const CApiAccessPolicy::T_Verdict& verdict)
+{
+    const QString strPath = QString::fromStdString(head.Target()).section('?', 0, 0).left(kLoggedPathChars);
+    const QString strRequest =
+        QString::fromStdString(head.Method()).left(16) + " " + EscapeControlChars(strPath);
+    const QString strClient = QString::fromStdString(peer.strAddress);
+    if (verdict.nStatus == 401)
+        LogLater(tr("Control API: refused %1 from %2 without a valid token.").arg(strRequest, strClient));
+    else
+        LogLater(tr("Control API: refused %1 from %2: %3.").arg(strRequest, strClient, verdict.strError));
 }
 
 void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody)

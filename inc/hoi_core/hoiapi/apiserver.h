@@ -116,6 +116,8 @@ private:
     // Server threads.
     CApiHttpServer::T_Refusal Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                                     bool bOverLimit);
+    void LogRefusal(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
+                    const CApiAccessPolicy::T_Verdict& verdict);
     void Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody);
     T_Reply CallOnLoop(LoopFn fn);
     void ServeEvents(httplib::Response& res);
