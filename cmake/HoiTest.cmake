@@ -12,6 +12,14 @@
 # hoi-devsim, and know the programs from the compile definitions HOI_DEVSIM_PATH and HOI_SANDBOX_PATH.
 function(hoi_add_test name)
     cmake_parse_arguments(T "SANDBOX" "TIMEOUT" "SOURCES;DEPENDS;LABELS;SANDBOX_ARGS" ${ARGN})
+    # A misspelt keyword would otherwise pass its words on as sources or dependencies of another keyword.
+    if(T_UNPARSED_ARGUMENTS OR T_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "hoi_add_test(${name}): unknown arguments '${T_UNPARSED_ARGUMENTS}' "
+                            "or keywords without values '${T_KEYWORDS_MISSING_VALUES}'")
+    endif()
+    if(NOT T_SOURCES)
+        message(FATAL_ERROR "hoi_add_test(${name}): no SOURCES")
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()

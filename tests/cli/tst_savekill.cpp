@@ -90,6 +90,7 @@ class TestSaveKill : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void killedSaveLeavesWholeFile_data();
     void killedSaveLeavesWholeFile();
 
@@ -100,6 +101,12 @@ private:
     bool Run(const QStringList& projectArgs, const QString& strFolder, int nKillAfterMs,
              qint64* pElapsedMs = nullptr, qint64* pSaveShownMs = nullptr);
 };
+
+// The spy on the process's end keeps its exit status.
+void TestSaveKill::initTestCase()
+{
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+}
 
 bool TestSaveKill::Run(const QStringList& projectArgs, const QString& strFolder, int nKillAfterMs,
                        qint64* pElapsedMs, qint64* pSaveShownMs)

@@ -1,9 +1,11 @@
 #pragma once
 
 // The tests' main(): Qt Test's own, with the event dispatcher installed first as the programs do, so
-// that HOI_EVENT_DISPATCHER picks the dispatcher the whole suite runs on.
+// that HOI_EVENT_DISPATCHER picks the dispatcher the whole suite runs on, and a run that fails on an
+// unannounced warning (testrunner.h).
 #include "eventdispatcherchoice.h"
 #include "guiepolldispatcher.h"
+#include "testrunner.h"
 
 #include <QtTest>
 
@@ -12,7 +14,13 @@
     int main(int argc, char* argv[])                                                                         \
     {                                                                                                        \
         InstallGuiEventDispatcher(argc, argv);                                                               \
-        QTEST_MAIN_IMPL(TestObject)                                                                          \
+        QTest::Internal::callInitMain<TestObject>();                                                         \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        QTEST_DISABLE_KEYPAD_NAVIGATION                                                                      \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return HoiTest::RunTests(&tc, argc, argv);                                                           \
     }
 
 // For tests without a window system (a QCoreApplication).
@@ -25,5 +33,5 @@
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        return HoiTest::RunTests(&tc, argc, argv);                                                           \
     }
