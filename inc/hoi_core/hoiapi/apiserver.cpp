@@ -321,9 +321,10 @@ bool CApiServer::Authorize(const httplib::Request& req, httplib::Response& res)
     res.set_header("WWW-Authenticate", "Bearer");
     SetJson(res, 401, Compact(Error(401, "a valid bearer token is required").body));
     const QString strPath = QString::fromStdString(req.path).left(kLoggedPathChars);
-    LogLater(tr("Control API: refused %1 %2 from %3 without a valid token.")
-                 .arg(QString::fromStdString(req.method).left(16), EscapeControlChars(strPath),
-                      QString::fromStdString(req.remote_addr)));
+    const QString strClient = QString::fromStdString(req.remote_addr);
+    LogLater(tr("Control API: requests refused from %1").arg(strClient),
+             tr("Control API: refused %1 %2 from %3 without a valid token.")
+                 .arg(QString::fromStdString(req.method).left(16), EscapeControlChars(strPath), strClient));
     return false;
 }
 
@@ -492,10 +493,11 @@ void CApiServer::ServeEvents(httplib::Response& res)
         [this, pQueue](bool) { m_hub.Unsubscribe(pQueue); });
 }
 
-void CApiServer::LogLater(const QString& strLine)
+void CApiServer::LogLater(const QString& strSource, const QString& strLine)
 {
     QMetaObject::invokeMethod(
-        this, [this, strLine] { m_pDevMgr->EmitProgressLog(strLine); }, Qt::QueuedConnection);
+        this, [this, strSource, strLine] { m_pDevMgr->EmitLimitedLog(strSource, strLine); },
+        Qt::QueuedConnection);
 }
 
 CApiServer::T_Reply CApiServer::JsonReply(int nStatus, const QJsonDocument& body)
