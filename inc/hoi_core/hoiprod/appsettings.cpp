@@ -2,6 +2,7 @@
 
 #include "hoiglobal.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <memory>
@@ -16,7 +17,7 @@ std::unique_ptr<CAppSettings>& SharedSettings()
 
 CAppSettings::CAppSettings() : CAppSettings(GetAppIniFilePath()) {}
 
-CAppSettings::CAppSettings(const QString& strFile)
+CAppSettings::CAppSettings(const QString& strFile) : m_strFile(strFile)
 {
     QSettings settings(strFile, QSettings::IniFormat);
     // The file is edited as UTF-8 text; the framework would read it as Latin-1.
@@ -30,6 +31,13 @@ CAppSettings::CAppSettings(const QString& strFile)
     // that a comma can never turn it into no token at all.
     const QVariant token = settings.value("api_token", QString());
     m_strApiToken = token.type() == QVariant::StringList ? token.toStringList().join(',') : token.toString();
+}
+
+// The mode of the file itself, through any links to it (the installed programs' folder links to /etc).
+bool CAppSettings::SecretReadableByOthers() const
+{
+    const bool bSecret = !m_strTelnetPassword.isEmpty() || !m_strApiToken.isEmpty();
+    return bSecret && QFileInfo(m_strFile).permissions().testFlag(QFileDevice::ReadOther);
 }
 
 const CAppSettings& CAppSettings::Shared()

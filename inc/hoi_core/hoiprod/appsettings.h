@@ -27,7 +27,12 @@ public:
     QString ApiListen() const { return m_strApiListen; }
     QString ApiToken() const { return m_strApiToken; }
 
+    const QString& FilePath() const { return m_strFile; }
+    // The file holds a telnet password or an API token and every user of the machine may read it.
+    bool SecretReadableByOthers() const;
+
 private:
+    QString m_strFile;
     bool m_bAppendVersion = true;
     QString m_strTelnetUser;
     QString m_strTelnetPassword;
