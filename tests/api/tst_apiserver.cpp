@@ -1,6 +1,7 @@
 // The control API's server on 127.0.0.1 with the real manager holding the demo project: what each
-// endpoint answers, the token rules, limits on bodies, connections and idle clients, scene names in paths,
-// the event stream, and the routes the OpenAPI file documents. Nothing here reaches a device.
+// endpoint answers, the token rules, limits on bodies, connections and idle clients, the log lines of
+// refused requests, scene names in paths, the event stream, and the routes the OpenAPI file documents.
+// Nothing here reaches a device.
 #include "hoiapi/apieventqueue.h"
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"

@@ -281,8 +281,10 @@ void TestHostilePeer::streamLogBounded()
     QVERIFY2(nLines <= nBound, qPrintable(QString("%1 lines in %2 ms").arg(nLines).arg(nElapsedMs)));
     QVERIFY2(nHeldBack > 0, qPrintable(QString("%1 chunks").arg(nChunks)));
     QVERIFY(listLog.filter(reSummary).size() <= nTicks + 1);
-    // A few lines of the connection besides.
-    QVERIFY2(listLog.size() <= nBound + nTicks + 1 + 10, qPrintable(QString::number(listLog.size())));
+    // The connection's own lines besides: connecting, connected, the operation's end.
+    constexpr int kConnectionLines = 10;
+    QVERIFY2(listLog.size() <= nBound + nTicks + 1 + kConnectionLines,
+             qPrintable(QString::number(listLog.size())));
 }
 
 HOI_TEST_GUILESS_MAIN(TestHostilePeer)
