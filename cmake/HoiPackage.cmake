@@ -13,9 +13,11 @@ install(TARGETS ${HOI_PROGRAMS} RUNTIME DESTINATION ${HOI_INSTALL_LIBDIR})
 install(FILES ${HOI_BIN_DIR}/config.xml ${HOI_BIN_DIR}/hdcp.xml ${HOI_BIN_DIR}/ZorvikControlTable.db
         DESTINATION ${HOI_INSTALL_LIBDIR})
 # The settings are the one file a site edits (the devices' telnet login): it lives in /etc as a
-# configuration file, which an upgrade keeps, and the programs' folder links to it.
+# configuration file, which an upgrade keeps, and the programs' folder links to it. It holds the telnet
+# password and the API token, so other users of the machine may not read it.
 set(HOI_SETTINGS_FILE /etc/hoi-console/app.ini)
-install(FILES ${HOI_BIN_DIR}/app.ini DESTINATION /etc/hoi-console)
+install(FILES ${HOI_BIN_DIR}/app.ini DESTINATION /etc/hoi-console
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 
 set(links_dir ${CMAKE_BINARY_DIR}/install-links)
 file(MAKE_DIRECTORY ${links_dir}/bin ${links_dir}/lib)

@@ -1,6 +1,7 @@
 // The control API's server on 127.0.0.1 with the real manager holding the demo project: what each
-// endpoint answers, the token rules, limits on bodies, connections and idle clients, scene names in paths,
-// the event stream, and the routes the OpenAPI file documents. Nothing here reaches a device.
+// endpoint answers, the token rules, limits on bodies, connections and idle clients, the log lines of
+// refused requests, scene names in paths, the event stream, and the routes the OpenAPI file documents.
+// Nothing here reaches a device.
 #include "hoiapi/apieventqueue.h"
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
@@ -36,6 +37,24 @@ QByteArray Get(const QByteArray& target)
 {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
+
+// Sends the request on nCount connections at once (within the server's connection limit); how many
+// answers had the status.
+int CountAnswersAtOnce(quint16 nPort, const QByteArray& request, int nCount, int nStatus)
+{
+    std::vector<std::unique_ptr<CHttpConnection>> connections;
+    for (int i = 0; i < nCount; ++i) {
+        connections.push_back(std::make_unique<CHttpConnection>());
+        connections.back()->Socket().connectToHost(QHostAddress::LocalHost, nPort);
+        connections.back()->Write(request);
+    }
+    int nMatching = 0;
+    for (const std::unique_ptr<CHttpConnection>& pConnection : connections) {
+        T_HttpAnswer answer;
+        nMatching += pConnection->WaitAnswer(answer, kMediumMs) && answer.nStatus == nStatus ? 1 : 0;
+    }
+    return nMatching;
+}
 } // namespace
 
 class TestApiServer : public QObject
@@ -57,6 +76,7 @@ private slots:
     void searchBodies();
     void tokenRules_data();
     void tokenRules();
+    void refusalsLogBounded();
     void refusesToStart_data();
     void refusesToStart();
     void tokenFromSettings();
@@ -313,6 +333,58 @@ void TestApiServer::tokenRules()
         QVERIFY(m_log.last().contains("GET /api/v1/events from 127.0.0.1"));
         QVERIFY(m_log.filter("s3cret").isEmpty());
     }
+}
+
+// A client that keeps sending requests without the token gets a burst of log lines and events, then a
+// few a second; the refusals held back are reported in summary lines of that client, every refusal once.
+void TestApiServer::refusalsLogBounded()
+{
+    constexpr int kRefusals = 4 * CLogRateLimiter::kBurstLines;
+    constexpr int kAtOnce = CApiServer::kMaxConnections / 2;
+    static_assert(kRefusals % kAtOnce == 0, "whole rounds of requests");
+    // A manager of its own: the refusals use up the budget of 127.0.0.1.
+    CHOIDevMgr mgr;
+    CApiServer server(&mgr);
+    QVERIFY(server.Start("127.0.0.1:0", kToken));
+    CHttpConnection stream;
+    QVERIFY(stream.Connect(server.Port(), kShortMs));
+    stream.Write("GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken +
+                 "\r\n\r\n");
+    QVERIFY(stream.WaitStreamStart(kShortMs));
+    QStringList listLog;
+    connect(&mgr, &CHOIDevMgr::OnProgressLog, this,
+            [&listLog](const QString& strLine) { listLog << strLine.section(" - ", 1); });
+    const QRegularExpression reSummary(
+        "^Control API: requests refused from 127\\.0\\.0\\.1: (\\d+) similar lines suppressed$");
+    auto countRefusals = [&] {
+        int nCount = listLog.filter("without a valid token").size();
+        for (const QString& strLine : qAsConst(listLog)) {
+            const QRegularExpressionMatch match = reSummary.match(strLine);
+            nCount += match.hasMatch() ? match.captured(1).toInt() : 0;
+        }
+        return nCount;
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kRefusals; i += kAtOnce)
+        QCOMPARE(CountAnswersAtOnce(server.Port(), Get("/api/v1/health"), kAtOnce, 401), kAtOnce);
+    QTRY_COMPARE_WITH_TIMEOUT(countRefusals(), kRefusals, kShortMs + CLogRateLimiter::kTickMs);
+    const qint64 nElapsedMs = clock.elapsed();
+
+    const int nTicks = int(nElapsedMs / CLogRateLimiter::kTickMs) + 1;
+    const int nBound = CLogRateLimiter::kBurstLines + nTicks * (CLogRateLimiter::kLinesPerTick + 1);
+    QVERIFY2(listLog.size() <= nBound,
+             qPrintable(QString("%1 lines in %2 ms").arg(listLog.size()).arg(nElapsedMs)));
+    QVERIFY(!listLog.filter(reSummary).isEmpty());
+    // The stream client gets the same lines as events, and nothing more.
+    QVERIFY(stream.WaitForEvent(
+        [](const T_StreamEvent& e) {
+            return e.data.value("line").toString().contains("similar lines suppressed");
+        },
+        kShortMs));
+    QCOMPARE(stream.Events().size(), listLog.size());
+    QCOMPARE(stream.Events().last().data.value("line").toString().section(" - ", 1), listLog.last());
 }
 
 void TestApiServer::refusesToStart_data()

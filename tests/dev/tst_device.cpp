@@ -362,6 +362,16 @@ void TestDevice::logLinesShowNamesEscaped_data()
                                                        "d\x1f\x7f"
                                                 << "a\\tb\\x00c\\x01d\\x1f\\x7f";
     QTest::newRow("C1 command introducer") << QString(QChar(0x9b)) + "2J" + QChar(0x80) << "\\x9b2J\\x80";
+    QTest::newRow("right-to-left override") << QString("txt.") + QChar(0x202e) + "exe.Lobby"
+                                            << "txt.\\u202eexe.Lobby";
+    QTest::newRow("every bidirectional control")
+        << QString("a") + QChar(0x061c) + QChar(0x200e) + QChar(0x200f) + QChar(0x202a) + QChar(0x202b) +
+               QChar(0x202c) + QChar(0x202d) + QChar(0x2066) + QChar(0x2067) + QChar(0x2068) + QChar(0x2069) +
+               "z"
+        << "a\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069z";
+    QTest::newRow("their neighbours as they are")
+        << QString(QChar(0x200d)) + QChar(0x2010) + QChar(0x2070) + QChar(0x061b) + QChar(0x202f)
+        << QString(QChar(0x200d)) + QChar(0x2010) + QChar(0x2070) + QChar(0x061b) + QChar(0x202f);
     QTest::newRow("printable text as it is") << QString("Bühne \\x1b ") + QChar(0xa0) + "\u20ac"
                                              << QString("Bühne \\x1b ") + QChar(0xa0) + "\u20ac";
 }

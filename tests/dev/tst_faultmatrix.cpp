@@ -353,6 +353,9 @@ void TestFaultMatrix::operationUnderFault()
     QFETCH(QJsonObject, faults);
     QFETCH(E_Op, op);
     QFETCH(E_CommResult, result);
+    // The channel warns of every over-long line, as many times as the output comes in pieces; here
+    // that is the fault itself.
+    const CWarningsOff expected(faults.contains("long_line") ? "hoi.comm.warning=false" : QString());
     QVERIFY(SetFaults(faults));
     QVERIFY(Start(op));
     QVERIFY(WaitForResults(1));

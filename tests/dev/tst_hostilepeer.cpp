@@ -1,8 +1,10 @@
 // Devices that send what no device should: megabytes without a prompt, one byte a second, binary junk,
 // during the login or while a command waits for its prompt. The device object on 127.0.0.1 keeps a
-// bounded receive buffer and ends the operation once, with the reply time-out, however long the stream.
+// bounded receive buffer and ends the operation once, with the reply time-out, however long the stream;
+// the manager's log takes a bounded number of lines of it.
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidev.h"
+#include "hoidev/hoidevmgr.h"
 #include "testmain.h"
 #include "testsupport.h"
 
@@ -10,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -22,6 +25,9 @@ using namespace HoiTest;
 namespace {
 constexpr int kAttempts = 2;
 constexpr int kStreamBytes = 8 * 1024 * 1024;
+// At least 512 reads of the console's socket: several times what the log limiter lets through in the
+// seconds the stream takes.
+constexpr int kLongStreamBytes = 32 * 1024 * 1024;
 // Far more at a time than the console takes in from one read; what it has not taken in waits in the
 // peer's socket.
 constexpr int kChunkBytes = 512 * 1024;
@@ -61,12 +67,13 @@ QByteArray Chunk(E_Stream eStream, QRandomGenerator& random)
 }
 
 // A device on 127.0.0.1, on a port the system picks. Each connection logs in as a device does (unless
-// the stream starts at once) and then, when the first command line arrives, sends its stream and never
-// a prompt.
+// the stream starts at once) and then, when the first command line arrives, sends its stream of
+// nStreamBytes and never a prompt.
 class CHostilePeer : public QObject
 {
 public:
-    CHostilePeer(E_Stream eStream, bool bDuringLogin) : m_eStream(eStream), m_bDuringLogin(bDuringLogin)
+    CHostilePeer(E_Stream eStream, bool bDuringLogin, int nStreamBytes = kStreamBytes)
+        : m_eStream(eStream), m_bDuringLogin(bDuringLogin), m_nStreamBytes(nStreamBytes)
     {
         connect(&m_server, &QTcpServer::newConnection, this, &CHostilePeer::slotOnNewConnection);
         connect(&m_timer, &QTimer::timeout, this, &CHostilePeer::SendMore);
@@ -75,6 +82,8 @@ public:
 
     quint16 Port() const { return m_server.serverPort(); }
     int Connections() const { return m_nConnections; }
+    // The whole stream of the current connection has gone out of the peer's socket.
+    bool SentAll() const { return m_nSent >= m_nStreamBytes && m_pClient && m_pClient->bytesToWrite() == 0; }
 
 private:
     void slotOnNewConnection()
@@ -114,7 +123,8 @@ private:
 
     void SendMore()
     {
-        if (!m_pClient || m_pClient->state() != QAbstractSocket::ConnectedState || m_nSent >= kStreamBytes) {
+        if (!m_pClient || m_pClient->state() != QAbstractSocket::ConnectedState ||
+            m_nSent >= m_nStreamBytes) {
             m_timer.stop();
             return;
         }
@@ -127,6 +137,7 @@ private:
 
     E_Stream m_eStream;
     bool m_bDuringLogin;
+    int m_nStreamBytes;
     QTcpServer m_server;
     QTimer m_timer;
     QPointer<QTcpSocket> m_pClient;
@@ -145,6 +156,8 @@ class TestHostilePeer : public QObject
 private slots:
     void streamEndsInTimeout_data();
     void streamEndsInTimeout();
+    void streamLogBounded_data();
+    void streamLogBounded();
 };
 
 void TestHostilePeer::streamEndsInTimeout_data()
@@ -204,6 +217,74 @@ void TestHostilePeer::streamEndsInTimeout()
         QVERIFY2(nReceived >= 1024 * 1024, qPrintable(QString::number(nReceived)));
     // Longer than a retry: no attempt is left to report again.
     QVERIFY(!completed.wait(kRetryMs + 100));
+}
+
+void TestHostilePeer::streamLogBounded_data()
+{
+    QTest::addColumn<E_Stream>("stream");
+    QTest::newRow("text without a line end") << E_ST_TEXT;
+    QTest::newRow("binary junk") << E_ST_JUNK;
+}
+
+// The manager logs a burst of the device's chunks, then a few a second, and reports the chunks it held
+// back in summary lines: every chunk is a line or counted in a summary, once.
+void TestHostilePeer::streamLogBounded()
+{
+    QFETCH(E_Stream, stream);
+    CHostilePeer peer(stream, true, kLongStreamBytes);
+    QVERIFY(peer.Port() != 0);
+    CHOIDev::SetTelnetPort(peer.Port());
+    // The whole stream comes within one connection.
+    CHOIDev::SetChannelReplyTimeoutMs(kLongMs);
+    QLoggingCategory::setFilterRules("hoi.comm.warning=false");
+    const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+
+    CHOIDevMgr mgr;
+    auto* pDev = new CHOIDev(&mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    pDev->SetHostName("ZRX200-0a0000000001", true);
+    pDev->SetIpAddr("127.0.0.1");
+    mgr.AddImportedDevice(pDev);
+    QStringList listLog;
+    connect(&mgr, &CHOIDevMgr::OnProgressLog, this,
+            [&listLog](const QString& strLine) { listLog << strLine.section(" - ", 1); });
+    qint64 nReceived = 0;
+    int nChunks = 0;
+    connect(pDev, &CHOIDev::OnRecvData, this, [&](const QByteArray& data) {
+        nReceived += data.size();
+        ++nChunks;
+    });
+    const QString strSource = QString("Device('%1') recv data").arg(pDev->GetName());
+    const QRegularExpression reSummary("^" + QRegularExpression::escape(strSource) +
+                                       ": (\\d+) similar lines suppressed$");
+    auto countLines = [&] {
+        int nLines = 0;
+        int nHeldBack = 0;
+        for (const QString& strLine : qAsConst(listLog)) {
+            const QRegularExpressionMatch match = reSummary.match(strLine);
+            nHeldBack += match.hasMatch() ? match.captured(1).toInt() : 0;
+            nLines += strLine.startsWith(strSource + " [") ? 1 : 0;
+        }
+        return std::make_pair(nLines, nHeldBack);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(pDev->SetOsd(true));
+    // Zero bytes and telnet commands of the junk are not handed on, and some of the stream may still be
+    // on its way.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.SentAll() && nReceived >= kLongStreamBytes / 2, kLongMs);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines().first + countLines().second, nChunks, kMediumMs);
+    const qint64 nElapsedMs = clock.elapsed();
+
+    const auto [nLines, nHeldBack] = countLines();
+    const int nTicks = int(nElapsedMs / CLogRateLimiter::kTickMs) + 1;
+    const int nBound = CLogRateLimiter::kBurstLines + nTicks * CLogRateLimiter::kLinesPerTick;
+    QVERIFY2(nLines <= nBound, qPrintable(QString("%1 lines in %2 ms").arg(nLines).arg(nElapsedMs)));
+    QVERIFY2(nHeldBack > 0, qPrintable(QString("%1 chunks").arg(nChunks)));
+    QVERIFY(listLog.filter(reSummary).size() <= nTicks + 1);
+    // The connection's own lines besides: connecting, connected, the operation's end.
+    constexpr int kConnectionLines = 10;
+    QVERIFY2(listLog.size() <= nBound + nTicks + 1 + kConnectionLines,
+             qPrintable(QString::number(listLog.size())));
 }
 
 HOI_TEST_GUILESS_MAIN(TestHostilePeer)

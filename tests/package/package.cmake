@@ -62,6 +62,13 @@ foreach(p libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5 libqt5sql5 libqt
     endif()
 endforeach()
 
+# The settings hold the telnet password and the API token: readable by root and its group, no one else.
+run(contents dpkg-deb -c ${deb})
+if(NOT contents MATCHES "(^|\n)-rw-r----- root/root +[0-9]+ [^\n]* \\./etc/hoi-console/app\\.ini\n")
+    string(REGEX MATCH "[^\n]*etc/hoi-console/app\\.ini[^\n]*" settings_entry "${contents}")
+    message(FATAL_ERROR "the settings are not installed -rw-r----- root/root: '${settings_entry}'")
+endif()
+
 run(ignored dpkg-deb -x ${deb} ${root})
 file(GLOB_RECURSE devsim ${root}/*hoi-devsim*)
 if(devsim)

@@ -1,5 +1,6 @@
 // File locations, the settings file and the small shared helpers every part of the program relies on.
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoistartup.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/hoiglobal.h"
 #include "testmain.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestStartup : public QObject
 {
@@ -24,6 +27,8 @@ private slots:
     void appendVersion_data();
     void appendVersion();
     void telnetLoginSettings();
+    void readableSecretWarned_data();
+    void readableSecretWarned();
     void startProjectsPerProduct();
     void existingProjectIsLoaded();
     void unreadableProjectIsSetAside();
@@ -157,6 +162,61 @@ void TestStartup::telnetLoginSettings()
         dir, "app.ini", QString("telnet_user=admin\ntelnet_password=s3crét\n").toUtf8()));
     QCOMPARE(custom.TelnetUser(), QString("admin"));
     QCOMPARE(custom.TelnetPassword(), QString("s3crét"));
+}
+
+void TestStartup::readableSecretWarned_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("mode");
+    // Read through a symbolic link, as the installed programs read /etc/hoi-console/app.ini.
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<int>("warnings");
+    const QByteArray password = "telnet_user=admin\ntelnet_password=s3cret\n";
+    QTest::newRow("password, 0644") << password << 0644 << false << 1;
+    QTest::newRow("password, 0600") << password << 0600 << false << 0;
+    QTest::newRow("password, 0640") << password << 0640 << false << 0;
+    QTest::newRow("password, 0604") << password << 0604 << false << 1;
+    QTest::newRow("token, 0644") << QByteArray("api_token=T0ken\n") << 0644 << false << 1;
+    QTest::newRow("empty secrets, 0644")
+        << QByteArray("telnet_password=\napi_token=\n") << 0644 << false << 0;
+    QTest::newRow("password, link to 0644") << password << 0644 << true << 1;
+    QTest::newRow("password, link to 0600") << password << 0600 << true << 0;
+}
+
+// The start-up warns once, in the operation log, when every local user can read a password or token.
+void TestStartup::readableSecretWarned()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, mode);
+    QFETCH(bool, throughLink);
+    QFETCH(int, warnings);
+    HoiTest::CTempHome home;
+    QTemporaryDir dir;
+    QString strFile = HoiTest::WriteTempFile(dir, "app.ini", ini);
+    QCOMPARE(::chmod(QFile::encodeName(strFile).constData(), mode_t(mode)), 0);
+    if (throughLink) {
+        QVERIFY(QFile::link(strFile, dir.filePath("link.ini")));
+        strFile = dir.filePath("link.ini");
+    }
+    QCOMPARE(QFileInfo(strFile).permissions().testFlag(QFileDevice::ReadOther), bool(mode & 04));
+
+    CHOIDevMgr mgr;
+    QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+    CHoiStartup startup(mgr, CAppSettings(strFile));
+    startup.RunReadOnly(QString());
+    // Told from the event loop, once the program's log has its listeners.
+    QCoreApplication::sendPostedEvents(&mgr, QEvent::MetaCall);
+    int nWarnings = 0;
+    for (const QList<QVariant>& line : qAsConst(log)) {
+        const QString strLine = line.first().toString();
+        nWarnings +=
+            strLine.contains("Warning: " + strFile + " holds the telnet password or the API token") &&
+                    strLine.contains("chmod 640")
+                ? 1
+                : 0;
+        QVERIFY2(!strLine.contains("s3cret") && !strLine.contains("T0ken"), qPrintable(strLine));
+    }
+    QCOMPARE(nWarnings, warnings);
 }
 
 namespace {

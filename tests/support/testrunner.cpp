@@ -10,8 +10,8 @@
 
 namespace {
 // Options that choose loggers or only list what there is; with them the run is left as asked.
-const QStringList kOwnOutputOptions = {"-o",       "-txt",     "-xml",  "-lightxml", "-junitxml", "-xunitxml",
-                                       "-csv",     "-teamcity", "-tap", "-functions", "-datatags", "-help"};
+const QStringList kOwnOutputOptions = {"-o",   "-txt",      "-xml", "-lightxml",  "-junitxml", "-xunitxml",
+                                       "-csv", "-teamcity", "-tap", "-functions", "-datatags", "-help"};
 // Notes of the offscreen platform on window features it does not have, which every widget test meets.
 const char* const kPlatformNote = "This plugin does not support ";
 
@@ -24,7 +24,8 @@ QStringList UnexpectedWarnings(const QString& strLog)
         return {QString("the test log %1 could not be read").arg(strLog)};
     while (!file.atEnd()) {
         const QString strLine = QString::fromUtf8(file.readLine()).trimmed();
-        if ((strLine.startsWith("QWARN") || strLine.startsWith("QCRITICAL")) && !strLine.contains(kPlatformNote))
+        if ((strLine.startsWith("QWARN") || strLine.startsWith("QCRITICAL")) &&
+            !strLine.contains(kPlatformNote))
             listLines << strLine;
     }
     return listLines;
@@ -43,7 +44,9 @@ int RunTests(QObject* pTest, int argc, char* argv[])
         return QTest::qExec(pTest, listArgs);
     QTemporaryDir dir;
     const QString strLog = dir.filePath("test.log");
-    listArgs << "-o" << "-,txt" << "-o" << strLog + ",txt";
+    listArgs << "-o"
+             << "-,txt"
+             << "-o" << strLog + ",txt";
     const int nResult = QTest::qExec(pTest, listArgs);
     const QStringList listUnexpected = UnexpectedWarnings(strLog);
     for (const QString& strLine : listUnexpected)

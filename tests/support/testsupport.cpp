@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace HoiTest {
 
@@ -33,6 +34,18 @@ QString WriteTempFile(const QTemporaryDir& dir, const QString& strName, const QB
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return QString();
     return strPath;
+}
+
+CWarningsOff::CWarningsOff(const QString& strRules) : m_bSet(!strRules.isEmpty())
+{
+    if (m_bSet)
+        QLoggingCategory::setFilterRules(strRules);
+}
+
+CWarningsOff::~CWarningsOff()
+{
+    if (m_bSet)
+        QLoggingCategory::setFilterRules(QString());
 }
 
 } // namespace HoiTest

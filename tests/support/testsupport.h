@@ -29,6 +29,20 @@ private:
     QByteArray m_oldHome;
 };
 
+// Logging filter rules (QLoggingCategory::setFilterRules) for as long as it lives, for a test whose
+// fault makes a category warn an unforeseeable number of times; empty rules change nothing.
+class CWarningsOff
+{
+public:
+    explicit CWarningsOff(const QString& strRules);
+    ~CWarningsOff();
+    CWarningsOff(const CWarningsOff&) = delete;
+    CWarningsOff& operator=(const CWarningsOff&) = delete;
+
+private:
+    const bool m_bSet;
+};
+
 // Writes content to a new file in dir and returns its path.
 QString WriteTempFile(const QTemporaryDir& dir, const QString& strName, const QByteArray& content);
 

@@ -378,10 +378,13 @@ void CApiServer::LogRefusal(const CApiRequestHead& head, const CApiHttpServer::T
     const QString strRequest =
         QString::fromStdString(head.Method()).left(16) + " " + EscapeControlChars(strPath);
     const QString strClient = QString::fromStdString(peer.strAddress);
+    const QString strSource = tr("Control API: requests refused from %1").arg(strClient);
     if (verdict.nStatus == 401)
-        LogLater(tr("Control API: refused %1 from %2 without a valid token.").arg(strRequest, strClient));
+        LogLater(strSource,
+                 tr("Control API: refused %1 from %2 without a valid token.").arg(strRequest, strClient));
     else
-        LogLater(tr("Control API: refused %1 from %2: %3.").arg(strRequest, strClient, verdict.strError));
+        LogLater(strSource,
+                 tr("Control API: refused %1 from %2: %3.").arg(strRequest, strClient, verdict.strError));
 }
 
 void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody)
@@ -559,10 +562,11 @@ void CApiServer::ServeEvents(httplib::Response& res)
         [this, pQueue](bool) { m_hub.Unsubscribe(pQueue); });
 }
 
-void CApiServer::LogLater(const QString& strLine)
+void CApiServer::LogLater(const QString& strSource, const QString& strLine)
 {
     QMetaObject::invokeMethod(
-        this, [this, strLine] { m_pDevMgr->EmitProgressLog(strLine); }, Qt::QueuedConnection);
+        this, [this, strSource, strLine] { m_pDevMgr->EmitLimitedLog(strSource, strLine); },
+        Qt::QueuedConnection);
 }
 
 CApiServer::T_Reply CApiServer::JsonReply(int nStatus, const QJsonDocument& body)

@@ -122,7 +122,8 @@ private:
     T_Reply CallOnLoop(LoopFn fn);
     void ServeEvents(httplib::Response& res);
     void CancelCalls();
-    void LogLater(const QString& strLine);
+    // Logs on the event-loop thread, at most what the manager's log limiter lets strSource write.
+    void LogLater(const QString& strSource, const QString& strLine);
     QByteArray BodyOf(const T_Reply& reply);
 
     // Event-loop thread.

@@ -66,6 +66,7 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
     qRegisterMetaType<CHOIScene*>("CHOIScene*");
     connect(&m_timerSchedule, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckSchedule);
     m_timerSchedule.start(kScheduleCheckMs);
+    connect(&m_logLimiter, &CLogRateLimiter::OnSuppressed, this, &CHOIDevMgr::slotOnLogSuppressed);
 }
 
 CHOIDevMgr::~CHOIDevMgr()
@@ -391,10 +392,24 @@ void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucc
                         .arg(pDev->GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(strData)));
 }
 
-// A device that streams text must not flood the log: a long chunk shows its start and its size.
+// Lines nobody takes do not count against the source's budget.
+void CHOIDevMgr::EmitLimitedLog(const QString& strSource, const QString& strLog)
+{
+    if (IsLogWanted() && m_logLimiter.Admit(strSource))
+        EmitProgressLog(strLog);
+}
+
+void CHOIDevMgr::slotOnLogSuppressed(const QString& strSource, int nCount)
+{
+    EmitProgressLog(QString("%1: %2 similar lines suppressed").arg(strSource, QString::number(nCount)));
+}
+
+// A device that streams text must not flood the log: a long chunk shows its start and its size, and a
+// device writes only as many chunks into the log as the log limiter lets through, asked before the line
+// is made so that a chunk held back costs no formatting.
 void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
 {
-    if (!IsLogWanted())
+    if (!IsLogWanted() || !m_logLimiter.Admit(QString("Device('%1') recv data").arg(pDev->GetName())))
         return;
     const QByteArray head = Utf8Head(strData, kLoggedRecvBytes);
     const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));

@@ -4,6 +4,7 @@
 #include "hoidev/devindex.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
+#include "hoidev/logratelimiter.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedule.h"
 #include "hoiprod/prodcatalogue.h"
@@ -140,12 +141,17 @@ public:
 
 public slots:
     void EmitProgressLog(QString strLog);
+    // A line that someone outside the console can make it write at will (a device's output, a client of
+    // the control API): each source writes at most what the log limiter lets through, and the lines
+    // held back are reported as one summary line of that source, which strSource begins.
+    void EmitLimitedLog(const QString& strSource, const QString& strLog);
 
 private slots:
     void slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed);
     void slotOnDevRecvData(CHOIDev* pDev, QByteArray strData);
     void slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult);
     void slotOnSearchFinished(int nDevFound);
+    void slotOnLogSuppressed(const QString& strSource, int nCount);
 
 private:
     bool DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
@@ -179,6 +185,7 @@ private:
     CDevIndex m_index;
     qint64 m_nStampSecs = -1;
     QString m_strStamp;
+    CLogRateLimiter m_logLimiter;
 
     // Scenes, the capability questions their editing rules ask, and the schedules that apply them.
 public:

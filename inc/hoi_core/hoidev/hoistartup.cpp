@@ -5,6 +5,21 @@
 
 #include <QFile>
 
+// Logged from the event loop: the program's log has its listeners only once its window or its command
+// runner is made, after the start-up.
+void CHoiStartup::WarnOfReadableSecret()
+{
+    if (!m_settings.SecretReadableByOthers())
+        return;
+    const QString strWarning =
+        QString("Warning: %1 holds the telnet password or the API token and every user of this machine can "
+                "read it; make it readable by its owner and group only (chmod 640).")
+            .arg(m_settings.FilePath());
+    CHOIDevMgr* pDevMgr = &m_devMgr;
+    QMetaObject::invokeMethod(
+        pDevMgr, [pDevMgr, strWarning] { pDevMgr->EmitProgressLog(strWarning); }, Qt::QueuedConnection);
+}
+
 bool CHoiStartup::LoadCatalogue()
 {
     if (!m_devMgr.LoadProducts())
@@ -15,6 +30,7 @@ bool CHoiStartup::LoadCatalogue()
 
 CHoiStartup::E_Result CHoiStartup::Run()
 {
+    WarnOfReadableSecret();
     if (!LoadCatalogue())
         return E_SR_NO_CATALOGUE;
     return m_devMgr.LoadProject(&m_strProjectError) ? E_SR_LOADED : E_SR_PROJECT_REFUSED;
@@ -22,6 +38,7 @@ CHoiStartup::E_Result CHoiStartup::Run()
 
 CHoiStartup::E_Result CHoiStartup::RunReadOnly(const QString& strProject)
 {
+    WarnOfReadableSecret();
     if (!LoadCatalogue())
         return E_SR_NO_CATALOGUE;
     QString strFile = strProject;

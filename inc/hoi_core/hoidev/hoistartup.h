@@ -1,11 +1,14 @@
 #pragma once
 
+#include "hoiprod/appsettings.h"
+
 #include <QString>
 
 class CHOIDevMgr;
 
 // The start-up sequence of the programs that work on the user's configuration (the console and hoi-cli):
-// the product catalogue, the HDCP list, then the project file. Without a catalogue nothing else is read.
+// a warning when the settings' secrets are open to every local user, the product catalogue, the HDCP
+// list, then the project file. Without a catalogue nothing else is read.
 class CHoiStartup
 {
 public:
@@ -16,7 +19,11 @@ public:
         E_SR_PROJECT_REFUSED = 2, // the project file cannot be loaded; ProjectError() says why
     };
 
-    explicit CHoiStartup(CHOIDevMgr& devMgr) : m_devMgr(devMgr) {}
+    // The settings are the program's app.ini unless a test gives others.
+    explicit CHoiStartup(CHOIDevMgr& devMgr, const CAppSettings& settings = CAppSettings::Shared())
+        : m_devMgr(devMgr), m_settings(settings)
+    {
+    }
 
     // The console's start: the user's project file, moved aside when it cannot be loaded
     // (CHOIDevMgr::LoadProject).
@@ -30,8 +37,10 @@ public:
     const QString& ProjectError() const { return m_strProjectError; }
 
 private:
+    void WarnOfReadableSecret();
     bool LoadCatalogue();
 
     CHOIDevMgr& m_devMgr;
+    const CAppSettings m_settings;
     QString m_strProjectError;
 };

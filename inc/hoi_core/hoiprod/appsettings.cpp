@@ -3,6 +3,7 @@
 #include "hoiglobal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -45,7 +46,7 @@ bool HasCutToken(const QString& strFile)
 
 CAppSettings::CAppSettings() : CAppSettings(GetAppIniFilePath()) {}
 
-CAppSettings::CAppSettings(const QString& strFile)
+CAppSettings::CAppSettings(const QString& strFile) : m_strFile(strFile)
 {
     QSettings settings(strFile, QSettings::IniFormat);
     // The file is edited as UTF-8 text; the framework would read it as Latin-1.
@@ -62,6 +63,13 @@ CAppSettings::CAppSettings(const QString& strFile)
     m_bApiTokenCut = HasCutToken(strFile);
     m_listApiAllowedHosts = ListOf(settings.value("api_allowed_hosts"));
     m_listApiAllowedOrigins = ListOf(settings.value("api_allowed_origins"));
+}
+
+// The mode of the file itself, through any links to it (the installed programs' folder links to /etc).
+bool CAppSettings::SecretReadableByOthers() const
+{
+    const bool bSecret = !m_strTelnetPassword.isEmpty() || !m_strApiToken.isEmpty();
+    return bSecret && QFileInfo(m_strFile).permissions().testFlag(QFileDevice::ReadOther);
 }
 
 const CAppSettings& CAppSettings::Shared()

@@ -34,7 +34,12 @@ public:
     QStringList ApiAllowedHosts() const { return m_listApiAllowedHosts; }
     QStringList ApiAllowedOrigins() const { return m_listApiAllowedOrigins; }
 
+    const QString& FilePath() const { return m_strFile; }
+    // The file holds a telnet password or an API token and every user of the machine may read it.
+    bool SecretReadableByOthers() const;
+
 private:
+    QString m_strFile;
     bool m_bAppendVersion = true;
     QString m_strTelnetUser;
     QString m_strTelnetPassword;

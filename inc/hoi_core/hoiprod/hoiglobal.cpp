@@ -81,10 +81,25 @@ bool IsPlainName(const QString& strText)
 }
 
 namespace {
+// The marks, embeddings, overrides and isolates of bidirectional text: invisible, they reorder what is
+// shown after them, so that a name could display reversed or put the rest of its line out of order.
+bool IsBidiControl(ushort c)
+{
+    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 bool IsControlChar(QChar ch)
 {
     const ushort c = ch.unicode();
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || IsBidiControl(c);
+}
+
+// \xhh for the C0 and C1 controls, \uhhhh beyond them.
+QString HexEscape(ushort c)
+{
+    return c <= 0xff ? QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, '0')
+                     : QLatin1String("\\u") + QString::number(c, 16).rightJustified(4, '0');
 }
 } // namespace
 
@@ -111,7 +126,7 @@ QString EscapeControlChars(const QString& strText)
             strOut += QLatin1String("\\t");
             break;
         default:
-            strOut += QLatin1String("\\x") + QString::number(ch.unicode(), 16).rightJustified(2, '0');
+            strOut += HexEscape(ch.unicode());
             break;
         }
     }
