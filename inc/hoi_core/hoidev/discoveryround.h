@@ -67,18 +67,11 @@ private:
     bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
                                CHOIDev::DevType eType) const;
     void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
-    void MergeAnswers();
-    void MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer, const T_ProdIdInfo* pInfo,
-                        CHOIDev::DevType eType);
-    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
-    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
-                     const QString& strStatus);
+    QSet<CHOIDev*> MergeAnswers();
 
     CHOIDevMgr& m_mgr;
     QDeviceSearcher& m_searcher;
     const E_Kind m_eKind;
     // The answers of the discovery running, by sender address; merged when it ends.
     QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
-    // The devices the merge running has claimed.
-    QSet<CHOIDev*> m_setClaimed;
 };
