@@ -22,23 +22,39 @@ CDiscoveryMerge::CDiscoveryMerge(CHOIDevMgr& mgr, QObject* pNewParent) : m_mgr(m
 
 QSet<CHOIDev*> CDiscoveryMerge::Merge(const QMap<QString, T_Answer>& answers)
 {
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(it->strHost, &eType);
-        if (!pInfo)
-            continue;
-        for (const QString& strName : InterfaceNames(it->strHost, *pInfo, eType)) {
-            CHOIDev* pDev = m_mgr.FindDevByHostName(strName);
-            if (pDev && !m_setClaimed.contains(pDev))
-                ClaimDevice(pDev, strName, it.key(), it->strStatus);
-        }
-    }
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        MergeByName(it.key(), it.value(), answers);
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
         if (const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(it->strHost, &eType))
             MergeByAddress(it.key(), it.value(), pInfo, eType);
     }
     return std::exchange(m_setClaimed, {});
+}
+
+void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer,
+                                  const QMap<QString, T_Answer>& answers)
+{
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(answer.strHost, &eType);
+    if (!pInfo)
+        return;
+    for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
+        CHOIDev* pDev = m_mgr.FindDevByHostName(strName);
+        if (!pDev)
+            continue;
+        const QString& strOwnAddr = pDev->GetIpAddr();
+        if (strOwnAddr != strIpAddr && answers.value(strOwnAddr).strHost == answer.strHost)
+            NoteImpostor(strIpAddr);
+        else if (!m_setClaimed.contains(pDev))
+            ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
+    }
+}
+
+void CDiscoveryMerge::NoteImpostor(const QString& strIpAddr)
+{
+    if (m_listImpostors.isEmpty() || m_listImpostors.last() != strIpAddr)
+        m_listImpostors << strIpAddr;
 }
 
 // The interfaces of the answer that no host name matched: a registered device of the same model at the
@@ -80,6 +96,6 @@ void CDiscoveryMerge::ClaimDevice(CHOIDev* pDev, const QString& strName, const Q
 {
     m_setClaimed.insert(pDev);
     pDev->SetStatus(strStatus);
-    pDev->SetIpAddr(strIpAddr);
+    pDev->MoveToAddress(strIpAddr);
     pDev->SetHostName(strName, true);
 }

@@ -110,5 +110,21 @@ QSet<CHOIDev*> CDiscoveryRound::MergeAnswers()
         if (!it->strHost.isEmpty())
             answers.insert(it.key(), {it->strHost, it->strStatus});
     }
-    return CDiscoveryMerge(m_mgr, IsSilent() ? nullptr : parent()).Merge(answers);
+    CDiscoveryMerge merge(m_mgr, IsSilent() ? nullptr : parent());
+    const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
+    for (const QString& strIpAddr : merge.Impostors())
+        NoteImpostor(strIpAddr, answers.value(strIpAddr).strHost);
+    return setClaimed;
+}
+
+// Even the otherwise silent online check says so: someone on the network poses as a registered device.
+void CDiscoveryRound::NoteImpostor(const QString& strIpAddr, const QString& strHost)
+{
+    if (m_setImpostorsLogged.contains(strIpAddr))
+        return;
+    m_setImpostorsLogged.insert(strIpAddr);
+    m_mgr.EmitProgressLog(
+        QString(
+            "Answers from %1 under the host name '%2' are ignored: that device answers from its own address.")
+            .arg(strIpAddr, strHost));
 }

@@ -68,10 +68,14 @@ private:
                                CHOIDev::DevType eType) const;
     void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
     QSet<CHOIDev*> MergeAnswers();
+    void NoteImpostor(const QString& strIpAddr, const QString& strHost);
 
     CHOIDevMgr& m_mgr;
     QDeviceSearcher& m_searcher;
     const E_Kind m_eKind;
     // The answers of the discovery running, by sender address; merged when it ends.
     QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
+    // Senders whose answers claimed the host name of a device that answered from its own address, logged
+    // once each: for the online check, once in the whole run.
+    QSet<QString> m_setImpostorsLogged;
 };
