@@ -6,8 +6,10 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QMultiMap>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -16,11 +18,14 @@ using HoiTest::kMediumMs;
 
 constexpr quint16 kAnswerPort = 3334;
 const QString kRx = "ZRX200-0a0000000001";
+// The answers one search reports: five devices, and a sixth that answers under the first one's host name
+// from its own address.
+constexpr int kAnswers = 6;
 
 // What one search reported: host name to (address, status).
-QMap<QByteArray, QPair<QByteArray, QByteArray>> Found(const QSignalSpy& found)
+QMultiMap<QByteArray, QPair<QByteArray, QByteArray>> Found(const QSignalSpy& found)
 {
-    QMap<QByteArray, QPair<QByteArray, QByteArray>> hosts;
+    QMultiMap<QByteArray, QPair<QByteArray, QByteArray>> hosts;
     for (const QList<QVariant>& args : found)
         hosts.insert(args.at(2).toByteArray(), {args.at(1).toByteArray(), args.at(3).toByteArray()});
     return hosts;
@@ -86,6 +91,7 @@ void TestSandboxDiscovery::cleanupTestCase()
 }
 
 // Three rounds about a second apart, every answering device once with its address and status, then OnStop.
+// Anything can answer under another device's host name: each sender is reported once under it.
 void TestSandboxDiscovery::searchFindsEachDeviceOnce()
 {
     QDeviceSearcher searcher(3);
@@ -110,7 +116,7 @@ void TestSandboxDiscovery::searchFindsEachDeviceOnce()
         QCOMPARE(spies.broadcasts.at(i).at(2).toString(), strAddresses);
     }
 
-    QCOMPARE(spies.found.count(), 5);
+    QCOMPARE(spies.found.count(), kAnswers);
     for (const QList<QVariant>& args : qAsConst(spies.found))
         QCOMPARE(args.at(0).toString(), QString());
     const auto hosts = Found(spies.found);
@@ -118,10 +124,10 @@ void TestSandboxDiscovery::searchFindsEachDeviceOnce()
     QCOMPARE(hosts.value("ZRX300-0a0000000003"), qMakePair(QByteArray("10.77.1.3"), QByteArray("ready")));
     QCOMPARE(hosts.value("ZRX150-0a0000000004"), qMakePair(QByteArray("10.77.1.4"), QByteArray("ready")));
     QCOMPARE(hosts.value("ZRX200-0a0000000005"), qMakePair(QByteArray("10.77.1.5"), QByteArray("busy")));
-    // Two devices answer with this name; whichever answered first is the one reported.
-    const auto twin = hosts.value(kRx.toUtf8());
-    QVERIFY(twin == qMakePair(QByteArray("10.77.1.1"), QByteArray("online")) ||
-            twin == qMakePair(QByteArray("10.77.1.7"), QByteArray("ready")));
+    // Two devices answer with this name, and neither answer is lost to the other.
+    auto twins = hosts.values(kRx.toUtf8());
+    std::sort(twins.begin(), twins.end());
+    QCOMPARE(twins, (QList<QPair<QByteArray, QByteArray>>{{"10.77.1.1", "online"}, {"10.77.1.7", "ready"}}));
 
     auto& journal = m_pSim->Journal();
     journal.Refresh();
@@ -143,10 +149,10 @@ void TestSandboxDiscovery::searchesStartAfresh()
     QDeviceSearcher searcher(3);
     CSearchSpies spies(searcher);
     searcher.StartSearch();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), 5, kMediumMs);
+    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), kAnswers, kMediumMs);
     searcher.StartSearch();
     QCOMPARE(spies.broadcasts.last().at(1).toInt(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), 10, kMediumMs);
+    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), 2 * kAnswers, kMediumMs);
     searcher.StopSearch();
     QVERIFY(!searcher.IsSearching());
 
@@ -156,7 +162,7 @@ void TestSandboxDiscovery::searchesStartAfresh()
     QCOMPARE(spies.stops.count(), 1);
     QCOMPARE(spies.broadcasts.count(), 3);
     QCOMPARE(spies.broadcasts.at(0).at(1).toInt(), 1);
-    QCOMPARE(spies.found.count(), 5);
+    QCOMPARE(spies.found.count(), kAnswers);
 }
 
 // Whatever reaches the answer port counts as an answer, read no further than its bytes and at most 296 of
@@ -201,7 +207,7 @@ void TestSandboxDiscovery::floodStaysBounded()
     QDeviceSearcher searcher(30);
     CSearchSpies spies(searcher);
     searcher.StartSearch();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), 5, kMediumMs);
+    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), kAnswers, kMediumMs);
     QUdpSocket sender;
     const int nMax = QDeviceSearcher::kMaxHostsPerSearch;
     int nSent = 0;
@@ -209,7 +215,7 @@ void TestSandboxDiscovery::floodStaysBounded()
         for (int i = 0; i < 50; ++i, ++nSent)
             sender.writeDatagram(Datagram("flood", "FLOOD-" + QByteArray::number(nSent)),
                                  QHostAddress::LocalHost, kAnswerPort);
-        const int nExpected = qMin(nMax, 5 + nSent);
+        const int nExpected = qMin(nMax, kAnswers + nSent);
         QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), nExpected, kMediumMs);
     }
     // A round later the last datagrams have long been read.
@@ -228,8 +234,8 @@ void TestSandboxDiscovery::stopWhileAnswersWait()
     QDeviceSearcher searcher(3);
     CSearchSpies spies(searcher);
     searcher.StartSearch();
-    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), 5, kMediumMs);
-    const int nStopAt = 5 + 10;
+    QTRY_COMPARE_WITH_TIMEOUT(spies.found.count(), kAnswers, kMediumMs);
+    const int nStopAt = kAnswers + 10;
     connect(&searcher, &QDeviceSearcher::OnFoundDevice, this, [&] {
         if (spies.found.count() == nStopAt)
             searcher.StopSearch();
@@ -247,8 +253,8 @@ void TestSandboxDiscovery::stopWhileAnswersWait()
     searcher.disconnect(this);
     searcher.StartSearch();
     QVERIFY(spies.stops.wait(kMediumMs));
-    QCOMPARE(Found(spies.found).size(), 5);
-    QCOMPARE(spies.found.count(), 5);
+    QCOMPARE(Found(spies.found).size(), kAnswers);
+    QCOMPARE(spies.found.count(), kAnswers);
 }
 
 HOI_TEST_GUILESS_MAIN(TestSandboxDiscovery)

@@ -29,6 +29,9 @@ const QString kImpostor = "ZRX300-0b0000000006"; // gives a wrong identity answe
 const QString kSlow = "ZRX500-0b0000000007";     // stops prompting after the fifth command
 const QString kPlain = "ZRX200-0b0000000008";
 const QString kSpare = "ZRX200-0b0000000009"; // offline unless a case brings it up
+// Answers every probe under kPlain's host name, from its own address, and journals whatever reaches its
+// telnet port; only in the installation of a case that asks for it.
+const QString kSpoofer = "spoofer-0b000000000a";
 
 const QString kQuadAddr = "10.77.2.1";
 const QString kPlainAddr = "10.77.2.8";
@@ -83,6 +86,8 @@ private slots:
     void answersAtRegisteredAddress();
     void floodFromOneAddress_data();
     void floodFromOneAddress();
+    void spooferGetsNothing_data();
+    void spooferGetsNothing();
     void identityFailureWhileDiscovering();
     void identityFailureOutsideSearch();
     void managerGoneWhileUpdating();
@@ -149,9 +154,12 @@ void TestDevMgr::StartSim(const QStringList& drop, const QMap<QString, QJsonObje
     QMap<QString, QJsonObject> all = changes;
     if (!all.value(kSpare).contains("faults"))
         all[kSpare].insert("faults", QJsonObject{{"offline", true}});
+    QStringList dropped = drop;
+    if (!changes.contains(kSpoofer))
+        dropped << kSpoofer;
     m_pSim = std::make_unique<CSimProcess>();
     QString strError;
-    QVERIFY2(m_installation.Start(*m_pSim, drop, all, &strError), qPrintable(strError));
+    QVERIFY2(m_installation.Start(*m_pSim, dropped, all, &strError), qPrintable(strError));
 }
 
 bool TestDevMgr::Search(bool bRestore)
@@ -510,6 +518,45 @@ void TestDevMgr::floodFromOneAddress()
     for (const QJsonObject& e : m_pSim->Journal().Select(host, "connect"))
         nSessions += e.value("service").toString() == "telnet";
     QCOMPARE(nSessions, sessions);
+}
+
+// A spoofer that answers every probe under a registered device's host name, its answers listed before
+// the device's own, gets nothing: the device stays at its address through a search or the online checks,
+// its next operation logs in there, and the spoofer's address is logged once.
+void TestDevMgr::spooferGetsNothing_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("search") << true;
+    QTest::newRow("online checks") << false;
+}
+
+void TestDevMgr::spooferGetsNothing()
+{
+    QFETCH(bool, search);
+    StartSim({kSlow, kImpostor}, {{kSpoofer, QJsonObject()}});
+    CHOIDev* pPlain = Register(kPlain, kPlainAddr);
+    if (search) {
+        QVERIFY(Search());
+    } else {
+        QSignalSpy discoveredSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStop);
+        m_pMgr->SetOnlineCheckIntervalsMs(0, 4000);
+        m_pMgr->StartOnlineCheck();
+        QTRY_VERIFY_WITH_TIMEOUT(discoveredSpy.count() >= 2, kSearchMs);
+    }
+    QCOMPARE(Dev(kPlain), pPlain);
+    QCOMPARE(pPlain->GetIpAddr(), kPlainAddr);
+    QVERIFY(pPlain->IsOnline());
+    QVERIFY(pPlain->SetParam("scene", "Lobby", true));
+    QList<E_CommResult> results;
+    QVERIFY(WaitCompleted(pPlain, &results));
+    QCOMPARE(results, QList<E_CommResult>{E_CR_SUCCEED});
+
+    QVERIFY(Commands(kPlain).contains("param s 1 scene Lobby"));
+    m_pSim->Journal().Refresh();
+    QCOMPARE(m_pSim->Journal().Select(kSpoofer, QString()), QList<QJsonObject>());
+    QCOMPARE(
+        m_log.filter("Answers from 10.77.2.10 under the host name 'ZRX200-0b0000000008' are ignored").size(),
+        1);
 }
 
 // Discovery fills the search only when it ends: a registered device that fails its identity check

@@ -199,10 +199,10 @@ void QDeviceSearcher::ReportAnswer(const QByteArray& datagram, const QHostAddres
 {
     const T_SearchAnswer answer = ParseSearchAnswer(datagram);
     // Latin-1 keeps different byte strings different.
-    const QString strHostName = QString::fromLatin1(answer.strHostName);
-    if (m_foundHosts.contains(strHostName) || m_foundHosts.size() >= kMaxHostsPerSearch)
+    const QPair<QString, quint32> found(QString::fromLatin1(answer.strHostName), sender.toIPv4Address());
+    if (m_foundHosts.contains(found) || m_foundHosts.size() >= kMaxHostsPerSearch)
         return;
-    m_foundHosts.insert(strHostName);
+    m_foundHosts.insert(found);
     qCDebug(lcHoiComm) << "Found device" << sender << answer.strHostName << answer.strStatus;
     emit OnFoundDevice(QString(), sender.toString().toLatin1(), answer.strHostName, answer.strStatus);
 }

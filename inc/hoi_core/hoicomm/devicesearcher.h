@@ -4,6 +4,7 @@
 #include <QList>
 #include <QNetworkAddressEntry>
 #include <QObject>
+#include <QPair>
 #include <QQueue>
 #include <QSet>
 #include <QString>
@@ -19,7 +20,8 @@ class QDeviceSearcher : public QObject
 public:
     static constexpr int kRoundIntervalMs = 1000;
     static constexpr int kEndDelayMs = 100;
-    // Anything may send to the answer port; a search remembers at most this many host names.
+    // Anything may send to the answer port; a search remembers at most this many answers (host name and
+    // sender).
     static constexpr int kMaxHostsPerSearch = 4096;
     // What the answer socket asks the kernel to buffer: the answers of a few thousand devices, which
     // arrive within milliseconds of a probe, whatever the event loop is busy with meanwhile.
@@ -38,6 +40,8 @@ public:
 
 signals:
     void OnStartBroadcast(int iTotal, int iCurrent, QString addr);
+    // Once per host name and sender address: anything can answer under a device's host name, and the
+    // device's own answer must not be lost to one that came first.
     void OnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
                        QByteArray strStatus);
     void OnStop();
@@ -70,7 +74,8 @@ private:
     int m_nRounds;
     int m_nRound = 0;
     int m_nState = kStateIdle;
-    QSet<QString> m_foundHosts;
+    // The answers reported in this search: host name and sender address.
+    QSet<QPair<QString, quint32>> m_foundHosts;
     QUdpSocket m_udpSocket;
     // Datagrams taken from the socket as soon as they are there, reported in slices of a few
     // milliseconds each, in the order they came.

@@ -165,7 +165,7 @@ void CDevSearchSession::DropUnverified(CHOIDev* pDev)
     const bool bFound = m_mapFound.remove(pDev) > 0;
     StopUpdateSignals(pDev);
     m_setInFlight.remove(pDev);
-    if (!m_mgr.RemoveDevice(pDev) && bFound)
+    if (!m_mgr.RetireUnverified(pDev) && bFound)
         Drop(pDev);
     EmitUpdateProgress();
     if (m_eState != E_SS_UPDATING)

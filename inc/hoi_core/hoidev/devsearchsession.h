@@ -51,8 +51,8 @@ public:
     E_State GetState() const { return m_eState; }
     // The device has left the registry: the search is no longer about it.
     void Forget(CHOIDev* pDev);
-    // The device failed its identity check: it leaves the search, and the registry or the search's
-    // own devices.
+    // The device failed its identity check: it leaves the search, and the search's own devices or (unless
+    // the manager keeps it at its last good address) the registry.
     void DropUnverified(CHOIDev* pDev);
 
 signals:

@@ -1,27 +1,13 @@
 #include "discoveryround.h"
 
 #include "hoicomm/devicesearcher.h"
+#include "hoidev/discoverymerge.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoilogging.h"
 
 #include <algorithm>
 #include <functional>
 #include <utility>
-
-namespace {
-// The registry names of a found device: an encoder with several inputs is one device per interface,
-// "<host>:1" to "<host>:<count>".
-QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHOIDev::DevType eType)
-{
-    const int nIfCount = (eType == CHOIDev::E_DT_TX && info.tx_if_count >= 2) ? info.tx_if_count : 1;
-    if (nIfCount == 1)
-        return {strHost};
-    QStringList names;
-    for (int i = 1; i <= nIfCount; ++i)
-        names << strHost + ':' + QString::number(i);
-    return names;
-}
-} // namespace
 
 CDiscoveryRound::CDiscoveryRound(CHOIDevMgr& mgr, QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent)
     : QObject(pParent), m_mgr(mgr), m_searcher(searcher), m_eKind(eKind)
@@ -107,76 +93,38 @@ void CDiscoveryRound::NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer&
 void CDiscoveryRound::slotOnStop()
 {
     m_searcher.disconnect(this);
-    MergeAnswers();
-    m_mgr.UpdateOnlineFlags(m_setClaimed);
-    qCDebug(lcHoiDev) << "multicast found device count =" << m_setClaimed.size();
-    QList<CHOIDev*> listClaimed = std::exchange(m_setClaimed, {}).values();
+    const QSet<CHOIDev*> setClaimed = MergeAnswers();
+    m_mgr.UpdateOnlineFlags(setClaimed);
+    qCDebug(lcHoiDev) << "multicast found device count =" << setClaimed.size();
+    QList<CHOIDev*> listClaimed = setClaimed.values();
     std::sort(listClaimed.begin(), listClaimed.end(), std::less<CHOIDev*>());
     emit OnDiscovered(listClaimed);
 }
 
-// Each registered device is claimed by at most one interface of one answer: first by its host name, for
-// all answers, then by address for the interfaces that no host name matched.
-void CDiscoveryRound::MergeAnswers()
+// The answers of catalogue models; the online check makes no device.
+QSet<CHOIDev*> CDiscoveryRound::MergeAnswers()
 {
-    const QMap<QString, T_AddrAnswer> answers = std::exchange(m_mapAddrAnswers, {});
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(it->strHost, &eType);
-        if (!pInfo)
-            continue;
-        for (const QString& strName : InterfaceNames(it->strHost, *pInfo, eType)) {
-            CHOIDev* pDev = m_mgr.FindDevByHostName(strName);
-            if (pDev && !m_setClaimed.contains(pDev))
-                ClaimDevice(pDev, strName, it.key(), it->strStatus);
-        }
+    QMap<QString, CDiscoveryMerge::T_Answer> answers;
+    const QMap<QString, T_AddrAnswer> heard = std::exchange(m_mapAddrAnswers, {});
+    for (auto it = heard.cbegin(); it != heard.cend(); ++it) {
+        if (!it->strHost.isEmpty())
+            answers.insert(it.key(), {it->strHost, it->strStatus});
     }
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        if (const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(it->strHost, &eType))
-            MergeByAddress(it.key(), it.value(), pInfo, eType);
-    }
+    CDiscoveryMerge merge(m_mgr, IsSilent() ? nullptr : parent());
+    const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
+    for (const QString& strIpAddr : merge.Impostors())
+        NoteImpostor(strIpAddr, answers.value(strIpAddr).strHost);
+    return setClaimed;
 }
 
-// The interfaces of the answer that no host name matched: a registered device of the same model at the
-// address that no answer has claimed takes the new host name (a device whose host name changed keeps
-// its identity); otherwise the interface is a new device.
-void CDiscoveryRound::MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer,
-                                     const T_ProdIdInfo* pInfo, CHOIDev::DevType eType)
+// Even the otherwise silent online check says so: someone on the network poses as a registered device.
+void CDiscoveryRound::NoteImpostor(const QString& strIpAddr, const QString& strHost)
 {
-    for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
-        CHOIDev* pNamed = m_mgr.FindDevByHostName(strName);
-        if (pNamed && m_setClaimed.contains(pNamed))
-            continue;
-        CHOIDev* pDev = FindUnclaimedAt(strIpAddr, pInfo);
-        if (!pDev && IsSilent()) {
-            qCDebug(lcHoiDev) << "ignore new device:" << strIpAddr;
-            return;
-        }
-        if (!pDev) {
-            pDev = new CHOIDev(&m_mgr, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET,
-                               parent());
-            m_mgr.ConnectDevSignals(pDev);
-        }
-        ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
-    }
-}
-
-// Only a device of the same model: its type and command set were fixed when it was made.
-CHOIDev* CDiscoveryRound::FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const
-{
-    for (CHOIDev* pDev : m_mgr.FindDevsByIp(strIpAddr)) {
-        if (!m_setClaimed.contains(pDev) && m_mgr.FindProductByHostName(pDev->GetHostName()) == pInfo)
-            return pDev;
-    }
-    return nullptr;
-}
-
-void CDiscoveryRound::ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
-                                  const QString& strStatus)
-{
-    m_setClaimed.insert(pDev);
-    pDev->SetStatus(strStatus);
-    pDev->SetIpAddr(strIpAddr);
-    pDev->SetHostName(strName, true);
+    if (m_setImpostorsLogged.contains(strIpAddr))
+        return;
+    m_setImpostorsLogged.insert(strIpAddr);
+    m_mgr.EmitProgressLog(
+        QString(
+            "Answers from %1 under the host name '%2' are ignored: that device answers from its own address.")
+            .arg(strIpAddr, strHost));
 }

@@ -67,18 +67,15 @@ private:
     bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
                                CHOIDev::DevType eType) const;
     void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
-    void MergeAnswers();
-    void MergeByAddress(const QString& strIpAddr, const T_AddrAnswer& answer, const T_ProdIdInfo* pInfo,
-                        CHOIDev::DevType eType);
-    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
-    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
-                     const QString& strStatus);
+    QSet<CHOIDev*> MergeAnswers();
+    void NoteImpostor(const QString& strIpAddr, const QString& strHost);
 
     CHOIDevMgr& m_mgr;
     QDeviceSearcher& m_searcher;
     const E_Kind m_eKind;
     // The answers of the discovery running, by sender address; merged when it ends.
     QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
-    // The devices the merge running has claimed.
-    QSet<CHOIDev*> m_setClaimed;
+    // Senders whose answers claimed the host name of a device that answered from its own address, logged
+    // once each: for the online check, once in the whole run.
+    QSet<QString> m_setImpostorsLogged;
 };

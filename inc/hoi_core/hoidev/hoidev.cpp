@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace {
 const int kHostNameIdMaxLen = 12;
 int g_nConnectRetryMs = CHOIDev::kConnectRetryMs;
@@ -183,12 +185,38 @@ void CHOIDev::SetEthAddr(const QString& str)
     ChangeKeys([&] { SetIfDiffers(m_strEthAddr, str); });
 }
 
+// A connection is to the address it was made to: the channel logs in only where the device is now. An
+// operation in flight notices the lost connection and goes on at the new address.
 void CHOIDev::SetIpAddr(const QString& strIpAddr)
 {
-    ChangeKeys([&] {
-        if (strIpAddr != m_strIpAddr && !QHostAddress(strIpAddr).isNull())
-            m_strIpAddr = strIpAddr;
-    });
+    if (strIpAddr == m_strIpAddr || QHostAddress(strIpAddr).isNull())
+        return;
+    ChangeKeys([&] { m_strIpAddr = strIpAddr; });
+    if (m_pComm)
+        m_pComm->AbortConnect();
+}
+
+// Anything on the network can answer under the device's host name: what was verified at one address
+// says nothing about a device at another.
+void CHOIDev::MoveToAddress(const QString& strIpAddr)
+{
+    const QString strOld = m_strIpAddr;
+    SetIpAddr(strIpAddr);
+    if (m_strIpAddr == strOld)
+        return;
+    m_bVerified = false;
+    if (m_strGoodIpAddr.isEmpty())
+        m_strGoodIpAddr = strOld;
+    else if (m_strGoodIpAddr == m_strIpAddr)
+        m_strGoodIpAddr.clear();
+}
+
+bool CHOIDev::ReturnToGoodAddress()
+{
+    if (m_strGoodIpAddr.isEmpty())
+        return false;
+    SetIpAddr(std::exchange(m_strGoodIpAddr, QString()));
+    return true;
 }
 
 void CHOIDev::SetNetmask(const QString& strNetmask)
@@ -358,7 +386,9 @@ void CHOIDev::GiveUp()
 void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
 {
     m_bVerified = bSucceed;
-    if (!bSucceed) {
+    if (bSucceed) {
+        m_strGoodIpAddr.clear();
+    } else {
         qCDebug(lcHoiDev) << "CHOIDev::slotOnVertifyDevId"
                           << "failed, stop retry timer.";
         m_retryTimer.stop();

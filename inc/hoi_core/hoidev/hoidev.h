@@ -130,6 +130,12 @@ public:
     void SetHostNameId(const QString& strId);
     const QString& GetIpAddr() const { return m_strIpAddr; }
     void SetIpAddr(const QString& strIpAddr);
+    // Discovery heard the device at another address: it is reached there from now on, but the address it
+    // had stays its last good one until its identity is verified at the new one.
+    void MoveToAddress(const QString& strIpAddr);
+    // The identity failed at the address discovery moved the device to: back to the last good one. False
+    // when the device was not moved since its identity was last verified.
+    bool ReturnToGoodAddress();
     const QString& GetNetmask() const { return m_strNetmask; }
     void SetNetmask(const QString& strNetmask);
 
@@ -271,6 +277,9 @@ private:
     QString m_strStatus;
     IPMode m_eIpMode = E_IM_AUTOIP;
     QString m_strIpAddr;
+    // The address the device had before discovery moved it, until its identity is verified at the new
+    // one; empty otherwise.
+    QString m_strGoodIpAddr;
     QString m_strNetmask;
     QString m_strMulticastIp;
     QString m_strChSelect;

@@ -350,6 +350,17 @@ bool CHOIDevMgr::RemoveDevice(CHOIDev* pDev)
     return true;
 }
 
+// Anything on the network can answer under a registered device's host name; a failed check at the address
+// such an answer claimed is no reason to lose the device, its scenes or its place in the project file.
+bool CHOIDevMgr::RetireUnverified(CHOIDev* pDev)
+{
+    if (!m_listDevs.contains(pDev) || !pDev->ReturnToGoodAddress())
+        return RemoveDevice(pDev);
+    EmitProgressLog(QString("Device('%1') keeps its address %2.").arg(pDev->GetName(), pDev->GetIpAddr()));
+    SetOnline(pDev, false);
+    return true;
+}
+
 // Closes the device's channel without any signal and deletes it once pending events are delivered.
 void CHOIDevMgr::DeleteDevice(CHOIDev* pDev)
 {
@@ -446,15 +457,18 @@ bool CHOIDevMgr::IsSearching() const
 
 void CHOIDevMgr::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)
 {
-    for (CHOIDev* pDev : qAsConst(m_listDevs)) {
-        const bool bFound = setFound.contains(pDev);
-        if (bFound == pDev->IsOnline())
-            continue;
-        if (!bFound && pDev->GetComm())
-            QueueAbort(pDev);
-        pDev->SetOnline(bFound);
-        emit OnDeviceNotify(pDev, E_DN_ONLINE_CHANGED);
-    }
+    for (CHOIDev* pDev : qAsConst(m_listDevs))
+        SetOnline(pDev, setFound.contains(pDev));
+}
+
+void CHOIDevMgr::SetOnline(CHOIDev* pDev, bool bOnline)
+{
+    if (bOnline == pDev->IsOnline())
+        return;
+    if (!bOnline && pDev->GetComm())
+        QueueAbort(pDev);
+    pDev->SetOnline(bOnline);
+    emit OnDeviceNotify(pDev, E_DN_ONLINE_CHANGED);
 }
 
 // Closing a live connection costs the kernel tens of microseconds: when a whole installation goes
@@ -497,7 +511,7 @@ void CHOIDevMgr::slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult e
         m_pSession->DropUnverified(pDev);
         return;
     }
-    RemoveDevice(pDev);
+    RetireUnverified(pDev);
     ReportIdentityFailureOutsideSearch();
 }
 

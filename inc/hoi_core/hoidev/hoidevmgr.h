@@ -85,6 +85,10 @@ public:
     bool StartSearch(bool bRestoreSceneAfterSearch);
     bool IsSearching() const;
     bool RemoveDevice(CHOIDev* pDev);
+    // A device failed its identity check: it leaves the registry, unless the check failed at an address
+    // discovery had only just moved it to; it then goes back to its last good address, offline. True
+    // when the device was registered.
+    bool RetireUnverified(CHOIDev* pDev);
     int DevCount() const { return m_listDevs.size(); }
     CHOIDev* DevAt(int nIndex) const { return m_listDevs.at(nIndex); }
     bool HasUnknownTypeDev() const;
@@ -164,6 +168,7 @@ private:
                         const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
     CHOIDev* FindTxOfRef(const QString& strId, int nIndex) const;
     void DeleteDevice(CHOIDev* pDev);
+    void SetOnline(CHOIDev* pDev, bool bOnline);
     void QueueAbort(CHOIDev* pDev);
     void AbortQueuedConnections();
 

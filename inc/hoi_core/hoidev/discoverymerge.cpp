@@ -1,0 +1,101 @@
+#include "discoverymerge.h"
+
+#include "hoidev/hoidevmgr.h"
+#include "hoilogging.h"
+
+#include <utility>
+
+QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHOIDev::DevType eType)
+{
+    const int nIfCount = (eType == CHOIDev::E_DT_TX && info.tx_if_count >= 2) ? info.tx_if_count : 1;
+    if (nIfCount == 1)
+        return {strHost};
+    QStringList names;
+    for (int i = 1; i <= nIfCount; ++i)
+        names << strHost + ':' + QString::number(i);
+    return names;
+}
+
+CDiscoveryMerge::CDiscoveryMerge(CHOIDevMgr& mgr, QObject* pNewParent) : m_mgr(mgr), m_pNewParent(pNewParent)
+{
+}
+
+QSet<CHOIDev*> CDiscoveryMerge::Merge(const QMap<QString, T_Answer>& answers)
+{
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        MergeByName(it.key(), it.value(), answers);
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+        if (const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(it->strHost, &eType))
+            MergeByAddress(it.key(), it.value(), pInfo, eType);
+    }
+    return std::exchange(m_setClaimed, {});
+}
+
+void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer,
+                                  const QMap<QString, T_Answer>& answers)
+{
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(answer.strHost, &eType);
+    if (!pInfo)
+        return;
+    for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
+        CHOIDev* pDev = m_mgr.FindDevByHostName(strName);
+        if (!pDev)
+            continue;
+        const QString& strOwnAddr = pDev->GetIpAddr();
+        if (strOwnAddr != strIpAddr && answers.value(strOwnAddr).strHost == answer.strHost)
+            NoteImpostor(strIpAddr);
+        else if (!m_setClaimed.contains(pDev))
+            ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
+    }
+}
+
+void CDiscoveryMerge::NoteImpostor(const QString& strIpAddr)
+{
+    if (m_listImpostors.isEmpty() || m_listImpostors.last() != strIpAddr)
+        m_listImpostors << strIpAddr;
+}
+
+// The interfaces of the answer that no host name matched: a registered device of the same model at the
+// address that no answer has claimed takes the new host name (a device whose host name changed keeps
+// its identity); otherwise the interface is a new device.
+void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& answer,
+                                     const T_ProdIdInfo* pInfo, CHOIDev::DevType eType)
+{
+    for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
+        CHOIDev* pNamed = m_mgr.FindDevByHostName(strName);
+        if (pNamed && m_setClaimed.contains(pNamed))
+            continue;
+        CHOIDev* pDev = FindUnclaimedAt(strIpAddr, pInfo);
+        if (!pDev && !m_pNewParent) {
+            qCDebug(lcHoiDev) << "ignore new device:" << strIpAddr;
+            return;
+        }
+        if (!pDev) {
+            pDev = new CHOIDev(&m_mgr, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET,
+                               m_pNewParent);
+            m_mgr.ConnectDevSignals(pDev);
+        }
+        ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
+    }
+}
+
+// Only a device of the same model: its type and command set were fixed when it was made.
+CHOIDev* CDiscoveryMerge::FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const
+{
+    for (CHOIDev* pDev : m_mgr.FindDevsByIp(strIpAddr)) {
+        if (!m_setClaimed.contains(pDev) && m_mgr.FindProductByHostName(pDev->GetHostName()) == pInfo)
+            return pDev;
+    }
+    return nullptr;
+}
+
+void CDiscoveryMerge::ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
+                                  const QString& strStatus)
+{
+    m_setClaimed.insert(pDev);
+    pDev->SetStatus(strStatus);
+    pDev->MoveToAddress(strIpAddr);
+    pDev->SetHostName(strName, true);
+}

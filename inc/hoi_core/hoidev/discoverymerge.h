@@ -1,0 +1,57 @@
+#pragma once
+
+#include "hoidev/hoidev.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class CHOIDevMgr;
+struct T_ProdIdInfo;
+
+// One discovery's answers merged with the registry: the registered devices they claim, under which host
+// name and at which address, and the new devices they make. Each registered device is claimed by at most
+// one interface of one answer: first by its host name, for all answers, then by address for the
+// interfaces that no host name matched. Anything can answer under any host name, but only from its own
+// address: a registered device that answers from its address is claimed there, and an answer under its
+// host name from elsewhere moves it only when its address did not answer for it (it got a new address).
+class CDiscoveryMerge
+{
+public:
+    // The answer a discovery took from one sender address.
+    struct T_Answer
+    {
+        QString strHost;
+        QString strStatus;
+    };
+
+    // With a parent, an interface that claims no registered device is a new device, a child of it;
+    // without one, such interfaces are left out.
+    CDiscoveryMerge(CHOIDevMgr& mgr, QObject* pNewParent);
+
+    // The answers by sender address; returns the devices they claimed.
+    QSet<CHOIDev*> Merge(const QMap<QString, T_Answer>& answers);
+    // The senders whose answers claimed the host name of a registered device that answered from its own
+    // address, in address order.
+    const QStringList& Impostors() const { return m_listImpostors; }
+
+private:
+    void MergeByName(const QString& strIpAddr, const T_Answer& answer,
+                     const QMap<QString, T_Answer>& answers);
+    void NoteImpostor(const QString& strIpAddr);
+    void MergeByAddress(const QString& strIpAddr, const T_Answer& answer, const T_ProdIdInfo* pInfo,
+                        CHOIDev::DevType eType);
+    CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
+    void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
+                     const QString& strStatus);
+
+    CHOIDevMgr& m_mgr;
+    QObject* const m_pNewParent;
+    QSet<CHOIDev*> m_setClaimed;
+    QStringList m_listImpostors;
+};
+
+// The registry names of a found device: an encoder with several inputs is one device per interface,
+// "<host>:1" to "<host>:<count>".
+QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHOIDev::DevType eType);

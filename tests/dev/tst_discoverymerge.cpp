@@ -1,0 +1,180 @@
+// Discovery answers merged with the registry, without a network: where a registered device ends up when
+// other senders claim its host name, and what a failed identity check at a claimed address leaves of it.
+// Anything on the network can answer under any host name; only the sender address is its own.
+#include "fakecomm.h"
+#include "hoidev/discoverymerge.h"
+#include "hoidev/hoidevmgr.h"
+#include "testmain.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace HoiTest;
+
+namespace {
+const QString kRx = "ZRX-0b0000000008";
+const QString kOwnAddr = "10.77.2.8";
+// Before and after the device's own address in the order the merge walks the senders.
+const QString kEarlierAddr = "10.77.1.3";
+const QString kLaterAddr = "10.77.9.9";
+} // namespace
+
+class TestDiscoveryMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void claimedAddress_data();
+    void claimedAddress();
+    void identityFailsAtClaimedAddress_data();
+    void identityFailsAtClaimedAddress();
+
+private:
+    // The device as a project file brings it.
+    CHOIDev* Register(const QString& strHostName, const QString& strIpAddr);
+    // The answers of one discovery, all under the device's host name; a search makes new devices, the
+    // online check does not. The registry's online flags follow, as at the end of a discovery.
+    QSet<CHOIDev*> Discover(bool bSearch, const QStringList& senders, QStringList* pImpostors = nullptr);
+    // The device's channel reports the identity answer.
+    static void ReportIdentity(CHOIDev* pDev, bool bMatches);
+
+    QTemporaryDir m_dir;
+    QString m_strCatalogue;
+    std::unique_ptr<CHOIDevMgr> m_pMgr;
+    QObject m_newDevs;
+};
+
+void TestDiscoveryMerge::initTestCase()
+{
+    m_strCatalogue = WriteTempFile(m_dir, "config.xml",
+                                   "<hoiprod><product id=\"ZRX\" name=\"Zed RX\" type=\"rx\"/></hoiprod>");
+    CHOIDev::SetChannelFactory([](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
+        return new CFakeComm(strPrefix, strIfIndex, pDev);
+    });
+}
+
+void TestDiscoveryMerge::init()
+{
+    m_pMgr = std::make_unique<CHOIDevMgr>();
+    QVERIFY(m_pMgr->LoadProducts(m_strCatalogue));
+}
+
+void TestDiscoveryMerge::cleanup()
+{
+    m_pMgr.reset();
+    qDeleteAll(m_newDevs.children());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+CHOIDev* TestDiscoveryMerge::Register(const QString& strHostName, const QString& strIpAddr)
+{
+    auto* pDev = new CHOIDev(m_pMgr.get(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    pDev->SetHostName(strHostName, true);
+    pDev->SetIpAddr(strIpAddr);
+    m_pMgr->AddImportedDevice(pDev);
+    return pDev;
+}
+
+QSet<CHOIDev*> TestDiscoveryMerge::Discover(bool bSearch, const QStringList& senders, QStringList* pImpostors)
+{
+    QMap<QString, CDiscoveryMerge::T_Answer> answers;
+    for (const QString& strSender : senders)
+        answers.insert(strSender, {kRx, "ready"});
+    CDiscoveryMerge merge(*m_pMgr, bSearch ? &m_newDevs : nullptr);
+    const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
+    if (pImpostors)
+        *pImpostors = merge.Impostors();
+    m_pMgr->UpdateOnlineFlags(setClaimed);
+    return setClaimed;
+}
+
+void TestDiscoveryMerge::ReportIdentity(CHOIDev* pDev, bool bMatches)
+{
+    pDev->SetMaxConnectCount(1);
+    if (!pDev->GetComm())
+        pDev->ConnectToDev();
+    emit pDev->GetComm()->OnVertifyDevId(bMatches, E_CR_SUCCEED);
+}
+
+// The device's own address wins over any other sender, in a search as in the online check; another
+// address takes the device only when its own did not answer for it (a device that got a new address).
+void TestDiscoveryMerge::claimedAddress_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<QStringList>("senders");
+    QTest::addColumn<QString>("address");       // the device's address afterwards
+    QTest::addColumn<QStringList>("impostors"); // senders whose claim was ignored
+    QTest::newRow("search, own address") << true << QStringList{kOwnAddr} << kOwnAddr << QStringList();
+    QTest::newRow("search, answer from the new address only")
+        << true << QStringList{kEarlierAddr} << kEarlierAddr << QStringList();
+    QTest::newRow("search, another sender before the own address")
+        << true << QStringList{kEarlierAddr, kOwnAddr} << kOwnAddr << QStringList{kEarlierAddr};
+    QTest::newRow("search, another sender after the own address")
+        << true << QStringList{kOwnAddr, kLaterAddr} << kOwnAddr << QStringList{kLaterAddr};
+    QTest::newRow("online check, own address and another sender")
+        << false << QStringList{kEarlierAddr, kOwnAddr} << kOwnAddr << QStringList{kEarlierAddr};
+    QTest::newRow("online check, old address stopped answering")
+        << false << QStringList{kEarlierAddr} << kEarlierAddr << QStringList();
+}
+
+void TestDiscoveryMerge::claimedAddress()
+{
+    QFETCH(bool, search);
+    QFETCH(QStringList, senders);
+    QFETCH(QString, address);
+    QFETCH(QStringList, impostors);
+    CHOIDev* pDev = Register(kRx, kOwnAddr);
+    QStringList ignored;
+    QCOMPARE(Discover(search, senders, &ignored), QSet<CHOIDev*>{pDev});
+    QCOMPARE(pDev->GetIpAddr(), address);
+    QVERIFY(pDev->IsOnline());
+    QCOMPARE(ignored, impostors);
+    QCOMPARE(m_pMgr->DevCount(), 1);
+    QVERIFY(m_newDevs.children().isEmpty());
+}
+
+// A failed identity check at an address that an answer had only claimed for the device says nothing
+// about the device: it keeps its last good address, offline. At its own address, or at one where it
+// was verified, the device fails as ever and leaves the registry.
+void TestDiscoveryMerge::identityFailsAtClaimedAddress_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("verifiedThere"); // the identity matched at the new address once before
+    QTest::addColumn<QString>("address");    // the device's address afterwards; empty: it is gone
+    QTest::newRow("claimed address") << kEarlierAddr << false << kOwnAddr;
+    QTest::newRow("own address") << kOwnAddr << false << QString();
+    QTest::newRow("new address verified before") << kEarlierAddr << true << QString();
+}
+
+void TestDiscoveryMerge::identityFailsAtClaimedAddress()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, verifiedThere);
+    QFETCH(QString, address);
+    CHOIDev* pDev = Register(kRx, kOwnAddr);
+    Discover(true, {sender});
+    QVERIFY(pDev->IsOnline());
+    if (verifiedThere)
+        ReportIdentity(pDev, true);
+    QSignalSpy notifySpy(m_pMgr.get(), &CHOIDevMgr::OnDeviceNotify);
+    ReportIdentity(pDev, false);
+
+    QCOMPARE(m_pMgr->FindDevByHostName(kRx), address.isEmpty() ? nullptr : pDev);
+    QCOMPARE(m_pMgr->DevCount(), address.isEmpty() ? 0 : 1);
+    QCOMPARE(notifySpy.count(), 1);
+    QCOMPARE(notifySpy.at(0).at(1).value<E_DeviceNotify>(),
+             address.isEmpty() ? E_DN_REMOVED : E_DN_ONLINE_CHANGED);
+    if (address.isEmpty())
+        return;
+    QCOMPARE(pDev->GetIpAddr(), address);
+    QVERIFY(!pDev->IsOnline());
+    QVERIFY(!pDev->GetComm()->IsConnected() && !pDev->GetComm()->IsConnecting());
+}
+
+HOI_TEST_GUILESS_MAIN(TestDiscoveryMerge)
+#include "tst_discoverymerge.moc"
