@@ -441,7 +441,7 @@ void TestSchedule::busyThroughTheWholeWindowLosesTheRun()
 void TestSchedule::sceneOutsideTheListIsLeftAlone()
 {
     CScheduleRun run;
-    CHOIScene loose(&run.Mgr(), "Loose");
+    CHOIScene loose(&run.Mgr(), run.Mgr().Catalogue(), "Loose");
     run.AddDaily("0:0:0", &loose);
     QCOMPARE(run.Tick("2024-03-05 00:00:00"), 0);
     QVERIFY(run.TakeLog().isEmpty());

@@ -21,21 +21,6 @@
 CHOIDevMgr* g_pDevMgr = nullptr;
 
 namespace {
-const int kScheduleCheckMs = 1000;
-// A received chunk is logged with at most this many bytes of its text.
-const int kLoggedRecvBytes = 256;
-
-// At most nMax bytes from the front of data, not cut inside a UTF-8 sequence.
-QByteArray Utf8Head(const QByteArray& data, int nMax)
-{
-    if (data.size() <= nMax)
-        return data;
-    int nEnd = nMax;
-    while (nEnd > 0 && (uchar(data.at(nEnd)) & 0xC0) == 0x80)
-        --nEnd;
-    return data.left(nEnd);
-}
-
 // Renames the file to "<name>.unreadable-<date and time>" beside it, with a number appended when that
 // name is taken. The name sorts by date. Returns the new path, or empty text when the file stays where
 // it is.
@@ -51,8 +36,15 @@ QString SetAsideFile(const QString& strPath)
 } // namespace
 
 CHOIDevMgr::CHOIDevMgr(QObject* pParent)
-    : QObject(pParent), m_pSearcher(new QDeviceSearcher(kSearchRounds, this)),
-      m_pOnlineCheck(new COnlineCheck(*this, *m_pSearcher, kFirstOnlineCheckMs, kOnlineCheckMs, this))
+    : QObject(pParent),
+      m_log(m_catalogue,
+            [this] {
+                static const QMetaMethod signal = QMetaMethod::fromSignal(&CHOIDevMgr::OnProgressLog);
+                return isSignalConnected(signal);
+            }),
+      m_pSearcher(new QDeviceSearcher(kSearchRounds, this)),
+      m_pOnlineCheck(new COnlineCheck(*this, *m_pSearcher, kFirstOnlineCheckMs, kOnlineCheckMs, this)),
+      m_schedules(m_log, [this](CHOIScene* pScene) { return IndexOfScene(pScene) >= 0; })
 {
     T_ProdIdInfo::RegisterMetaTypes();
     qRegisterMetaType<CHOIDev*>("CHOIDev*");
@@ -64,9 +56,8 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
     connect(m_pOnlineCheck, &COnlineCheck::OnDiscoveryStart, this, [this] { m_nLastUpdatedCount = 0; });
     // Signals carry scenes that the header only declares.
     qRegisterMetaType<CHOIScene*>("CHOIScene*");
-    connect(&m_timerSchedule, &QTimer::timeout, this, &CHOIDevMgr::slotOnCheckSchedule);
-    m_timerSchedule.start(kScheduleCheckMs);
-    connect(&m_logLimiter, &CLogRateLimiter::OnSuppressed, this, &CHOIDevMgr::slotOnLogSuppressed);
+    connect(&m_log, &COperationLog::OnLine, this, &CHOIDevMgr::OnProgressLog);
+    connect(&m_schedules, &CScheduleRunner::OnScheduleExec, this, &CHOIDevMgr::OnScheduleExec);
 }
 
 CHOIDevMgr::~CHOIDevMgr()
@@ -123,65 +114,6 @@ T_ProdIdInfo* CHOIDevMgr::FindProductByHostName(const QString& strHostName, CHOI
 T_ProdIdInfo* CHOIDevMgr::FindProductById(const QString& strId) const
 {
     return m_catalogue.FindById(strId);
-}
-
-// With a device: whether its catalogue entry has the capability (false without one). With null: whether
-// any entry has it.
-bool CHOIDevMgr::DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const
-{
-    return pDev ? m_catalogue.Has(EntryOf(pDev), eCap) : m_catalogue.AnyHas(eCap);
-}
-
-// The capabilities of the screen side only an RX can have.
-bool CHOIDevMgr::RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const
-{
-    return (!pDev || pDev->GetType() == CHOIDev::E_DT_RX) && DevProductHas(pDev, eCap);
-}
-
-bool CHOIDevMgr::IsIrEnable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_IR);
-}
-
-bool CHOIDevMgr::IsRs232Enable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_RS232);
-}
-
-bool CHOIDevMgr::IsCecEnable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_CEC);
-}
-
-bool CHOIDevMgr::IsRxMonitorEnable(const CHOIDev* pDev) const
-{
-    return RxProductHas(pDev, CProdCatalogue::E_CAP_RX_MONITOR);
-}
-
-bool CHOIDevMgr::IsTxEdidResetEnable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_TX_EDID_RESET);
-}
-
-bool CHOIDevMgr::IsVwAdvanceEnable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_VW_ADVANCE);
-}
-
-bool CHOIDevMgr::IsVideoSettingEnable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_VIDEO_SETTING);
-}
-
-bool CHOIDevMgr::IsAudioSettingEnable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_AUDIO_SETTING);
-}
-
-const T_ProdIdInfo* CHOIDevMgr::GetDevProduct(const CHOIDev* pDev) const
-{
-    const T_ProdIdInfo* pInfo = pDev ? EntryOf(pDev) : nullptr;
-    return pInfo ? pInfo : m_catalogue.DefaultProduct();
 }
 
 QString CHOIDevMgr::GetDisplayHostName(const QString& strHostName) const
@@ -333,11 +265,6 @@ void CHOIDevMgr::AddFoundDevice(CHOIDev* pDev)
     emit OnDeviceNotify(pDev, E_DN_ADDED);
 }
 
-void CHOIDevMgr::AddImportedSchedule(T_Schedule* pSchedule)
-{
-    m_listSchedules.append(pSchedule);
-}
-
 bool CHOIDevMgr::RemoveDevice(CHOIDev* pDev)
 {
     if (!m_listDevs.contains(pDev))
@@ -366,69 +293,6 @@ void CHOIDevMgr::DeleteDevice(CHOIDev* pDev)
 {
     pDev->CloseChannel();
     pDev->deleteLater();
-}
-
-// ---- log -----------------------------------------------------------------------------------------
-
-// A search logs several lines for each value it reads, each stamped, escaped and, for device output,
-// given display names: that work is skipped while nobody takes the lines.
-bool CHOIDevMgr::IsLogWanted() const
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&CHOIDevMgr::OnProgressLog);
-    return isSignalConnected(signal) || lcHoiDev().isDebugEnabled();
-}
-
-void CHOIDevMgr::EmitProgressLog(QString strLog)
-{
-    if (!IsLogWanted())
-        return;
-    // A busy search logs thousands of lines a second; the stamp only changes once a second.
-    const qint64 nSecs = QDateTime::currentSecsSinceEpoch();
-    if (nSecs != m_nStampSecs) {
-        m_nStampSecs = nSecs;
-        m_strStamp = QDateTime::fromSecsSinceEpoch(nSecs).toString("yyyy-MM-dd hh:mm:ss");
-    }
-    // Every line of the operation log passes here, with names and device replies in it: control
-    // characters are shown escaped, so that no line can move the cursor of a terminal or forge a line.
-    const QString strLine = m_strStamp + QLatin1String(" - ") + EscapeControlChars(strLog);
-    qCDebug(lcHoiDev).noquote() << strLine;
-    emit OnProgressLog(strLine);
-}
-
-void CHOIDevMgr::slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed)
-{
-    if (!IsLogWanted())
-        return;
-    EmitProgressLog(QString("Device('%1') send data %2 [%3]")
-                        .arg(pDev->GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(strData)));
-}
-
-// Lines nobody takes do not count against the source's budget.
-void CHOIDevMgr::EmitLimitedLog(const QString& strSource, const QString& strLog)
-{
-    if (IsLogWanted() && m_logLimiter.Admit(strSource))
-        EmitProgressLog(strLog);
-}
-
-void CHOIDevMgr::slotOnLogSuppressed(const QString& strSource, int nCount)
-{
-    EmitProgressLog(QString("%1: %2 similar lines suppressed").arg(strSource, QString::number(nCount)));
-}
-
-// A device that streams text must not flood the log: a long chunk shows its start and its size, and a
-// device writes only as many chunks into the log as the log limiter lets through, asked before the line
-// is made so that a chunk held back costs no formatting.
-void CHOIDevMgr::slotOnDevRecvData(CHOIDev* pDev, QByteArray strData)
-{
-    if (!IsLogWanted() || !m_logLimiter.Admit(QString("Device('%1') recv data").arg(pDev->GetName())))
-        return;
-    const QByteArray head = Utf8Head(strData, kLoggedRecvBytes);
-    const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));
-    if (head.size() == strData.size())
-        EmitProgressLog(QString("Device('%1') recv data [%2]").arg(pDev->GetName(), strText));
-    else
-        EmitProgressLog(QString("Device('%1') recv data [%2...] (%3 bytes)")
-                            .arg(pDev->GetName(), strText, QString::number(strData.size())));
 }
 
 // ---- search --------------------------------------------------------------------------------------
@@ -544,77 +408,11 @@ void CHOIDevMgr::FinishSearch(int nDevFound)
 
 // Scenes, their capability questions and schedules.
 
-T_ProdIdInfo* CHOIDevMgr::EntryOf(const CHOIDev* pDev) const
-{
-    return m_catalogue.FindByHostName(pDev->GetHostName());
-}
-
-bool CHOIDevMgr::IsVideoWallEnable(const CHOIDev* pDev) const
-{
-    if (!pDev)
-        return m_catalogue.AnyHas(CProdCatalogue::E_CAP_VIDEO_WALL);
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = FindProductByHostName(pDev->GetHostName(), &eType);
-    return eType == pDev->GetType() && m_catalogue.Has(pInfo, CProdCatalogue::E_CAP_VIDEO_WALL);
-}
-
-bool CHOIDevMgr::IsMultiHostEnable(const CHOIDev* pDev) const
-{
-    return DevProductHas(pDev, CProdCatalogue::E_CAP_MULTI_HOST);
-}
-
-bool CHOIDevMgr::IsOsdEnable(const CHOIDev* pDev) const
-{
-    return RxProductHas(pDev, CProdCatalogue::E_CAP_OSD);
-}
-
-// The entries of a TX and an RX, sorted into TX and RX; false for any other pair.
-bool CHOIDevMgr::GetTxRxEntries(const CHOIDev* pDevA, const CHOIDev* pDevB, T_ProdIdInfo*& pTxInfo,
-                                T_ProdIdInfo*& pRxInfo) const
-{
-    if (!pDevA || !pDevB)
-        return false;
-    if (pDevA->GetType() == CHOIDev::E_DT_RX)
-        std::swap(pDevA, pDevB);
-    if (pDevA->GetType() != CHOIDev::E_DT_TX || pDevB->GetType() != CHOIDev::E_DT_RX)
-        return false;
-    pTxInfo = EntryOf(pDevA);
-    pRxInfo = EntryOf(pDevB);
-    return pTxInfo && pRxInfo;
-}
-
-bool CHOIDevMgr::CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const
-{
-    T_ProdIdInfo* pTxInfo = nullptr;
-    T_ProdIdInfo* pRxInfo = nullptr;
-    return GetTxRxEntries(pDevA, pDevB, pTxInfo, pRxInfo) && CProdCatalogue::CanLink(pTxInfo, pRxInfo);
-}
-
-bool CHOIDevMgr::CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const
-{
-    T_ProdIdInfo* pTxInfo = nullptr;
-    T_ProdIdInfo* pRxInfo = nullptr;
-    return GetTxRxEntries(pDevA, pDevB, pTxInfo, pRxInfo) &&
-           CProdCatalogue::CanMakeVideoWall(pTxInfo, pRxInfo);
-}
-
-bool CHOIDevMgr::IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const
-{
-    if (listTx.isEmpty() || !pRx)
-        return false;
-    const T_ProdIdInfo* pRxInfo = EntryOf(pRx);
-    if (!m_catalogue.Has(pRxInfo, CProdCatalogue::E_CAP_RX_MONITOR))
-        return false;
-    return std::all_of(listTx.cbegin(), listTx.cend(), [this, pRxInfo](const CHOIDev* pTx) {
-        return CProdCatalogue::CanLink(EntryOf(pTx), pRxInfo);
-    });
-}
-
 CHOIScene* CHOIDevMgr::AddScene(const QString& strName)
 {
     if (strName.isEmpty() || FindScene(strName))
         return nullptr;
-    auto* pScene = new CHOIScene(this, strName);
+    auto* pScene = new CHOIScene(this, m_catalogue, strName);
     connect(pScene, &CHOIScene::OnStatusChange, this, &CHOIDevMgr::OnSceneStatusChange);
     connect(pScene, &CHOIScene::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
     connect(pScene, &CHOIScene::OnProgressNotify, this, &CHOIDevMgr::OnProgressNotify);
@@ -647,80 +445,4 @@ int CHOIDevMgr::RemoveDevFromScenes(CHOIDev* pDev)
 {
     return int(std::count_if(m_listScenes.cbegin(), m_listScenes.cend(),
                              [pDev](CHOIScene* pScene) { return pScene->RemoveDev(pDev) > 0; }));
-}
-
-void CHOIDevMgr::slotOnSceneDestroy(QObject* pObject)
-{
-    for (int i = m_listSchedules.size() - 1; i >= 0; --i) {
-        if (m_listSchedules.at(i)->pScene == pObject)
-            RemoveScheduleAt(i);
-    }
-}
-
-bool CHOIDevMgr::IsStorableSchedule(const T_Schedule& schedule)
-{
-    return schedule.nType >= E_SCHT_YEARLY && schedule.nType <= E_SCHT_ONCE && schedule.pScene;
-}
-
-int CHOIDevMgr::AddSchedule(const T_Schedule& schedule)
-{
-    if (!IsStorableSchedule(schedule))
-        return -1;
-    m_listSchedules.append(new T_Schedule(schedule));
-    return m_listSchedules.size() - 1;
-}
-
-bool CHOIDevMgr::ReplaceSchedule(int nIndex, const T_Schedule& schedule)
-{
-    if (nIndex < 0 || nIndex >= m_listSchedules.size() || !IsStorableSchedule(schedule))
-        return false;
-    *m_listSchedules.at(nIndex) = schedule;
-    return true;
-}
-
-void CHOIDevMgr::RemoveScheduleAt(int nIndex)
-{
-    if (nIndex >= 0 && nIndex < m_listSchedules.size())
-        delete m_listSchedules.takeAt(nIndex);
-}
-
-void CHOIDevMgr::ClearSchedules()
-{
-    while (!m_listSchedules.isEmpty())
-        RemoveScheduleAt(m_listSchedules.size() - 1);
-}
-
-void CHOIDevMgr::slotOnCheckSchedule()
-{
-    const QList<T_Schedule*> listSchedules = m_listSchedules;
-    for (T_Schedule* pSchedule : listSchedules) {
-        // Whoever hears of a started scene may delete schedules before the walk reaches them.
-        if (m_listSchedules.contains(pSchedule))
-            CheckSchedule(*pSchedule);
-    }
-}
-
-void CHOIDevMgr::CheckSchedule(T_Schedule& schedule)
-{
-    if (!schedule.activited || !schedule.pScene)
-        return;
-    if (!schedule.IsDue(m_fnScheduleClock())) {
-        schedule.bExecuted = false;
-        return;
-    }
-    CHOIScene* pScene = schedule.pScene;
-    if (schedule.bExecuted || IndexOfScene(pScene) < 0)
-        return;
-    if (pScene->IsBusy()) {
-        // Left unmarked, so that the next tick of the same window tries again.
-        EmitProgressLog(tr("Scene('%1') is applying, failed to execute by schedule.").arg(pScene->GetName()));
-        return;
-    }
-    schedule.bExecuted = true;
-    EmitProgressLog(tr("Scene('%1') execute by schedule...").arg(pScene->GetName()));
-    const QPointer<CHOIScene> pAlive(pScene);
-    emit OnScheduleExec(pScene);
-    // The apply reports its outcome itself, through the scene's log lines and status.
-    if (pAlive)
-        pScene->Apply(2);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "hoicomm/commdefs.h"
+#include "hoidev/capdev.h"
 #include "hoidev/devindex.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
-#include "hoidev/logratelimiter.h"
+#include "hoidev/operationlog.h"
 #include "hoidev/scenerestoreinfo.h"
-#include "hoidev/schedule.h"
+#include "hoidev/schedulerunner.h"
+#include "hoiprod/devcapabilities.h"
 #include "hoiprod/prodcatalogue.h"
 #include "hoiprod/prodidinfo.h"
 
@@ -17,7 +19,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -30,8 +31,9 @@ class QDeviceSearcher;
 
 // The one registry of devices, scenes and schedules, the owner of the product catalogue, and the
 // coordinator of everything that happens to more than one device at a time: it starts searches (run by
-// a CDevSearchSession each) and the periodic online check (COnlineCheck), and keeps the time-stamped
-// operation log.
+// a CDevSearchSession each) and the periodic online check (COnlineCheck). The capability questions are
+// the catalogue's (CDevCapabilities), the schedules run in a CScheduleRunner and the time-stamped lines
+// go out through a COperationLog; the manager answers for them to the window and the control API.
 class CHOIDevMgr : public QObject
 {
     Q_OBJECT
@@ -65,21 +67,37 @@ public:
     bool IsIrEnableGlobal() const { return m_catalogue.IsIrEnableGlobal(); }
     bool IsRs232EnableGlobal() const { return m_catalogue.IsRs232EnableGlobal(); }
     bool IsCecEnableGlobal() const { return m_catalogue.IsCecEnableGlobal(); }
+    const CDevCapabilities& Capabilities() const { return m_caps; }
     // The catalogue entry of the device, or a default entry; never null.
-    const T_ProdIdInfo* GetDevProduct(const CHOIDev* pDev) const;
+    const T_ProdIdInfo* GetDevProduct(const CHOIDev* pDev) const { return m_caps.ProductOf(CapDevOf(pDev)); }
     // The host name with the product's display name in place of its id.
     QString GetDisplayHostName(const QString& strHostName) const;
 
     // Capability queries: with a device, whether that device has the capability; with null, whether
     // any device of the installation could have it.
-    bool IsIrEnable(const CHOIDev* pDev) const;
-    bool IsRs232Enable(const CHOIDev* pDev) const;
-    bool IsCecEnable(const CHOIDev* pDev) const;
-    bool IsRxMonitorEnable(const CHOIDev* pDev) const;
-    bool IsTxEdidResetEnable(const CHOIDev* pDev) const;
-    bool IsVwAdvanceEnable(const CHOIDev* pDev) const;
-    bool IsVideoSettingEnable(const CHOIDev* pDev) const;
-    bool IsAudioSettingEnable(const CHOIDev* pDev) const;
+    bool IsIrEnable(const CHOIDev* pDev) const { return DevHas(pDev, CProdCatalogue::E_CAP_IR); }
+    bool IsRs232Enable(const CHOIDev* pDev) const { return DevHas(pDev, CProdCatalogue::E_CAP_RS232); }
+    bool IsCecEnable(const CHOIDev* pDev) const { return DevHas(pDev, CProdCatalogue::E_CAP_CEC); }
+    bool IsRxMonitorEnable(const CHOIDev* pDev) const
+    {
+        return m_caps.RxHas(CapDevOf(pDev), CProdCatalogue::E_CAP_RX_MONITOR);
+    }
+    bool IsTxEdidResetEnable(const CHOIDev* pDev) const
+    {
+        return DevHas(pDev, CProdCatalogue::E_CAP_TX_EDID_RESET);
+    }
+    bool IsVwAdvanceEnable(const CHOIDev* pDev) const
+    {
+        return DevHas(pDev, CProdCatalogue::E_CAP_VW_ADVANCE);
+    }
+    bool IsVideoSettingEnable(const CHOIDev* pDev) const
+    {
+        return DevHas(pDev, CProdCatalogue::E_CAP_VIDEO_SETTING);
+    }
+    bool IsAudioSettingEnable(const CHOIDev* pDev) const
+    {
+        return DevHas(pDev, CProdCatalogue::E_CAP_AUDIO_SETTING);
+    }
 
     // Devices.
     bool StartSearch(bool bRestoreSceneAfterSearch);
@@ -141,25 +159,31 @@ signals:
 
 public:
     // Someone takes the lines of the operation log: a listener, or the debug output.
-    bool IsLogWanted() const;
+    bool IsLogWanted() const { return m_log.IsWanted(); }
 
 public slots:
-    void EmitProgressLog(QString strLog);
+    void EmitProgressLog(QString strLog) { m_log.Write(strLog); }
     // A line that someone outside the console can make it write at will (a device's output, a client of
-    // the control API): each source writes at most what the log limiter lets through, and the lines
-    // held back are reported as one summary line of that source, which strSource begins.
-    void EmitLimitedLog(const QString& strSource, const QString& strLog);
+    // the control API), bounded per source (COperationLog::WriteLimited).
+    void EmitLimitedLog(const QString& strSource, const QString& strLog)
+    {
+        m_log.WriteLimited(strSource, strLog);
+    }
 
 private slots:
-    void slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed);
-    void slotOnDevRecvData(CHOIDev* pDev, QByteArray strData);
+    void slotOnDevSendData(CHOIDev* pDev, QByteArray strData, bool bSucceed)
+    {
+        m_log.WriteSent(*pDev, strData, bSucceed);
+    }
+    void slotOnDevRecvData(CHOIDev* pDev, QByteArray strData) { m_log.WriteReceived(*pDev, strData); }
     void slotOnVertifyDevId(CHOIDev* pDev, bool bSucceed, E_CommResult eResult);
     void slotOnSearchFinished(int nDevFound);
-    void slotOnLogSuppressed(const QString& strSource, int nCount);
 
 private:
-    bool DevProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
-    bool RxProductHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const;
+    bool DevHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const
+    {
+        return m_caps.Has(CapDevOf(pDev), eCap);
+    }
     void JoinRegistry(CHOIDev* pDev);
     void ForgetDevice(CHOIDev* pDev);
     void ReportIdentityFailureOutsideSearch();
@@ -173,6 +197,8 @@ private:
     void AbortQueuedConnections();
 
     CProdCatalogue m_catalogue;
+    const CDevCapabilities m_caps{m_catalogue};
+    COperationLog m_log;
     // The search running, a child of the manager; null between searches.
     CDevSearchSession* m_pSession = nullptr;
     // Devices the last discovery read back: the last search's count, 0 once an online check started.
@@ -188,21 +214,33 @@ private:
     QList<QPointer<CHOIDev>> m_listToAbort;
     static constexpr int kAbortsPerTurn = 50;
     CDevIndex m_index;
-    qint64 m_nStampSecs = -1;
-    QString m_strStamp;
-    CLogRateLimiter m_logLimiter;
 
     // Scenes, the capability questions their editing rules ask, and the schedules that apply them.
 public:
     // Video wall questions: with null, whether any device of the installation could do it.
-    bool IsVideoWallEnable(const CHOIDev* pDev) const;
-    bool IsMultiHostEnable(const CHOIDev* pDev) const;
-    bool IsOsdEnable(const CHOIDev* pDev) const;
+    bool IsVideoWallEnable(const CHOIDev* pDev) const { return m_caps.IsVideoWallEnable(CapDevOf(pDev)); }
+    bool IsMultiHostEnable(const CHOIDev* pDev) const
+    {
+        return DevHas(pDev, CProdCatalogue::E_CAP_MULTI_HOST);
+    }
+    bool IsOsdEnable(const CHOIDev* pDev) const
+    {
+        return m_caps.RxHas(CapDevOf(pDev), CProdCatalogue::E_CAP_OSD);
+    }
     // Pair questions take a TX and an RX in either order.
-    bool CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const;
-    bool CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const;
+    bool CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const
+    {
+        return m_caps.CanLink(CapDevOf(pDevA), CapDevOf(pDevB));
+    }
+    bool CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const
+    {
+        return m_caps.CanMakeVideoWall(CapDevOf(pDevA), CapDevOf(pDevB));
+    }
     // Whether the RX can show all of the TX devices at once.
-    bool IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const;
+    bool IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const
+    {
+        return m_caps.IsMultiChannelEnable(CapDevsOf(listTx), CapDevOf(pRx));
+    }
 
     // Scene list, in creation order. Scene names are unique and never empty.
     CHOIScene* AddScene(const QString& strName);
@@ -215,22 +253,19 @@ public:
     // Returns the number of scenes that held the device.
     int RemoveDevFromScenes(CHOIDev* pDev);
 
-    // Schedules, in the order they were added; the manager owns the records. AddSchedule stores a copy and
-    // returns its index, or -1 for a record without a scene or with an unknown type. ReplaceSchedule copies
-    // a record into the one at nIndex under the same rule; false when it refuses it or there is none.
-    int AddSchedule(const T_Schedule& schedule);
-    bool ReplaceSchedule(int nIndex, const T_Schedule& schedule);
-    // A schedule read from a project file is taken as it is, without the checks of AddSchedule; the
-    // manager owns it from now on.
-    void AddImportedSchedule(T_Schedule* pSchedule);
-    const QList<T_Schedule*>& GetSchedules() const { return m_listSchedules; }
-    void RemoveScheduleAt(int nIndex);
-    void ClearSchedules();
-    // Where the schedule check reads the local date and time, and how often it runs.
-    void SetScheduleClock(std::function<QDateTime()> fnNow) { m_fnScheduleClock = std::move(fnNow); }
-    // The local date and time on that clock, which is also what a schedule being edited is checked against.
-    QDateTime ScheduleClockNow() const { return m_fnScheduleClock(); }
-    void SetScheduleInterval(int nMs) { m_timerSchedule.setInterval(nMs); }
+    // Schedules, in the order they were added (CScheduleRunner says what each does).
+    int AddSchedule(const T_Schedule& schedule) { return m_schedules.AddSchedule(schedule); }
+    bool ReplaceSchedule(int nIndex, const T_Schedule& schedule)
+    {
+        return m_schedules.ReplaceSchedule(nIndex, schedule);
+    }
+    void AddImportedSchedule(T_Schedule* pSchedule) { m_schedules.AddImportedSchedule(pSchedule); }
+    const QList<T_Schedule*>& GetSchedules() const { return m_schedules.GetSchedules(); }
+    void RemoveScheduleAt(int nIndex) { m_schedules.RemoveScheduleAt(nIndex); }
+    void ClearSchedules() { m_schedules.ClearSchedules(); }
+    void SetScheduleClock(std::function<QDateTime()> fnNow) { m_schedules.SetClock(std::move(fnNow)); }
+    QDateTime ScheduleClockNow() const { return m_schedules.ClockNow(); }
+    void SetScheduleInterval(int nMs) { m_schedules.SetInterval(nMs); }
 
 signals:
     void OnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatus);
@@ -238,21 +273,14 @@ signals:
     void OnScheduleExec(CHOIScene* pScene);
 
 private slots:
-    void slotOnSceneDestroy(QObject* pObject);
-    void slotOnCheckSchedule();
+    void slotOnSceneDestroy(QObject* pObject) { m_schedules.RemoveSchedulesOf(pObject); }
+    void slotOnCheckSchedule() { m_schedules.CheckSchedules(); }
 
 private:
-    T_ProdIdInfo* EntryOf(const CHOIDev* pDev) const;
-    bool GetTxRxEntries(const CHOIDev* pDevA, const CHOIDev* pDevB, T_ProdIdInfo*& pTxInfo,
-                        T_ProdIdInfo*& pRxInfo) const;
     void ClearScenes();
-    static bool IsStorableSchedule(const T_Schedule& schedule);
-    void CheckSchedule(T_Schedule& schedule);
 
     QList<CHOIScene*> m_listScenes;
-    QList<T_Schedule*> m_listSchedules;
-    QTimer m_timerSchedule;
-    std::function<QDateTime()> m_fnScheduleClock = &QDateTime::currentDateTime;
+    CScheduleRunner m_schedules;
 };
 
 // The one manager of the running program; set right after it is constructed.

@@ -1,7 +1,7 @@
 #include "hoiscene.h"
 
+#include "hoidev/capdev.h"
 #include "hoidev/hoidev.h"
-#include "hoidev/hoidevmgr.h"
 #include "hoidev/sceneapply.h"
 
 #include <algorithm>
@@ -84,8 +84,9 @@ bool AddChannel(T_SceneCell& cell, CHOIDev* pTx)
 }
 } // namespace
 
-CHOIScene::CHOIScene(CHOIDevMgr* pDevMgr, const QString& strName)
-    : m_pDevMgr(pDevMgr), m_strName(strName), m_pApply(std::make_unique<CSceneApply>(*this))
+CHOIScene::CHOIScene(CHOIDevMgr* pDevMgr, const CProdCatalogue& catalogue, const QString& strName)
+    : m_pDevMgr(pDevMgr), m_caps(catalogue), m_strName(strName),
+      m_pApply(std::make_unique<CSceneApply>(*this))
 {
     connect(m_pApply.get(), &CSceneApply::OnStatusChange, this,
             [this](E_SceneStatus eStatus) { emit OnStatusChange(this, eStatus); });
@@ -362,16 +363,17 @@ bool CHOIScene::IsMultiHostEnable(const CHOIVideoWall& wall) const
 {
     const QList<CHOIDev*> listDevs = GetWallDevs(wall);
     if (listDevs.isEmpty())
-        return m_pDevMgr->IsMultiHostEnable(nullptr);
+        return m_caps.Has(std::nullopt, CProdCatalogue::E_CAP_MULTI_HOST);
     return std::all_of(listDevs.cbegin(), listDevs.cend(),
-                       [this](const CHOIDev* pDev) { return m_pDevMgr->IsMultiHostEnable(pDev); });
+                       [this](const CHOIDev* pDev) { return IsMultiHostDev(pDev); });
 }
 
 bool CHOIScene::HasVwAdvanceDev(const CHOIVideoWall& wall) const
 {
     const QList<CHOIDev*> listDevs = GetWallDevs(wall);
-    return std::any_of(listDevs.cbegin(), listDevs.cend(),
-                       [this](const CHOIDev* pDev) { return m_pDevMgr->IsVwAdvanceEnable(pDev); });
+    return std::any_of(listDevs.cbegin(), listDevs.cend(), [this](const CHOIDev* pDev) {
+        return m_caps.Has(CapDevOf(pDev), CProdCatalogue::E_CAP_VW_ADVANCE);
+    });
 }
 
 void CHOIScene::SetDevSetup(CHOIDev* pDev, const T_VwDevSetup& setup)
@@ -389,7 +391,7 @@ bool CHOIScene::SetCellDev(int nRow, int nCol, CHOIDev* pDev, QString& strError)
     if (!pDev || !IsInGrid(nRow, nCol))
         return false;
     T_SceneCell& cell = m_vecCells[CellIndex(nRow, nCol)];
-    if (cell.pVideoWall && !m_pDevMgr->IsVideoWallEnable(pDev))
+    if (cell.pVideoWall && !IsVideoWallDev(pDev))
         return Refuse(strError, kNoVideoWall, pDev);
     const T_SceneCell before = cell;
     bool bDone = false;
@@ -409,16 +411,15 @@ bool CHOIScene::SetCellDev(int nRow, int nCol, CHOIDev* pDev, QString& strError)
 
 bool CHOIScene::SetCellRx(T_SceneCell& cell, CHOIDev* pRx, QString& strError)
 {
-    const CHOIDevMgr& mgr = *m_pDevMgr;
     if (cell.pVideoWall) {
-        if (cell.pVideoWall->IsMultiHost() && !mgr.IsMultiHostEnable(pRx))
+        if (cell.pVideoWall->IsMultiHost() && !IsMultiHostDev(pRx))
             return Refuse(strError, kNoMultiHost, pRx);
-        if (!cell.listTx.isEmpty() && !mgr.CanMakeVideoWall(cell.listTx.first(), pRx))
+        if (!cell.listTx.isEmpty() && !CanMakeVideoWall(cell.listTx.first(), pRx))
             return Refuse(strError, kNoVideoWallWith, pRx, cell.listTx.first());
     } else if (cell.listTx.size() > 1) {
-        if (!mgr.IsMultiChannelEnable(cell.listTx, pRx))
+        if (!IsMultiChannel(cell.listTx, pRx))
             return Refuse(strError, kNoMultiChannel, pRx);
-    } else if (cell.listTx.size() == 1 && !mgr.CanLink(cell.listTx.first(), pRx)) {
+    } else if (cell.listTx.size() == 1 && !CanLink(cell.listTx.first(), pRx)) {
         return Refuse(strError, kNoLinkWith, pRx, cell.listTx.first());
     }
     cell.pRx = pRx;
@@ -427,17 +428,16 @@ bool CHOIScene::SetCellRx(T_SceneCell& cell, CHOIDev* pRx, QString& strError)
 
 bool CHOIScene::SetCellTx(T_SceneCell& cell, CHOIDev* pTx, QString& strError)
 {
-    const CHOIDevMgr& mgr = *m_pDevMgr;
     if (cell.pVideoWall) {
-        if (cell.pRx && !mgr.CanMakeVideoWall(pTx, cell.pRx))
+        if (cell.pRx && !CanMakeVideoWall(pTx, cell.pRx))
             return Refuse(strError, kNoVideoWallWith, pTx, cell.pRx);
-        if (cell.pVideoWall->IsMultiHost() && !mgr.IsMultiHostEnable(pTx))
+        if (cell.pVideoWall->IsMultiHost() && !IsMultiHostDev(pTx))
             return Refuse(strError, kNoMultiHost, pTx);
     } else if (cell.pRx) {
-        if (!cell.listTx.isEmpty() && mgr.IsMultiChannelEnable(cell.listTx + QList<CHOIDev*>{pTx}, cell.pRx))
+        if (!cell.listTx.isEmpty() && IsMultiChannel(cell.listTx + QList<CHOIDev*>{pTx}, cell.pRx))
             return AddChannel(cell, pTx);
         // Without multichannel the new TX replaces the old one, if it can link.
-        if (!mgr.CanLink(pTx, cell.pRx))
+        if (!CanLink(pTx, cell.pRx))
             return Refuse(strError, kNoLinkWith, pTx, cell.pRx);
     }
     cell.listTx = {pTx};
@@ -461,23 +461,22 @@ bool CHOIScene::SwapCellRx(int nRow1, int nCol1, int nRow2, int nCol2, QString& 
 // Whether pRx could take over as the RX of the cell, as it is now.
 bool CHOIScene::CheckRxFor(const T_SceneCell& cell, CHOIDev* pRx, QString& strError) const
 {
-    const CHOIDevMgr& mgr = *m_pDevMgr;
     if (!pRx)
         return true;
     if (cell.listTx.isEmpty()) {
-        if (cell.pVideoWall && !mgr.IsVideoWallEnable(pRx))
+        if (cell.pVideoWall && !IsVideoWallDev(pRx))
             return Refuse(strError, kNoVideoWall, pRx);
         return true;
     }
     CHOIDev* pTx = cell.listTx.first();
     if (cell.pVideoWall) {
-        if (!mgr.CanMakeVideoWall(pTx, pRx))
+        if (!CanMakeVideoWall(pTx, pRx))
             return Refuse(strError, kNoVideoWallWith, pTx, pRx);
         return true;
     }
-    if (cell.listTx.size() > 1 && !mgr.IsMultiChannelEnable(cell.listTx, pRx))
+    if (cell.listTx.size() > 1 && !IsMultiChannel(cell.listTx, pRx))
         return Refuse(strError, kNoMultiChannel, pRx);
-    if (!mgr.CanLink(pTx, pRx))
+    if (!CanLink(pTx, pRx))
         return Refuse(strError, kNoLinkWith, pTx, pRx);
     return true;
 }
@@ -487,16 +486,15 @@ bool CHOIScene::SetVideoWallTx(CHOIVideoWall* pWall, int nRow, CHOIDev* pTx, QSt
     strError.clear();
     if (!pTx || !m_listVideoWalls.contains(pWall) || !pWall->Contains(nRow, pWall->m_nCol))
         return false;
-    const CHOIDevMgr& mgr = *m_pDevMgr;
-    if (!mgr.IsVideoWallEnable(pTx))
+    if (!IsVideoWallDev(pTx))
         return Refuse(strError, kNoVideoWall, pTx);
-    if (pWall->IsMultiHost() && !mgr.IsMultiHostEnable(pTx))
+    if (pWall->IsMultiHost() && !IsMultiHostDev(pTx))
         return Refuse(strError, kNoMultiHost, pTx);
     const QVector<int> vecCells =
         pWall->IsMultiHost() ? CellIndices(nRow, pWall->m_nCol, 1, pWall->m_nColCount) : WallCells(*pWall);
     for (int i : vecCells) {
         CHOIDev* pRx = m_vecCells.at(i).pRx;
-        if (pRx && !mgr.CanMakeVideoWall(pTx, pRx))
+        if (pRx && !CanMakeVideoWall(pTx, pRx))
             return Refuse(strError, kNoVideoWallWith, pTx, pRx);
     }
     const QList<CHOIDev*> listTx{pTx};
@@ -507,6 +505,31 @@ bool CHOIScene::SetVideoWallTx(CHOIVideoWall* pWall, int nRow, CHOIDev* pTx, QSt
     }
     EmitChangedIf(bChanged);
     return true;
+}
+
+bool CHOIScene::IsVideoWallDev(const CHOIDev* pDev) const
+{
+    return m_caps.IsVideoWallEnable(CapDevOf(pDev));
+}
+
+bool CHOIScene::IsMultiHostDev(const CHOIDev* pDev) const
+{
+    return m_caps.Has(CapDevOf(pDev), CProdCatalogue::E_CAP_MULTI_HOST);
+}
+
+bool CHOIScene::CanLink(const CHOIDev* pTx, const CHOIDev* pRx) const
+{
+    return m_caps.CanLink(CapDevOf(pTx), CapDevOf(pRx));
+}
+
+bool CHOIScene::CanMakeVideoWall(const CHOIDev* pTx, const CHOIDev* pRx) const
+{
+    return m_caps.CanMakeVideoWall(CapDevOf(pTx), CapDevOf(pRx));
+}
+
+bool CHOIScene::IsMultiChannel(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const
+{
+    return m_caps.IsMultiChannelEnable(CapDevsOf(listTx), CapDevOf(pRx));
 }
 
 bool CHOIScene::CanCombine(int nRow, int nCol, int nRows, int nCols) const
@@ -522,9 +545,9 @@ bool CHOIScene::CanJoinWall(const T_SceneCell& cell) const
 {
     if (cell.pVideoWall || cell.listTx.size() > 1)
         return false;
-    if (!cell.listTx.isEmpty() && !m_pDevMgr->IsVideoWallEnable(cell.listTx.first()))
+    if (!cell.listTx.isEmpty() && !IsVideoWallDev(cell.listTx.first()))
         return false;
-    return !cell.pRx || m_pDevMgr->IsVideoWallEnable(cell.pRx);
+    return !cell.pRx || IsVideoWallDev(cell.pRx);
 }
 
 CHOIDev* CHOIScene::FirstTxOfRow(int nRow, int nCol, int nCols) const

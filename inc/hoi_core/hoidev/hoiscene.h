@@ -5,6 +5,7 @@
 #include "hoidev/hoivideowall.h"
 #include "hoidev/scenecell.h"
 #include "hoidev/vwdevsetup.h"
+#include "hoiprod/devcapabilities.h"
 
 #include <QList>
 #include <QMap>
@@ -45,10 +46,12 @@ public:
     };
     Q_ENUM(E_VwSetupItem)
 
-    CHOIScene(CHOIDevMgr* pDevMgr, const QString& strName);
+    // The editing rules ask the catalogue what the devices can do together.
+    CHOIScene(CHOIDevMgr* pDevMgr, const CProdCatalogue& catalogue, const QString& strName);
     ~CHOIScene() override;
 
     CHOIDevMgr* GetDevMgr() const { return m_pDevMgr; }
+    const CDevCapabilities& Capabilities() const { return m_caps; }
     E_SceneStatus GetStatus() const;
     void SetStatus(E_SceneStatus eStatus);
     const QString& GetName() const { return m_strName; }
@@ -169,8 +172,14 @@ private:
     bool SetCellRx(T_SceneCell& cell, CHOIDev* pRx, QString& strError);
     bool SetCellTx(T_SceneCell& cell, CHOIDev* pTx, QString& strError);
     bool CheckRxFor(const T_SceneCell& cell, CHOIDev* pRx, QString& strError) const;
+    bool IsVideoWallDev(const CHOIDev* pDev) const;
+    bool IsMultiHostDev(const CHOIDev* pDev) const;
+    bool CanLink(const CHOIDev* pTx, const CHOIDev* pRx) const;
+    bool CanMakeVideoWall(const CHOIDev* pTx, const CHOIDev* pRx) const;
+    bool IsMultiChannel(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const;
 
     CHOIDevMgr* m_pDevMgr = nullptr;
+    const CDevCapabilities m_caps;
     QString m_strName;
     bool m_bAutoApply = false;
     int m_nRowCount = 0;

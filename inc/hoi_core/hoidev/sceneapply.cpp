@@ -2,9 +2,9 @@
 
 #include "hoicomm/devcommands.h"
 #include "hoicomm/devparams.h"
+#include "hoidev/capdev.h"
 #include "hoidev/connectpacer.h"
 #include "hoidev/hoidev.h"
-#include "hoidev/hoidevmgr.h"
 
 namespace {
 const char* const kFailsToConnect =
@@ -29,14 +29,14 @@ bool Selects(CHOIScene::E_VwSetupItem eItem, CHOIScene::E_VwSetupItem eWhich)
 }
 
 // What the vi option of an RX names for one TX. Decoders of the old API know a single input per TX.
-QString ViElement(CHOIDevMgr* pMgr, CHOIDev* pRx, CHOIDev* pTx, int nNumber)
+QString ViElement(const CDevCapabilities& caps, CHOIDev* pRx, CHOIDev* pTx, int nNumber)
 {
-    return CDevCommands::VideoSource(pMgr->GetDevProduct(pRx)->old_api, nNumber, pTx->GetHostNameId(),
+    return CDevCommands::VideoSource(caps.ProductOf(CapDevOf(pRx))->old_api, nNumber, pTx->GetHostNameId(),
                                      pTx->GetIfIndex());
 }
 } // namespace
 
-CSceneApply::CSceneApply(const CHOIScene& scene) : m_scene(scene), m_pDevMgr(scene.GetDevMgr()) {}
+CSceneApply::CSceneApply(const CHOIScene& scene) : m_scene(scene), m_caps(scene.Capabilities()) {}
 
 void CSceneApply::StartOperation()
 {
@@ -121,7 +121,7 @@ QString CSceneApply::ViOfCell(const T_SceneCell& cell) const
 {
     QString strVi;
     for (int i = 0; i < cell.listTx.size(); ++i)
-        strVi += ViElement(m_pDevMgr, cell.pRx, cell.listTx.at(i), i + 1);
+        strVi += ViElement(m_caps, cell.pRx, cell.listTx.at(i), i + 1);
     return strVi;
 }
 
@@ -136,7 +136,7 @@ bool CSceneApply::StopDevLink(CHOIDev* pDev, bool bClearScene)
     if (bClearScene)
         ClearParam(pDev, E_DP_SCENE);
     pDev->SendEvent(CDevCommands::kStopLinkEvent);
-    if (m_pDevMgr->IsVideoWallEnable(pDev)) {
+    if (m_caps.IsVideoWallEnable(CapDevOf(pDev))) {
         pDev->SendEvent(CDevCommands::VwMonInfoEvent(0, 0, 0, 0));
         pDev->SendEvent(CDevCommands::VwEnableEvent(0, 0, 0, 0));
     }
@@ -149,7 +149,7 @@ bool CSceneApply::ApplyTx(CHOIDev* pTx)
     if (!ConnectOrLog(pTx))
         return false;
     SetFlag(pTx, E_DP_MULTICAST_ON, true);
-    if (m_pDevMgr->IsVideoWallEnable(pTx) && !m_scene.FindVideoWallOfDev(pTx))
+    if (m_caps.IsVideoWallEnable(CapDevOf(pTx)) && !m_scene.FindVideoWallOfDev(pTx))
         LeaveVideoWallMode(pTx);
     SetFlag(pTx, E_DP_HOSTNAME_BY_DIP_SWITCH, false);
     WriteSceneInfo(pTx, false);
@@ -164,7 +164,7 @@ bool CSceneApply::ApplyRx(const T_SceneCell& cell, CHOIDev* pRx)
 {
     if (!ConnectOrLog(pRx))
         return false;
-    const bool bVideoWall = m_pDevMgr->IsVideoWallEnable(pRx);
+    const bool bVideoWall = m_caps.IsVideoWallEnable(CapDevOf(pRx));
     if (cell.listTx.isEmpty()) {
         if (bVideoWall)
             LeaveVideoWallMode(pRx);
@@ -290,7 +290,7 @@ bool CSceneApply::ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOI
     pRx->SetParam(DevParamName(E_DP_S_VW_NAME), wall.m_strName, false);
     SetFlag(pRx, E_DP_MULTICAST_ON, true);
     pRx->SetParam(DevParamName(E_DP_CH_SELECT), pTx->GetHostNameId(), false);
-    pRx->SetOption(DevParamName(E_DP_VI), ViElement(m_pDevMgr, pRx, pTx, 1), false);
+    pRx->SetOption(DevParamName(E_DP_VI), ViElement(m_caps, pRx, pTx, 1), false);
     SetFlag(pRx, E_DP_RESET_CH_ON_BOOT, false);
     pRx->SendEvent(CDevCommands::VwPosLayoutEvent(R - 1, C - 1));
     pRx->SendEvent(CDevCommands::kReconnectEvent);

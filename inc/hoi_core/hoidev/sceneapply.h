@@ -10,7 +10,7 @@
 #include <QSet>
 
 class CHOIDev;
-class CHOIDevMgr;
+class CDevCapabilities;
 
 // Turns a scene into device settings. Every operation only queues commands on the devices' channels and
 // registers the devices as pending; the devices' reports of their command queues end it with a log line
@@ -82,7 +82,7 @@ private:
     void StopHalfFilledCell(const T_SceneCell& cell);
 
     const CHOIScene& m_scene;
-    CHOIDevMgr* const m_pDevMgr;
+    const CDevCapabilities& m_caps;
     E_SceneStatus m_eStatus = E_SS_EDIT;
     QSet<CHOIDev*> m_setPendingDevs;
     int m_nTotal = 0;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "hoidev/logratelimiter.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class CHOIDev;
+class CProdCatalogue;
+
+// The operation log the user sees: every line of the devices, the scenes, the search and the control API
+// passes here to be stamped with the local time and escaped, and goes out as one signal. The lines of
+// sources outside the console's control are bounded by a log rate limiter.
+class COperationLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    // fnListened says whether anyone takes the lines; the catalogue gives device output its display names.
+    COperationLog(const CProdCatalogue& catalogue, std::function<bool()> fnListened,
+                  QObject* pParent = nullptr);
+
+    // Someone takes the lines: a listener, or the debug output.
+    bool IsWanted() const;
+    void Write(const QString& strLog);
+    // A line of a source that may write at will: each source writes at most what the limiter lets through,
+    // and the lines held back are reported as one summary line of that source, which strSource begins.
+    void WriteLimited(const QString& strSource, const QString& strLog);
+    // What a device sent, and a chunk of what it received.
+    void WriteSent(const CHOIDev& dev, const QByteArray& data, bool bSucceed);
+    void WriteReceived(const CHOIDev& dev, const QByteArray& data);
+
+signals:
+    void OnLine(QString strLine);
+
+private:
+    void slotOnSuppressed(const QString& strSource, int nCount);
+
+    const CProdCatalogue& m_catalogue;
+    const std::function<bool()> m_fnListened;
+    qint64 m_nStampSecs = -1;
+    QString m_strStamp;
+    CLogRateLimiter m_limiter;
+};
