@@ -2,6 +2,7 @@
 
 #include "dialoghooks.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoienumtext.h"
 #include "messagebox.h"
 #include "ui_framedevlist.h"
 
@@ -178,12 +179,7 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
     pItem->setForeground(E_COL_ALIAS, Ink(bTx ? E_INK_TX : E_INK_OTHER));
     pItem->setToolTip(E_COL_ALIAS,
                       tr("Host Name: %1\nIP Address: %2").arg(pDev->GetDisplayHostName(), pDev->GetIpAddr()));
-    QString strType = tr("Unknown");
-    if (bTx)
-        strType = tr("TX");
-    else if (pDev->GetType() == CHOIDev::E_DT_RX)
-        strType = tr("RX");
-    pItem->setText(E_COL_TYPE, strType);
+    pItem->setText(E_COL_TYPE, ShownText(DevTypeText(pDev->GetType())));
     pItem->setForeground(E_COL_TYPE, Ink(E_INK_DETAIL));
     pItem->setText(E_COL_HOST, pDev->GetDisplayHostName());
     pItem->setForeground(E_COL_HOST, Ink(E_INK_DETAIL));

@@ -5,6 +5,7 @@
 #include "dialoghooks.h"
 #include "framedevlist.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoienumtext.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/fileversioninfo.h"
@@ -29,37 +30,30 @@ constexpr int kStatusIconSize = 16;
 // The width a panel's form gives it, kept on the panel while it is docked.
 const char* const kFormWidth = "formWidth";
 
-struct T_StatusLook
-{
-    const char* szText;
-    const char* szIcon;
-};
-
-// How each scene status is shown in the status labels, the scene list's icons and its tool tip.
-T_StatusLook LookOf(E_SceneStatus eStatus)
+// The icon of each scene status in the status label, the scene list and its tool tip.
+const char* StatusIconPath(E_SceneStatus eStatus)
 {
     switch (eStatus) {
     case E_SS_EDIT:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Edit"), ":/images/matrix_edit.ico"};
+        return ":/images/matrix_edit.ico";
     case E_SS_UPDATED:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Updated"), ":/images/matrix_updated.ico"};
+        return ":/images/matrix_updated.ico";
     case E_SS_APPLIED:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Applied successfully"), ":/images/matrix_apply_ok.ico"};
+        return ":/images/matrix_apply_ok.ico";
     case E_SS_FAILED:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Failed to apply"), ":/images/matrix_apply_err.ico"};
+        return ":/images/matrix_apply_err.ico";
     }
-    return {nullptr, nullptr};
+    return nullptr;
 }
 
 QString StatusText(E_SceneStatus eStatus)
 {
-    const char* szText = LookOf(eStatus).szText;
-    return szText ? QCoreApplication::translate("MainWindow", szText) : QString();
+    return ShownText(SceneStatusTitle(eStatus));
 }
 
 QIcon StatusIcon(E_SceneStatus eStatus)
 {
-    const char* szIcon = LookOf(eStatus).szIcon;
+    const char* szIcon = StatusIconPath(eStatus);
     return szIcon ? QIcon(szIcon) : QIcon();
 }
 
@@ -365,7 +359,7 @@ void MainWindow::slotApplyScene()
         return;
     SetBusy(true);
     // The controls stay disabled until the scene reports its status.
-    if (pScene->Apply(1))
+    if (pScene->Apply(E_ApplyMode::E_AM_BY_HAND))
         m_pUi->wgDevFrame->slotRefreshDeives();
 }
 
@@ -374,7 +368,7 @@ void MainWindow::slotOnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatu
     if (!pScene || pScene != CurrentScene())
         return;
     const QPointer<CHOIScene> pGuard = pScene;
-    if (eStatus == E_SS_FAILED && pScene->GetApplyMode() == 1)
+    if (eStatus == E_SS_FAILED && pScene->GetApplyMode() == E_ApplyMode::E_AM_BY_HAND)
         ShowCritical(nullptr, QString(), tr("Failed to apply."));
     if (pGuard) {
         m_pUi->lbSceneStatus->setText(StatusText(eStatus));

@@ -693,5 +693,5 @@ void CHOIDevMgr::CheckSchedule(T_Schedule& schedule)
     emit OnScheduleExec(pScene);
     // The apply reports its outcome itself, through the scene's log lines and status.
     if (pAlive)
-        pScene->Apply(2);
+        pScene->Apply(E_ApplyMode::E_AM_BY_SCHEDULE);
 }
