@@ -73,7 +73,7 @@ void CDevSearchSession::slotOnDiscovered(QList<CHOIDev*> listClaimed)
         return;
     }
     m_eState = E_DSS_UPDATING;
-    m_listUpdateQueue = m_mapFound.keys();
+    m_listUpdateQueue = listClaimed;
     m_sinceTick.start();
     m_nTickCpuUs = ThreadCpuUs();
     StartNextUpdates();

@@ -1,11 +1,11 @@
 #include "discoveryround.h"
 
 #include "hoicomm/devicesearcher.h"
+#include "hoidev/devorder.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoilogging.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace {
@@ -110,9 +110,7 @@ void CDiscoveryRound::slotOnStop()
     MergeAnswers();
     m_mgr.UpdateOnlineFlags(m_setClaimed);
     qCDebug(lcHoiDev) << "multicast found device count =" << m_setClaimed.size();
-    QList<CHOIDev*> listClaimed = std::exchange(m_setClaimed, {}).values();
-    std::sort(listClaimed.begin(), listClaimed.end(), std::less<CHOIDev*>());
-    emit OnDiscovered(listClaimed);
+    emit OnDiscovered(SortedDevs(std::exchange(m_setClaimed, {}).values()));
 }
 
 // Each registered device is claimed by at most one interface of one answer: first by its host name, for
