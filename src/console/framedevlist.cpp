@@ -3,6 +3,7 @@
 #include "dialoghooks.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoienumtext.h"
+#include "itemref.h"
 #include "messagebox.h"
 #include "ui_framedevlist.h"
 
@@ -111,7 +112,7 @@ CHOIDev* CFrameDevList::DevOfItem(const QTreeWidgetItem* pItem)
 {
     if (!pItem)
         return nullptr;
-    return reinterpret_cast<CHOIDev*>(pItem->data(E_COL_ALIAS, Qt::UserRole).value<quintptr>());
+    return ItemRef::To<CHOIDev>(pItem->data(E_COL_ALIAS, Qt::UserRole));
 }
 
 // ---- listing ------------------------------------------------------------------------------------
@@ -159,7 +160,7 @@ QTreeWidgetItem* CFrameDevList::ItemOf(const CHOIDev* pDev) const
 void CFrameDevList::AddItem(CHOIDev* pDev)
 {
     auto* pItem = new CDevItem;
-    pItem->setData(E_COL_ALIAS, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pDev)));
+    pItem->setData(E_COL_ALIAS, Qt::UserRole, ItemRef::Of(pDev));
     FillItem(pItem, pDev);
     m_mapItems.insert(pDev, pItem);
     // A device deleted without a removal notice (an import clears the registry) takes its item along.

@@ -11,6 +11,7 @@
 #include "hoiprod/fileversioninfo.h"
 #include "hoiversion.h"
 #include "hoiwidget/tablegraphicsscene.h"
+#include "itemref.h"
 #include "logwidget.h"
 #include "messagebox.h"
 #include "ui_mainwindow.h"
@@ -55,11 +56,6 @@ QIcon StatusIcon(E_SceneStatus eStatus)
 {
     const char* szIcon = StatusIconPath(eStatus);
     return szIcon ? QIcon(szIcon) : QIcon();
-}
-
-QVariant SceneData(const CHOIScene* pScene)
-{
-    return QVariant::fromValue(reinterpret_cast<quintptr>(pScene));
 }
 } // namespace
 
@@ -228,15 +224,7 @@ void MainWindow::slotOnDeviceNotify(CHOIDev* /*pDev*/, E_DeviceNotify /*eNotify*
 
 CHOIScene* MainWindow::SceneOfItem(int nIndex) const
 {
-    if (nIndex < 0)
-        return nullptr;
-    const quintptr nData = m_pUi->cbScenes->itemData(nIndex).value<quintptr>();
-    for (int i = 0; i < g_pDevMgr->SceneCount(); ++i) {
-        CHOIScene* pScene = g_pDevMgr->SceneAt(i);
-        if (reinterpret_cast<quintptr>(pScene) == nData)
-            return pScene;
-    }
-    return nullptr;
+    return ItemRef::To<CHOIScene>(m_pUi->cbScenes->itemData(nIndex));
 }
 
 CHOIScene* MainWindow::CurrentScene() const
@@ -246,12 +234,12 @@ CHOIScene* MainWindow::CurrentScene() const
 
 int MainWindow::ItemOfScene(const CHOIScene* pScene) const
 {
-    return pScene ? m_pUi->cbScenes->findData(SceneData(pScene)) : -1;
+    return ItemRef::IndexIn(*m_pUi->cbScenes, pScene);
 }
 
 void MainWindow::AddSceneItem(CHOIScene* pScene)
 {
-    m_pUi->cbScenes->addItem(StatusIcon(pScene->GetStatus()), pScene->GetName(), SceneData(pScene));
+    m_pUi->cbScenes->addItem(StatusIcon(pScene->GetStatus()), pScene->GetName(), ItemRef::Of(pScene));
 }
 
 void MainWindow::slotRefreshSceneComoboBox()

@@ -583,8 +583,9 @@ void TestGridView::devListDrag()
         QCOMPARE(payload.nSecond, 112);
         QCOMPARE(pDrag->hotSpot(), QPoint(98, 112));
     }
-    // Once the device has left the registry its item names no device.
+    // Once the device has left the registry and is gone its item names no device.
     QVERIFY(fixture.Mgr().RemoveDevice(pDev));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(QDevListWidget::ItemDev(pItem), nullptr);
 }
 

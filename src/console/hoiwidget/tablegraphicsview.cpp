@@ -6,6 +6,7 @@
 #include "hoidev/hoiscene.h"
 #include "hoiwidget/dragdata.h"
 #include "hoiwidget/gpcellitem.h"
+#include "itemref.h"
 #include "messagebox.h"
 
 #include <QAction>
@@ -45,11 +46,6 @@ QAction* AddDevAction(QMenu* pMenu, CHOIDev* pDev)
     QAction* pAction = pMenu->addAction(pDev->GetName());
     pAction->setData(CDragData::DevHandle(pDev));
     return pAction;
-}
-
-QVariant WallData(CHOIVideoWall* pWall)
-{
-    return QVariant::fromValue(reinterpret_cast<quintptr>(pWall));
 }
 } // namespace
 
@@ -316,7 +312,7 @@ void CTableGraphicsView::ShowContextMenu(const QPoint& ptGlobal, const T_SceneCe
         menu.addAction(tr("Video Wall Properties"), this, &CTableGraphicsView::slotShowVwProperties);
     pProperties->setEnabled(!listWalls.isEmpty());
     if (!listWalls.isEmpty())
-        pProperties->setData(WallData(listWalls.first()));
+        pProperties->setData(ItemRef::OfWall(*listWalls.first()));
     menu.addSeparator();
     menu.addAction(tr("Turn OSD On"), this, &CTableGraphicsView::slotTurnRxOsdOn)
         ->setEnabled(DoTurnRxOsd(true, true));
@@ -494,8 +490,8 @@ void CTableGraphicsView::slotShowVwProperties()
     const auto* pAction = qobject_cast<const QAction*>(sender());
     if (!pAction || !m_pScene)
         return;
-    auto* pWall = reinterpret_cast<CHOIVideoWall*>(pAction->data().value<quintptr>());
-    if (m_pScene->GetVideoWalls().contains(pWall) && m_dialogs.fnBrowseVideoWall)
+    CHOIVideoWall* pWall = ItemRef::WallIn(m_pScene, pAction->data());
+    if (pWall && m_dialogs.fnBrowseVideoWall)
         m_dialogs.fnBrowseVideoWall(pWall, nullptr);
 }
 
