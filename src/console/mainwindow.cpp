@@ -11,6 +11,7 @@
 #include "hoiprod/fileversioninfo.h"
 #include "hoiversion.h"
 #include "hoiwidget/tablegraphicsscene.h"
+#include "hoiwidget/tablegraphicsview.h"
 #include "itemref.h"
 #include "logwidget.h"
 #include "messagebox.h"
@@ -147,8 +148,26 @@ void MainWindow::ConnectSignals()
     connect(g_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &MainWindow::slotOnDeviceNotify);
     connect(g_pDevMgr, &CHOIDevMgr::OnDevCmdCompleted, this, &MainWindow::slotOnDevCmdCompleted);
     connect(g_pDevMgr, &CHOIDevMgr::OnScheduleExec, this, &MainWindow::slotOnScheduleExec);
+    ConnectGridDialogs();
     ui.actionImport->setShortcut(QKeySequence::Open);
     ui.actionExport->setShortcut(QKeySequence::Save);
+}
+
+// The grid asks for its dialogs; the window opens them, the wall editor while the grid waits for its verdict.
+void MainWindow::ConnectGridDialogs()
+{
+    CTableGraphicsView* pView = m_pUi->tbwScene;
+    connect(
+        pView, &CTableGraphicsView::OnVideoWallEditWanted, this,
+        [](CHOIScene* pScene, CHOIVideoWall* pVw, bool* pbAccepted) {
+            *pbAccepted = DialogHooks::EditVideoWall(pScene, pVw);
+        },
+        Qt::DirectConnection);
+    connect(pView, &CTableGraphicsView::OnVideoWallBrowseWanted, this,
+            [](CHOIVideoWall* pVw) { DialogHooks::BrowseVideoWall(pVw, nullptr); });
+    connect(pView, &CTableGraphicsView::OnIrCtrlWanted, this, &DialogHooks::ShowIrCtrl);
+    connect(pView, &CTableGraphicsView::OnSerialMsgWanted, this, &DialogHooks::ShowSerialMsg);
+    connect(pView, &CTableGraphicsView::OnCecCtrlWanted, this, &DialogHooks::ShowCecCtrl);
 }
 
 QList<QPair<QAction*, bool>> MainWindow::DeviceActions() const
