@@ -452,7 +452,7 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
 
 bool CHOIDevMgr::IsSearching() const
 {
-    return m_pSession && m_pSession->GetState() != CDevSearchSession::E_SS_DONE;
+    return m_pSession && m_pSession->GetState() != CDevSearchSession::E_DSS_DONE;
 }
 
 void CHOIDevMgr::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)
@@ -722,5 +722,5 @@ void CHOIDevMgr::CheckSchedule(T_Schedule& schedule)
     emit OnScheduleExec(pScene);
     // The apply reports its outcome itself, through the scene's log lines and status.
     if (pAlive)
-        pScene->Apply(2);
+        pScene->Apply(E_ApplyMode::E_AM_BY_SCHEDULE);
 }
