@@ -233,7 +233,7 @@ T_ApplyFigures MeasureApply(CHOIScene* pScene)
         fCpuBefore = CpuSeconds();
         wall.start();
         probe.Start();
-        pScene->Apply(1);
+        pScene->Apply(E_ApplyMode::E_AM_BY_HAND);
         figures.fApplyCallMs = double(wall.nsecsElapsed()) / 1e6;
     });
     QCoreApplication::exec();

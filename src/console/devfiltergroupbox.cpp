@@ -3,6 +3,7 @@
 #include "devfiltercustomitem.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
+#include "itemref.h"
 #include "ui_devfiltergroupbox.h"
 
 #include <QHeaderView>
@@ -49,12 +50,10 @@ void QDevFilterGroupBox::InitFilter(IDevFilterCustomItem* pCustom, CHOIScene* pS
         m_pUi->cmbScenes->clear();
         for (int i = 0; i < g_pDevMgr->SceneCount(); ++i) {
             CHOIScene* pEach = g_pDevMgr->SceneAt(i);
-            m_pUi->cmbScenes->addItem(pEach->GetName(),
-                                      QVariant::fromValue(reinterpret_cast<quintptr>(pEach)));
+            m_pUi->cmbScenes->addItem(pEach->GetName(), ItemRef::Of(pEach));
         }
         if (pScene)
-            m_pUi->cmbScenes->setCurrentIndex(
-                m_pUi->cmbScenes->findData(QVariant::fromValue(reinterpret_cast<quintptr>(pScene))));
+            m_pUi->cmbScenes->setCurrentIndex(ItemRef::IndexIn(*m_pUi->cmbScenes, pScene));
     }
     m_listPreselected.clear();
     if (pDev)
@@ -67,8 +66,7 @@ void QDevFilterGroupBox::InitFilter(IDevFilterCustomItem* pCustom, CHOIScene* pS
 
 CHOIScene* QDevFilterGroupBox::CurrentScene() const
 {
-    auto* pScene = reinterpret_cast<CHOIScene*>(m_pUi->cmbScenes->currentData().value<quintptr>());
-    return g_pDevMgr->IndexOfScene(pScene) >= 0 ? pScene : nullptr;
+    return ItemRef::To<CHOIScene>(m_pUi->cmbScenes->currentData());
 }
 
 void QDevFilterGroupBox::slotShowDevOfCurScene()

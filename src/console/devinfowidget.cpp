@@ -2,6 +2,7 @@
 
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoienumtext.h"
 #include "ui_devinfowidget.h"
 
 CDevinfoWidget::CDevinfoWidget(QWidget* pParent) : QDockWidget(pParent), m_pUi(new Ui::CDevinfoWidget)
@@ -25,7 +26,7 @@ QString CDevinfoWidget::DetailText(const CHOIDev* pDev)
         return QString();
     const QStringList lines = {
         tr("Alias: ") + pDev->GetName(),
-        tr("Devive Type: ") + (pDev->GetType() == CHOIDev::E_DT_TX ? "TX" : "RX"),
+        tr("Devive Type: ") + ShownText(DevTxOrRxText(pDev->GetType())),
         tr("Host Name: ") + pDev->GetDisplayHostName(),
         tr("IP Address: ") + pDev->GetIpAddr(),
         tr("SinkInfo: ") + pDev->GetSinkInfo(),

@@ -5,8 +5,9 @@ class CHOIScene;
 class CHOIVideoWall;
 class QWidget;
 
-// The dialogs the window, the device list and the grid open, gathered in one place: until a dialog
-// exists its hook does nothing, and each dialog plugs in here with one line.
+// The dialogs the window and the device list open, one function each, so that their callers (and the
+// screenshot driver and the tests) need not know how each dialog is made and run. The grid asks for its
+// dialogs with signals, which the main window connects to these.
 namespace DialogHooks {
 // Scene edit, modal and without parent: creates a scene when pScene is null, else modifies it. True when
 // accepted.

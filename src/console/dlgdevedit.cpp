@@ -2,6 +2,7 @@
 
 #include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
+#include "itemref.h"
 #include "messagebox.h"
 #include "ui_dlgdevedit.h"
 
@@ -11,21 +12,6 @@
 namespace {
 // A netmask of all zeros means none: the device is sent an empty one.
 const char* const kNoNetmask = "0.0.0.0";
-
-// The combo box keeps each device's address; it stands for a device only while that is registered.
-CHOIDev* RegisteredDev(quintptr nAddress)
-{
-    for (int i = 0; i < g_pDevMgr->DevCount(); ++i) {
-        if (reinterpret_cast<quintptr>(g_pDevMgr->DevAt(i)) == nAddress)
-            return g_pDevMgr->DevAt(i);
-    }
-    return nullptr;
-}
-
-QVariant DevData(const CHOIDev* pDev)
-{
-    return QVariant::fromValue(reinterpret_cast<quintptr>(pDev));
-}
 } // namespace
 
 CDlgDevEdit::CDlgDevEdit(CHOIDev* pDev, QWidget* pParent)
@@ -34,10 +20,10 @@ CDlgDevEdit::CDlgDevEdit(CHOIDev* pDev, QWidget* pParent)
     m_pUi->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     for (int i = 0; i < g_pDevMgr->DevCount(); ++i) {
-        const CHOIDev* pItemDev = g_pDevMgr->DevAt(i);
-        m_pUi->cbDevices->addItem(pItemDev->GetName(), DevData(pItemDev));
+        CHOIDev* pItemDev = g_pDevMgr->DevAt(i);
+        m_pUi->cbDevices->addItem(pItemDev->GetName(), ItemRef::Of(pItemDev));
     }
-    m_pUi->cbDevices->setCurrentIndex(m_pUi->cbDevices->findData(DevData(pDev)));
+    m_pUi->cbDevices->setCurrentIndex(ItemRef::IndexIn(*m_pUi->cbDevices, pDev));
     m_pUi->edtName->setValidator(new QRegExpValidator(GetNameRegExp(), m_pUi->edtName));
     slotRefreshData();
     connect(m_pUi->cbDevices, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -52,7 +38,7 @@ CDlgDevEdit::~CDlgDevEdit() = default;
 
 void CDlgDevEdit::slotDevComboboxChanged()
 {
-    m_pCurDev = RegisteredDev(m_pUi->cbDevices->currentData().value<quintptr>());
+    m_pCurDev = ItemRef::To<CHOIDev>(m_pUi->cbDevices->currentData());
     slotRefreshData();
 }
 
@@ -123,7 +109,7 @@ bool CDlgDevEdit::Apply()
     pDev->SetAlias(m_pUi->edtName->text());
     const CHOIDev::IPMode eMode = CheckedMode();
     const int nCurrent = m_pUi->cbDevices->currentIndex();
-    if (m_pUi->cbDevices->itemData(nCurrent) == DevData(pDev)) {
+    if (ItemRef::To<CHOIDev>(m_pUi->cbDevices->itemData(nCurrent)) == pDev) {
         m_pUi->cbDevices->setItemText(nCurrent, pDev->GetName());
         m_pUi->edtHostnameID->setText(pDev->GetHostNameId());
     }
@@ -177,7 +163,7 @@ void CDlgDevEdit::slotOnDeviceNotify(CHOIDev* pDev, E_DeviceNotify eNotify)
     {
         // No other device takes its place unasked: the fields stay empty until the user picks one.
         const QSignalBlocker blocker(m_pUi->cbDevices);
-        m_pUi->cbDevices->removeItem(m_pUi->cbDevices->findData(DevData(pDev)));
+        m_pUi->cbDevices->removeItem(ItemRef::IndexIn(*m_pUi->cbDevices, pDev));
         if (bCurrent)
             m_pUi->cbDevices->setCurrentIndex(-1);
     }

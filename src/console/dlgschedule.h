@@ -30,10 +30,10 @@ private slots:
     void on_treeWidget_doubleClicked(QModelIndex index);
 
 private:
-    void AddItem(T_Schedule* pSchedule);
+    void AddItem(const T_Schedule& schedule);
     static void FillItem(QTreeWidgetItem* pItem, const T_Schedule& schedule);
-    // The item's record while the manager holds it; a scene deleted meanwhile has taken its records along.
-    static T_Schedule* RecordOf(const QTreeWidgetItem* pItem);
+    // The index of the item's record in the manager's list, or -1 when a deleted scene took it along.
+    int RecordIndex(QTreeWidgetItem* pItem) const;
 
     std::unique_ptr<Ui::CDlgSchedule> m_pUi;
 };

@@ -2,6 +2,7 @@
 
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
+#include "itemref.h"
 #include "messagebox.h"
 #include "ui_dlgscheduleedit2.h"
 
@@ -25,17 +26,14 @@ void CDlgScheduleEdit2::FillScenes(CHOIScene* pCurrent)
     m_pUi->cmbScenes->clear();
     for (int i = 0; i < g_pDevMgr->SceneCount(); ++i) {
         CHOIScene* pScene = g_pDevMgr->SceneAt(i);
-        m_pUi->cmbScenes->addItem(pScene->GetName(), QVariant::fromValue(reinterpret_cast<quintptr>(pScene)));
+        m_pUi->cmbScenes->addItem(pScene->GetName(), ItemRef::Of(pScene));
     }
-    m_pUi->cmbScenes->setCurrentIndex(
-        pCurrent ? m_pUi->cmbScenes->findData(QVariant::fromValue(reinterpret_cast<quintptr>(pCurrent)))
-                 : -1);
+    m_pUi->cmbScenes->setCurrentIndex(ItemRef::IndexIn(*m_pUi->cmbScenes, pCurrent));
 }
 
 CHOIScene* CDlgScheduleEdit2::CurrentScene() const
 {
-    auto* pScene = reinterpret_cast<CHOIScene*>(m_pUi->cmbScenes->currentData().value<quintptr>());
-    return g_pDevMgr->IndexOfScene(pScene) >= 0 ? pScene : nullptr;
+    return ItemRef::To<CHOIScene>(m_pUi->cmbScenes->currentData());
 }
 
 T_Schedule CDlgScheduleEdit2::Edited() const

@@ -4,6 +4,7 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoivideowall.h"
 #include "hoiprod/hoiglobal.h"
+#include "itemref.h"
 #include "messagebox.h"
 #include "ui_dlgvideovallprop.h"
 
@@ -15,28 +16,17 @@
 #include <cstdlib>
 
 namespace {
-constexpr int kPointerRole = Qt::UserRole;
+constexpr int kRefRole = Qt::UserRole;
 
-template <typename T> QVariant PointerData(T* pObject)
+// A scene's item keeps its scene, a wall's item the wall's place in the scene of its parent.
+CHOIScene* SceneOfItem(const QTreeWidgetItem* pSceneItem)
 {
-    return QVariant::fromValue(reinterpret_cast<quintptr>(pObject));
+    return ItemRef::To<CHOIScene>(pSceneItem->data(0, kRefRole));
 }
 
-template <typename T> T* PointerOf(const QVariant& data)
+CHOIVideoWall* WallOfItem(const QTreeWidgetItem* pWallItem)
 {
-    return reinterpret_cast<T*>(data.value<quintptr>());
-}
-
-// Items name their scene by its object, which the scene's destroyed signal gives as well; the scene is
-// looked up among those that exist rather than converted from what may be gone.
-CHOIScene* RegisteredScene(const QObject* pObject)
-{
-    for (int i = 0; i < g_pDevMgr->SceneCount(); ++i) {
-        CHOIScene* pScene = g_pDevMgr->SceneAt(i);
-        if (static_cast<QObject*>(pScene) == pObject)
-            return pScene;
-    }
-    return nullptr;
+    return ItemRef::WallIn(SceneOfItem(pWallItem->parent()), pWallItem->data(0, kRefRole));
 }
 
 QString WallItemText(const CHOIVideoWall& wall)
@@ -47,7 +37,7 @@ QString WallItemText(const CHOIVideoWall& wall)
 void AddWallItem(QTreeWidgetItem* pSceneItem, CHOIVideoWall* pWall)
 {
     auto* pWallItem = new QTreeWidgetItem(pSceneItem, {WallItemText(*pWall)});
-    pWallItem->setData(0, kPointerRole, PointerData(pWall));
+    pWallItem->setData(0, kRefRole, ItemRef::OfWall(*pWall));
 }
 
 // Setups come from files as well, where any int may stand.
@@ -114,7 +104,7 @@ CHOIScene* CDlgVideoVallProp::CurrentScene() const
         return nullptr;
     if (pItem->parent())
         pItem = pItem->parent();
-    return RegisteredScene(PointerOf<QObject>(pItem->data(0, kPointerRole)));
+    return SceneOfItem(pItem);
 }
 
 CHOIVideoWall* CDlgVideoVallProp::CurrentWall() const
@@ -122,18 +112,14 @@ CHOIVideoWall* CDlgVideoVallProp::CurrentWall() const
     if (m_bCreation)
         return m_pScene ? m_pVideoWall : nullptr;
     const QTreeWidgetItem* pItem = m_pUi->twVidwoWall->currentItem();
-    const CHOIScene* pScene = CurrentScene();
-    if (!pItem || !pItem->parent() || !pScene)
-        return nullptr;
-    auto* pWall = PointerOf<CHOIVideoWall>(pItem->data(0, kPointerRole));
-    return pScene->GetVideoWalls().contains(pWall) ? pWall : nullptr;
+    return pItem && pItem->parent() ? WallOfItem(pItem) : nullptr;
 }
 
 CHOIDev* CDlgVideoVallProp::CurrentDev() const
 {
     const CHOIScene* pScene = CurrentScene();
     const CHOIVideoWall* pWall = CurrentWall();
-    auto* pDev = PointerOf<CHOIDev>(m_pUi->cbDevList->currentData());
+    auto* pDev = ItemRef::To<CHOIDev>(m_pUi->cbDevList->currentData());
     return pDev && pScene && pWall && pScene->GetWallDevs(*pWall).contains(pDev) ? pDev : nullptr;
 }
 
@@ -146,7 +132,7 @@ void CDlgVideoVallProp::FillTree(CHOIVideoWall* pChosen)
         const QTreeWidgetItem* pSceneItem = AddSceneItem(pScene);
         for (int j = 0; j < pSceneItem->childCount(); ++j) {
             QTreeWidgetItem* pChild = pSceneItem->child(j);
-            if (PointerOf<CHOIVideoWall>(pChild->data(0, kPointerRole)) == pChosen)
+            if (WallOfItem(pChild) == pChosen)
                 m_pUi->twVidwoWall->setCurrentItem(pChild);
         }
     }
@@ -155,7 +141,7 @@ void CDlgVideoVallProp::FillTree(CHOIVideoWall* pChosen)
 QTreeWidgetItem* CDlgVideoVallProp::AddSceneItem(CHOIScene* pScene)
 {
     auto* pSceneItem = new QTreeWidgetItem(m_pUi->twVidwoWall, {pScene->GetName()});
-    pSceneItem->setData(0, kPointerRole, PointerData<QObject>(pScene));
+    pSceneItem->setData(0, kRefRole, ItemRef::Of(pScene));
     pSceneItem->setFlags(pSceneItem->flags() & ~Qt::ItemIsSelectable);
     for (CHOIVideoWall* pWall : pScene->GetVideoWalls()) {
         AddWallItem(pSceneItem, pWall);
@@ -169,7 +155,7 @@ QTreeWidgetItem* CDlgVideoVallProp::SceneItem(const QObject* pScene) const
 {
     for (int i = 0; i < m_pUi->twVidwoWall->topLevelItemCount(); ++i) {
         QTreeWidgetItem* pItem = m_pUi->twVidwoWall->topLevelItem(i);
-        if (PointerOf<QObject>(pItem->data(0, kPointerRole)) == pScene)
+        if (SceneOfItem(pItem) == pScene)
             return pItem;
     }
     return nullptr;
@@ -185,11 +171,14 @@ void CDlgVideoVallProp::slotOnSceneChanged(CHOIScene* pScene)
     QList<CHOIVideoWall*> listShown;
     for (int j = pSceneItem->childCount() - 1; j >= 0; --j) {
         QTreeWidgetItem* pChild = pSceneItem->child(j);
-        auto* pWall = PointerOf<CHOIVideoWall>(pChild->data(0, kPointerRole));
-        if (listWalls.contains(pWall))
-            listShown << pWall;
-        else
+        CHOIVideoWall* pWall = WallOfItem(pChild);
+        if (!pWall) {
             RemoveItem(pChild);
+            continue;
+        }
+        // Another wall may have taken the place of the one the item was made for.
+        pChild->setText(0, WallItemText(*pWall));
+        listShown << pWall;
     }
     for (CHOIVideoWall* pWall : listWalls) {
         if (!listShown.contains(pWall)) {
@@ -200,10 +189,14 @@ void CDlgVideoVallProp::slotOnSceneChanged(CHOIScene* pScene)
         DropGoneDevs();
 }
 
-void CDlgVideoVallProp::slotOnSceneDestroyed(QObject* pScene)
+// What the scene's item kept of it reads null by now.
+void CDlgVideoVallProp::slotOnSceneDestroyed()
 {
-    if (QTreeWidgetItem* pItem = SceneItem(pScene))
-        RemoveItem(pItem);
+    for (int i = m_pUi->twVidwoWall->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* pItem = m_pUi->twVidwoWall->topLevelItem(i);
+        if (!SceneOfItem(pItem))
+            RemoveItem(pItem);
+    }
 }
 
 // An item whose wall is shown takes the form with it: nothing else is shown in its place.
@@ -284,7 +277,7 @@ void CDlgVideoVallProp::FillDevList(CHOIScene* pScene, const CHOIVideoWall& wall
         if (!g_pDevMgr->IsVwAdvanceEnable(pDev))
             continue;
         const QString strText = pDev->GetType() == CHOIDev::E_DT_TX ? "[TX] %1" : "[RX] %1";
-        pBox->addItem(strText.arg(pDev->GetName()), PointerData(pDev));
+        pBox->addItem(strText.arg(pDev->GetName()), ItemRef::Of(pDev));
     }
     m_pUi->tabAdvanced->setEnabled(pBox->count() > 0);
     pBox->setCurrentIndex(-1);
@@ -299,7 +292,7 @@ void CDlgVideoVallProp::DropGoneDevs()
     const QList<CHOIDev*> listDevs = pScene && pWall ? pScene->GetWallDevs(*pWall) : QList<CHOIDev*>();
     QComboBox* pBox = m_pUi->cbDevList;
     for (int i = pBox->count() - 1; i >= 0; --i) {
-        if (listDevs.contains(PointerOf<CHOIDev>(pBox->itemData(i))))
+        if (listDevs.contains(ItemRef::To<CHOIDev>(pBox->itemData(i))))
             continue;
         const bool bCurrent = i == pBox->currentIndex();
         const QSignalBlocker blocker(pBox);
@@ -371,7 +364,7 @@ bool CDlgVideoVallProp::SaveBasicSettings(CHOIVideoWall* pWall)
     pWall->m_bShowOsd = m_pUi->chkShowOSD->isChecked();
     pWall->m_strName = strName;
     QTreeWidgetItem* pItem = m_pUi->twVidwoWall->currentItem();
-    if (pItem && pItem->parent() && PointerOf<CHOIVideoWall>(pItem->data(0, kPointerRole)) == pWall)
+    if (pItem && pItem->parent() && WallOfItem(pItem) == pWall)
         pItem->setText(0, WallItemText(*pWall));
     return true;
 }

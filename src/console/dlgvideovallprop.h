@@ -66,7 +66,7 @@ private:
     void FillTree(CHOIVideoWall* pChosen);
     QTreeWidgetItem* AddSceneItem(CHOIScene* pScene);
     void slotOnSceneChanged(CHOIScene* pScene);
-    void slotOnSceneDestroyed(QObject* pScene);
+    void slotOnSceneDestroyed();
     QTreeWidgetItem* SceneItem(const QObject* pScene) const;
     void RemoveItem(QTreeWidgetItem* pItem);
 

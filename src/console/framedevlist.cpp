@@ -2,6 +2,8 @@
 
 #include "dialoghooks.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoienumtext.h"
+#include "itemref.h"
 #include "messagebox.h"
 #include "ui_framedevlist.h"
 
@@ -110,7 +112,7 @@ CHOIDev* CFrameDevList::DevOfItem(const QTreeWidgetItem* pItem)
 {
     if (!pItem)
         return nullptr;
-    return reinterpret_cast<CHOIDev*>(pItem->data(E_COL_ALIAS, Qt::UserRole).value<quintptr>());
+    return ItemRef::To<CHOIDev>(pItem->data(E_COL_ALIAS, Qt::UserRole));
 }
 
 // ---- listing ------------------------------------------------------------------------------------
@@ -158,7 +160,7 @@ QTreeWidgetItem* CFrameDevList::ItemOf(const CHOIDev* pDev) const
 void CFrameDevList::AddItem(CHOIDev* pDev)
 {
     auto* pItem = new CDevItem;
-    pItem->setData(E_COL_ALIAS, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pDev)));
+    pItem->setData(E_COL_ALIAS, Qt::UserRole, ItemRef::Of(pDev));
     FillItem(pItem, pDev);
     m_mapItems.insert(pDev, pItem);
     // A device deleted without a removal notice (an import clears the registry) takes its item along.
@@ -178,12 +180,7 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
     pItem->setForeground(E_COL_ALIAS, Ink(bTx ? E_INK_TX : E_INK_OTHER));
     pItem->setToolTip(E_COL_ALIAS,
                       tr("Host Name: %1\nIP Address: %2").arg(pDev->GetDisplayHostName(), pDev->GetIpAddr()));
-    QString strType = tr("Unknown");
-    if (bTx)
-        strType = tr("TX");
-    else if (pDev->GetType() == CHOIDev::E_DT_RX)
-        strType = tr("RX");
-    pItem->setText(E_COL_TYPE, strType);
+    pItem->setText(E_COL_TYPE, ShownText(DevTypeText(pDev->GetType())));
     pItem->setForeground(E_COL_TYPE, Ink(E_INK_DETAIL));
     pItem->setText(E_COL_HOST, pDev->GetDisplayHostName());
     pItem->setForeground(E_COL_HOST, Ink(E_INK_DETAIL));

@@ -5,11 +5,14 @@
 #include "dialoghooks.h"
 #include "framedevlist.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoienumtext.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/fileversioninfo.h"
 #include "hoiversion.h"
 #include "hoiwidget/tablegraphicsscene.h"
+#include "hoiwidget/tablegraphicsview.h"
+#include "itemref.h"
 #include "logwidget.h"
 #include "messagebox.h"
 #include "ui_mainwindow.h"
@@ -29,43 +32,31 @@ constexpr int kStatusIconSize = 16;
 // The width a panel's form gives it, kept on the panel while it is docked.
 const char* const kFormWidth = "formWidth";
 
-struct T_StatusLook
-{
-    const char* szText;
-    const char* szIcon;
-};
-
-// How each scene status is shown in the status labels, the scene list's icons and its tool tip.
-T_StatusLook LookOf(E_SceneStatus eStatus)
+// The icon of each scene status in the status label, the scene list and its tool tip.
+const char* StatusIconPath(E_SceneStatus eStatus)
 {
     switch (eStatus) {
     case E_SS_EDIT:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Edit"), ":/images/matrix_edit.ico"};
+        return ":/images/matrix_edit.ico";
     case E_SS_UPDATED:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Updated"), ":/images/matrix_updated.ico"};
+        return ":/images/matrix_updated.ico";
     case E_SS_APPLIED:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Applied successfully"), ":/images/matrix_apply_ok.ico"};
+        return ":/images/matrix_apply_ok.ico";
     case E_SS_FAILED:
-        return {QT_TRANSLATE_NOOP("MainWindow", "Failed to apply"), ":/images/matrix_apply_err.ico"};
+        return ":/images/matrix_apply_err.ico";
     }
-    return {nullptr, nullptr};
+    return nullptr;
 }
 
 QString StatusText(E_SceneStatus eStatus)
 {
-    const char* szText = LookOf(eStatus).szText;
-    return szText ? QCoreApplication::translate("MainWindow", szText) : QString();
+    return ShownText(SceneStatusTitle(eStatus));
 }
 
 QIcon StatusIcon(E_SceneStatus eStatus)
 {
-    const char* szIcon = LookOf(eStatus).szIcon;
+    const char* szIcon = StatusIconPath(eStatus);
     return szIcon ? QIcon(szIcon) : QIcon();
-}
-
-QVariant SceneData(const CHOIScene* pScene)
-{
-    return QVariant::fromValue(reinterpret_cast<quintptr>(pScene));
 }
 } // namespace
 
@@ -157,8 +148,26 @@ void MainWindow::ConnectSignals()
     connect(g_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &MainWindow::slotOnDeviceNotify);
     connect(g_pDevMgr, &CHOIDevMgr::OnDevCmdCompleted, this, &MainWindow::slotOnDevCmdCompleted);
     connect(g_pDevMgr, &CHOIDevMgr::OnScheduleExec, this, &MainWindow::slotOnScheduleExec);
+    ConnectGridDialogs();
     ui.actionImport->setShortcut(QKeySequence::Open);
     ui.actionExport->setShortcut(QKeySequence::Save);
+}
+
+// The grid asks for its dialogs; the window opens them, the wall editor while the grid waits for its verdict.
+void MainWindow::ConnectGridDialogs()
+{
+    CTableGraphicsView* pView = m_pUi->tbwScene;
+    connect(
+        pView, &CTableGraphicsView::OnVideoWallEditWanted, this,
+        [](CHOIScene* pScene, CHOIVideoWall* pVw, bool* pbAccepted) {
+            *pbAccepted = DialogHooks::EditVideoWall(pScene, pVw);
+        },
+        Qt::DirectConnection);
+    connect(pView, &CTableGraphicsView::OnVideoWallBrowseWanted, this,
+            [](CHOIVideoWall* pVw) { DialogHooks::BrowseVideoWall(pVw, nullptr); });
+    connect(pView, &CTableGraphicsView::OnIrCtrlWanted, this, &DialogHooks::ShowIrCtrl);
+    connect(pView, &CTableGraphicsView::OnSerialMsgWanted, this, &DialogHooks::ShowSerialMsg);
+    connect(pView, &CTableGraphicsView::OnCecCtrlWanted, this, &DialogHooks::ShowCecCtrl);
 }
 
 QList<QPair<QAction*, bool>> MainWindow::DeviceActions() const
@@ -234,15 +243,7 @@ void MainWindow::slotOnDeviceNotify(CHOIDev* /*pDev*/, E_DeviceNotify /*eNotify*
 
 CHOIScene* MainWindow::SceneOfItem(int nIndex) const
 {
-    if (nIndex < 0)
-        return nullptr;
-    const quintptr nData = m_pUi->cbScenes->itemData(nIndex).value<quintptr>();
-    for (int i = 0; i < g_pDevMgr->SceneCount(); ++i) {
-        CHOIScene* pScene = g_pDevMgr->SceneAt(i);
-        if (reinterpret_cast<quintptr>(pScene) == nData)
-            return pScene;
-    }
-    return nullptr;
+    return ItemRef::To<CHOIScene>(m_pUi->cbScenes->itemData(nIndex));
 }
 
 CHOIScene* MainWindow::CurrentScene() const
@@ -252,12 +253,12 @@ CHOIScene* MainWindow::CurrentScene() const
 
 int MainWindow::ItemOfScene(const CHOIScene* pScene) const
 {
-    return pScene ? m_pUi->cbScenes->findData(SceneData(pScene)) : -1;
+    return ItemRef::IndexIn(*m_pUi->cbScenes, pScene);
 }
 
 void MainWindow::AddSceneItem(CHOIScene* pScene)
 {
-    m_pUi->cbScenes->addItem(StatusIcon(pScene->GetStatus()), pScene->GetName(), SceneData(pScene));
+    m_pUi->cbScenes->addItem(StatusIcon(pScene->GetStatus()), pScene->GetName(), ItemRef::Of(pScene));
 }
 
 void MainWindow::slotRefreshSceneComoboBox()
@@ -365,7 +366,7 @@ void MainWindow::slotApplyScene()
         return;
     SetBusy(true);
     // The controls stay disabled until the scene reports its status.
-    if (pScene->Apply(1))
+    if (pScene->Apply(E_ApplyMode::E_AM_BY_HAND))
         m_pUi->wgDevFrame->slotRefreshDeives();
 }
 
@@ -374,7 +375,7 @@ void MainWindow::slotOnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatu
     if (!pScene || pScene != CurrentScene())
         return;
     const QPointer<CHOIScene> pGuard = pScene;
-    if (eStatus == E_SS_FAILED && pScene->GetApplyMode() == 1)
+    if (eStatus == E_SS_FAILED && pScene->GetApplyMode() == E_ApplyMode::E_AM_BY_HAND)
         ShowCritical(nullptr, QString(), tr("Failed to apply."));
     if (pGuard) {
         m_pUi->lbSceneStatus->setText(StatusText(eStatus));

@@ -66,6 +66,7 @@ private slots:
 private:
     void CreatePanels();
     void ConnectSignals();
+    void ConnectGridDialogs();
     void SetUpDeviceActions();
     // The infrared, serial and CEC actions with the catalogue's answer for each.
     QList<QPair<QAction*, bool>> DeviceActions() const;

@@ -180,7 +180,8 @@ CHOIVideoWall* TestSceneApply::AddWall(CHOIScene* pScene, int nMode, int nRow, i
 
 bool TestSceneApply::ApplyAndWait(CHOIScene* pScene)
 {
-    return pScene->Apply(1) && WaitUntil([this] { return !m_statuses.isEmpty(); }, kSearchMs);
+    return pScene->Apply(E_ApplyMode::E_AM_BY_HAND) &&
+           WaitUntil([this] { return !m_statuses.isEmpty(); }, kSearchMs);
 }
 
 QStringList TestSceneApply::Commands(const QString& strHost)
@@ -211,8 +212,8 @@ void TestSceneApply::oneRowOfTwo()
     CHOIScene* pScene = MakeScene("Row One", 1, 2);
     SetCell(pScene, 0, 0, Tx1(), Rx(0));
     SetCell(pScene, 0, 1, Tx1(), Rx(1));
-    QVERIFY(pScene->Apply(1));
-    QCOMPARE(pScene->GetApplyMode(), 1);
+    QVERIFY(pScene->Apply(E_ApplyMode::E_AM_BY_HAND));
+    QCOMPARE(pScene->GetApplyMode(), E_ApplyMode::E_AM_BY_HAND);
     QVERIFY(pScene->IsBusy());
     // A report of the infrared link is not the end of the device's commands.
     pScene->slotOnDevCmdCompleted(Tx1(), E_CO_IR, E_CR_SUCCEED);
@@ -220,7 +221,7 @@ void TestSceneApply::oneRowOfTwo()
 
     QCOMPARE(m_statuses, QList<E_SceneStatus>{E_SS_APPLIED});
     QCOMPARE(pScene->GetStatus(), E_SS_APPLIED);
-    QCOMPARE(pScene->GetApplyMode(), 0);
+    QCOMPARE(pScene->GetApplyMode(), E_ApplyMode::E_AM_NONE);
     QVERIFY(!pScene->IsBusy());
     const QList<QPair<int, int>> progress{
         {E_PN_SCENE, 1}, {E_PN_SCENE, 33}, {E_PN_SCENE, 66}, {E_PN_SCENE, 100}, {E_PN_IDLE, 100}};
@@ -438,11 +439,11 @@ void TestSceneApply::unknownCommandsFailDevice()
 void TestSceneApply::emptyScene()
 {
     CHOIScene* pScene = MakeScene("Empty", 2, 2);
-    QVERIFY(!pScene->Apply(1));
+    QVERIFY(!pScene->Apply(E_ApplyMode::E_AM_BY_HAND));
     QCOMPARE(m_statuses, QList<E_SceneStatus>{E_SS_FAILED});
     QCOMPARE(m_log, (QStringList{"Apply scene ...", "Scene('Empty') fails to be applied."}));
     QVERIFY(m_progress.isEmpty());
-    QCOMPARE(pScene->GetApplyMode(), 0);
+    QCOMPARE(pScene->GetApplyMode(), E_ApplyMode::E_AM_NONE);
 }
 
 void TestSceneApply::unreachableDeviceAborts()
@@ -453,7 +454,7 @@ void TestSceneApply::unreachableDeviceAborts()
     SetCell(pScene, 0, 1, Tx1(), Rx(1));
     Rx(1)->SetMaxConnectCount(0);
     QSignalSpy txSpy(Tx1(), &CHOIDev::OnCmdCompleted);
-    QVERIFY(!pScene->Apply(1));
+    QVERIFY(!pScene->Apply(E_ApplyMode::E_AM_BY_HAND));
     QCOMPARE(m_statuses, QList<E_SceneStatus>{E_SS_FAILED});
     QCOMPARE(pScene->GetStatus(), E_SS_EDIT);
     QVERIFY(!pScene->IsBusy());
@@ -503,7 +504,7 @@ void TestSceneApply::unusableHostNameId()
     if (wall)
         QVERIFY(AddWall(pScene, CHOIVideoWall::E_VWM_SINGLE_HOST, 0, 0, 1, 2));
     spoil(Tx1());
-    QVERIFY(!pScene->Apply(1));
+    QVERIFY(!pScene->Apply(E_ApplyMode::E_AM_BY_HAND));
     QCOMPARE(m_statuses, QList<E_SceneStatus>{E_SS_FAILED});
     QVERIFY(m_log.contains(QString("Device('%1') has no valid host name id. The operation is interrupted.")
                                .arg(Tx1()->GetName())));
@@ -525,7 +526,7 @@ void TestSceneApply::projectFileCannotTypeCommands()
     CHOIScene* pScene = m_pMgr->FindScene("S");
     QVERIFY(pScene);
     QCOMPARE(pScene->GetCell(0, 0).listTx.size(), 1);
-    QVERIFY(!pScene->Apply(1));
+    QVERIFY(!pScene->Apply(E_ApplyMode::E_AM_BY_HAND));
     QCOMPARE(pScene->GetStatus(), E_SS_EDIT);
     for (int i = 0; i < m_pMgr->DevCount(); ++i) {
         CHOIDev* pDev = m_pMgr->DevAt(i);

@@ -236,7 +236,7 @@ void TestConsoleSandbox::applyIsBusyUntilTheCurrentSceneReports()
     QVERIFY(!m_pWindow->findChild<QAction*>("actionIrControl")->isEnabled());
 
     CHOIScene* pEmpty = mgr.AddScene("Empty");
-    QVERIFY(!pEmpty->Apply(2));
+    QVERIFY(!pEmpty->Apply(E_ApplyMode::E_AM_BY_SCHEDULE));
     QCOMPARE(statuses.size(), 1);
     QVERIFY(IsBusy());
 

@@ -139,7 +139,7 @@ void TestDiscoveryFlood::answersDuringApplyAreAllFound()
             [&setFound](QString, QByteArray, QByteArray strHostName) { setFound.insert(strHostName); });
     QSignalSpy stops(&searcher, &QDeviceSearcher::OnStop);
     searcher.StartSearch();
-    QVERIFY(pScene->Apply(1));
+    QVERIFY(pScene->Apply(E_ApplyMode::E_AM_BY_HAND));
     QVERIFY(stops.wait(kLongMs));
     QCOMPARE(setFound.size(), devices.size());
 

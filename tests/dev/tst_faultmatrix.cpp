@@ -332,7 +332,7 @@ bool TestFaultMatrix::Start(E_Op eOp)
     case E_OP_REBOOT:
         return m_pRx->Reboot();
     case E_OP_APPLY:
-        return m_pScene->Apply(1);
+        return m_pScene->Apply(E_ApplyMode::E_AM_BY_HAND);
     }
     return false;
 }

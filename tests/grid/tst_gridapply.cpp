@@ -245,12 +245,11 @@ void TestGridApply::removeAllSendsNothing()
 void TestGridApply::combineAppliesTheWall()
 {
     QVERIFY(ShowScene("{T1}>{R1} >{R2}", QString(), true));
-    CTableGraphicsView::T_Dialogs dialogs;
-    dialogs.fnEditVideoWall = [](CHOIScene*, CHOIVideoWall* pWall) {
-        pWall->m_strName = "Front";
-        return true;
-    };
-    m_pFixture->View().SetDialogs(dialogs);
+    connect(&m_pFixture->View(), &CTableGraphicsView::OnVideoWallEditWanted, this,
+            [](CHOIScene*, CHOIVideoWall* pWall, bool* pbAccepted) {
+                pWall->m_strName = "Front";
+                *pbAccepted = true;
+            });
     m_pFixture->Select({"0,0", "0,1"});
     m_pFixture->Popups().m_strMenuPath = "Combine";
     m_pFixture->RightClick(0, 1);

@@ -41,27 +41,29 @@ struct T_DialogLog
     QStringList listCalls;
     bool bAccept = true;
 
-    CTableGraphicsView::T_Dialogs Dialogs()
+    void Listen(CTableGraphicsView& view)
     {
         auto name = [](const CHOIDev* pDev) { return pDev ? pDev->GetHostName() : QString("none"); };
-        return {[this](CHOIScene*, CHOIVideoWall* pWall) {
-                    listCalls << QString("edit %1,%2 %3x%4 %5")
-                                     .arg(pWall->m_nRow)
-                                     .arg(pWall->m_nCol)
-                                     .arg(pWall->m_nRowCount)
-                                     .arg(pWall->m_nColCount)
-                                     .arg(pWall->IsMultiHost() ? "m" : "s");
-                    return bAccept;
-                },
-                [this](CHOIVideoWall* pWall, QWidget* pParent) {
-                    listCalls << QString("browse %1,%2%3")
-                                     .arg(pWall->m_nRow)
-                                     .arg(pWall->m_nCol)
-                                     .arg(pParent ? " parent" : "");
-                },
-                [this, name](CHOIScene*, CHOIDev* pDev) { listCalls << "ir " + name(pDev); },
-                [this, name](CHOIScene*, CHOIDev* pDev) { listCalls << "serial " + name(pDev); },
-                [this, name](CHOIScene*, CHOIDev* pDev) { listCalls << "cec " + name(pDev); }};
+        QObject::connect(&view, &CTableGraphicsView::OnVideoWallEditWanted, &view,
+                         [this](CHOIScene*, CHOIVideoWall* pWall, bool* pbAccepted) {
+                             listCalls << QString("edit %1,%2 %3x%4 %5")
+                                              .arg(pWall->m_nRow)
+                                              .arg(pWall->m_nCol)
+                                              .arg(pWall->m_nRowCount)
+                                              .arg(pWall->m_nColCount)
+                                              .arg(pWall->IsMultiHost() ? "m" : "s");
+                             *pbAccepted = bAccept;
+                         });
+        QObject::connect(&view, &CTableGraphicsView::OnVideoWallBrowseWanted, &view,
+                         [this](CHOIVideoWall* pWall) {
+                             listCalls << QString("browse %1,%2").arg(pWall->m_nRow).arg(pWall->m_nCol);
+                         });
+        QObject::connect(&view, &CTableGraphicsView::OnIrCtrlWanted, &view,
+                         [this, name](CHOIScene*, CHOIDev* pDev) { listCalls << "ir " + name(pDev); });
+        QObject::connect(&view, &CTableGraphicsView::OnSerialMsgWanted, &view,
+                         [this, name](CHOIScene*, CHOIDev* pDev) { listCalls << "serial " + name(pDev); });
+        QObject::connect(&view, &CTableGraphicsView::OnCecCtrlWanted, &view,
+                         [this, name](CHOIScene*, CHOIDev* pDev) { listCalls << "cec " + name(pDev); });
     }
 };
 
@@ -378,7 +380,7 @@ void TestGridView::combine()
     QVERIFY(fixture.IsValid());
     T_DialogLog log;
     log.bAccept = accept;
-    fixture.View().SetDialogs(log.Dialogs());
+    log.Listen(fixture.View());
     CHOIScene* pScene = fixture.ShowScene(">RA-1 TA-1>RA-2 / >RA-3 TB-1>RA-4");
     QVERIFY(pScene);
     fixture.Select({"0,0", "1,1"});
@@ -395,7 +397,7 @@ void TestGridView::combineRefused()
     CGridFixture fixture;
     QVERIFY(fixture.IsValid());
     T_DialogLog log;
-    fixture.View().SetDialogs(log.Dialogs());
+    log.Listen(fixture.View());
     CHOIScene* pScene = fixture.ShowScene("TN-1>RA-1 >RA-2");
     QVERIFY(pScene);
     fixture.Select({"0,0", "0,1"});
@@ -412,7 +414,7 @@ void TestGridView::dialogs()
     CGridFixture fixture;
     QVERIFY(fixture.IsValid());
     T_DialogLog log;
-    fixture.View().SetDialogs(log.Dialogs());
+    log.Listen(fixture.View());
     QVERIFY(fixture.ShowScene(". TA-1>RA-1 TA-1>RA-2 >RB-1", "s0,1,1x2"));
     fixture.Select({"0,2", "0,3"});
     for (const char* szPath : {"Video Wall Properties", "Remote Control", "Serial", "CEC Control"}) {
@@ -443,7 +445,7 @@ void TestGridView::doubleClick()
     CGridFixture fixture;
     QVERIFY(fixture.IsValid());
     T_DialogLog log;
-    fixture.View().SetDialogs(log.Dialogs());
+    log.Listen(fixture.View());
     QVERIFY(fixture.ShowScene(grid));
     const QPoint pt = fixture.TileCentre(0, 0);
     QWidget* pViewport = fixture.View().viewport();
@@ -583,8 +585,9 @@ void TestGridView::devListDrag()
         QCOMPARE(payload.nSecond, 112);
         QCOMPARE(pDrag->hotSpot(), QPoint(98, 112));
     }
-    // Once the device has left the registry its item names no device.
+    // Once the device has left the registry and is gone its item names no device.
     QVERIFY(fixture.Mgr().RemoveDevice(pDev));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(QDevListWidget::ItemDev(pItem), nullptr);
 }
 

@@ -47,6 +47,8 @@ private slots:
     void removeSceneDeletesItsSchedules();
     void removeDevFromScenes();
     void sceneSignalsReachManager();
+    void restoreDoublyClaimedCell_data();
+    void restoreDoublyClaimedCell();
 };
 
 void TestSceneModel::newScene()
@@ -651,6 +653,64 @@ void TestSceneModel::sceneSignalsReachManager()
             .match(strLine)
             .hasMatch(),
         qPrintable(strLine));
+}
+
+// Two RX devices report the same cell of a scene: the one later in device order (host name, then address)
+// keeps it, whichever of the two lies at the lower address in memory.
+void TestSceneModel::restoreDoublyClaimedCell_data()
+{
+    QTest::addColumn<bool>("bLowerInMemoryFirst");
+    QTest::addColumn<QString>("strFirstHost");
+    QTest::addColumn<QString>("strFirstIp");
+    QTest::addColumn<QString>("strSecondHost");
+    QTest::addColumn<QString>("strSecondIp");
+    for (const bool bLowerFirst : {true, false}) {
+        const char* szMemory = bLowerFirst ? "memory agrees" : "memory disagrees";
+        QTest::addRow("host name, %s", szMemory) << bLowerFirst << "RA-1"
+                                                 << "10.77.1.9"
+                                                 << "RA-2"
+                                                 << "10.77.1.1";
+        // Addresses as numbers: .2 comes before .10.
+        QTest::addRow("address, %s", szMemory) << bLowerFirst << "RA-1"
+                                               << "10.77.1.2"
+                                               << "RA-1"
+                                               << "10.77.1.10";
+    }
+}
+
+void TestSceneModel::restoreDoublyClaimedCell()
+{
+    QFETCH(bool, bLowerInMemoryFirst);
+    QFETCH(QString, strFirstHost);
+    QFETCH(QString, strFirstIp);
+    QFETCH(QString, strSecondHost);
+    QFETCH(QString, strSecondIp);
+    CSceneFixture fx;
+    QVERIFY(fx.IsValid());
+    CHOIDev* pLower = fx.Dev("RA-made-first");
+    CHOIDev* pHigher = fx.Dev("RA-made-second");
+    if (std::less<CHOIDev*>()(pHigher, pLower))
+        std::swap(pLower, pHigher);
+    CHOIDev* pFirst = bLowerInMemoryFirst ? pLower : pHigher;
+    CHOIDev* pSecond = bLowerInMemoryFirst ? pHigher : pLower;
+    pFirst->SetHostName(strFirstHost, true);
+    pFirst->SetIpAddr(strFirstIp);
+    pSecond->SetHostName(strSecondHost, true);
+    pSecond->SetIpAddr(strSecondIp);
+
+    QMap<CHOIDev*, T_SceneRestoreInfo> mapInfos;
+    for (CHOIDev* pRx : {pFirst, pSecond}) {
+        pRx->SetScene("Hall");
+        T_SceneRestoreInfo info;
+        QVERIFY(info.Store("s_row_count", "1"));
+        QVERIFY(info.Store("s_col_count", "2"));
+        mapInfos.insert(pRx, info);
+    }
+    fx.Mgr().RestoreScene(mapInfos);
+    const CHOIScene* pScene = fx.Mgr().FindScene("Hall");
+    QVERIFY(pScene);
+    QCOMPARE(pScene->GetCell(0, 0).pRx, pSecond);
+    QCOMPARE(pScene->GetCell(0, 1).pRx, nullptr);
 }
 
 HOI_TEST_GUILESS_MAIN(TestSceneModel)

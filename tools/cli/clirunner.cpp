@@ -113,7 +113,7 @@ bool CCliRunner::StartApply(const QString& strScene)
     }
     connect(pScene, &CHOIScene::OnStatusChange, this, &CCliRunner::slotOnApplyStatus);
     // A scene that queues nothing reports its failed status from inside Apply, which the slot handles.
-    QTimer::singleShot(0, pScene, [pScene] { pScene->Apply(1); });
+    QTimer::singleShot(0, pScene, [pScene] { pScene->Apply(E_ApplyMode::E_AM_BY_HAND); });
     return true;
 }
 

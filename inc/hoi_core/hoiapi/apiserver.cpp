@@ -641,7 +641,7 @@ CApiServer::T_Reply CApiServer::ApplyScene(const QString& strName)
     if (IsBusy())
         return Error(409, "the console is busy with a search or an apply");
     m_pDevMgr->EmitProgressLog(tr("Control API: apply scene '%1'.").arg(strName));
-    pScene->Apply(1);
+    pScene->Apply(E_ApplyMode::E_AM_BY_HAND);
     T_Reply reply;
     reply.nStatus = 202;
     reply.vecScenes.append(T_ApiSceneSnapshot::Of(*pScene));

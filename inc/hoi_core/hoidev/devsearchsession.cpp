@@ -72,8 +72,8 @@ void CDevSearchSession::slotOnDiscovered(QList<CHOIDev*> listClaimed)
         Finish();
         return;
     }
-    m_eState = E_SS_UPDATING;
-    m_listUpdateQueue = m_mapFound.keys();
+    m_eState = E_DSS_UPDATING;
+    m_listUpdateQueue = listClaimed;
     m_sinceTick.start();
     m_nTickCpuUs = ThreadCpuUs();
     StartNextUpdates();
@@ -168,7 +168,7 @@ void CDevSearchSession::DropUnverified(CHOIDev* pDev)
     if (!m_mgr.RetireUnverified(pDev) && bFound)
         Drop(pDev);
     EmitUpdateProgress();
-    if (m_eState != E_SS_UPDATING)
+    if (m_eState != E_DSS_UPDATING)
         return;
     if (m_mapFound.size() == m_nUpdatedCount)
         CompleteUpdates();
@@ -213,7 +213,7 @@ void CDevSearchSession::slotOnDevReadParam(CHOIDev* pDev, QByteArray strParamNam
 
 void CDevSearchSession::CompleteUpdates()
 {
-    m_eState = E_SS_DONE;
+    m_eState = E_DSS_DONE;
     m_paceTimer.stop();
     m_mgr.EmitProgressLog("All devices are updated.");
     if (m_bRestoreScene)
@@ -224,7 +224,7 @@ void CDevSearchSession::CompleteUpdates()
 
 void CDevSearchSession::Finish()
 {
-    m_eState = E_SS_DONE;
+    m_eState = E_DSS_DONE;
     m_paceTimer.stop();
     emit OnFinished(m_nUpdatedCount);
 }

@@ -29,10 +29,10 @@ class CDevSearchSession : public QObject
 public:
     enum E_State
     {
-        E_SS_DISCOVERING,
+        E_DSS_DISCOVERING,
         // Reading back the devices discovery found.
-        E_SS_UPDATING,
-        E_SS_DONE
+        E_DSS_UPDATING,
+        E_DSS_DONE
     };
     // Read-backs start a few at a time, as long as the event loop keeps up: at most this many in one
     // turn of the loop, and on a tick of this interval.
@@ -85,7 +85,7 @@ private:
     CHOIDevMgr& m_mgr;
     CDiscoveryRound* m_pRound = nullptr;
     const bool m_bRestoreScene;
-    E_State m_eState = E_SS_DISCOVERING;
+    E_State m_eState = E_DSS_DISCOVERING;
     // The devices discovery found, with the scene parameters their read-back reports.
     QMap<CHOIDev*, T_SceneRestoreInfo> m_mapFound;
     // Devices of the map whose read-back has not started yet, and those whose read-back runs.

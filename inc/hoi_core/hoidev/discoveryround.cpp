@@ -1,12 +1,12 @@
 #include "discoveryround.h"
 
 #include "hoicomm/devicesearcher.h"
+#include "hoidev/devorder.h"
 #include "hoidev/discoverymerge.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoilogging.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 CDiscoveryRound::CDiscoveryRound(CHOIDevMgr& mgr, QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent)
@@ -96,9 +96,7 @@ void CDiscoveryRound::slotOnStop()
     const QSet<CHOIDev*> setClaimed = MergeAnswers();
     m_mgr.UpdateOnlineFlags(setClaimed);
     qCDebug(lcHoiDev) << "multicast found device count =" << setClaimed.size();
-    QList<CHOIDev*> listClaimed = setClaimed.values();
-    std::sort(listClaimed.begin(), listClaimed.end(), std::less<CHOIDev*>());
-    emit OnDiscovered(listClaimed);
+    emit OnDiscovered(SortedDevs(setClaimed.values()));
 }
 
 // The answers of catalogue models; the online check makes no device.

@@ -39,8 +39,8 @@ public:
 
 signals:
     void OnBroadcast(int nTotal, int nCurrent, QString strAddr);
-    // The searcher stopped and the answers are merged: the devices they claimed, in the order of their
-    // addresses in memory.
+    // The searcher stopped and the answers are merged: the devices they claimed, in device order (by host
+    // name, then address).
     void OnDiscovered(QList<CHOIDev*> listClaimed);
 
 private slots:

@@ -5,6 +5,7 @@
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/connectpacer.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/hoienumtext.h"
 #include "hoiirctrl/ircomm.h"
 #include "hoiirctrl/irframe.h"
 #include "hoilogging.h"
@@ -29,28 +30,6 @@ CBaseComm* MakeTelnetChannel(const QString& strPrefix, const QString& strIfIndex
     return new CTelnetComm(strPrefix, strIfIndex, pDev->GetIpAddr(), g_nTelnetPort, pDev);
 }
 CHOIDev::ChannelFactory g_channelFactory = MakeTelnetChannel;
-
-QString IpModeText(CHOIDev::IPMode eMode)
-{
-    switch (eMode) {
-    case CHOIDev::E_IM_AUTOIP:
-        return "autoip";
-    case CHOIDev::E_IM_DHCP:
-        return "dhcp";
-    case CHOIDev::E_IM_STATIC:
-        return "static";
-    }
-    return QString();
-}
-
-CHOIDev::IPMode IpModeFromText(const QByteArray& text)
-{
-    if (text == "dhcp")
-        return CHOIDev::E_IM_DHCP;
-    if (text == "static")
-        return CHOIDev::E_IM_STATIC;
-    return CHOIDev::E_IM_AUTOIP;
-}
 
 // Addresses are typed into the device's shell as they are, so only plain dotted IPv4 text may pass.
 bool IsDottedIpv4(const QString& strText)

@@ -19,6 +19,14 @@ enum E_SceneStatus
     E_SS_FAILED = 3,
 };
 
+// Who started a scene's full apply; the numbers are those the scene's Apply(int) takes.
+enum class E_ApplyMode
+{
+    E_AM_NONE = 0,
+    E_AM_BY_HAND = 1,
+    E_AM_BY_SCHEDULE = 2,
+};
+
 // Kind of a progress report; every value but E_PN_IDLE means an operation is running.
 enum E_ProgressNotify
 {

@@ -316,7 +316,7 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
 
 bool CHOIDevMgr::IsSearching() const
 {
-    return m_pSession && m_pSession->GetState() != CDevSearchSession::E_SS_DONE;
+    return m_pSession && m_pSession->GetState() != CDevSearchSession::E_DSS_DONE;
 }
 
 void CHOIDevMgr::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)

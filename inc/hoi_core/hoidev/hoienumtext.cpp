@@ -3,18 +3,37 @@
 #include "hoidev/hoivideowall.h"
 #include "hoidev/schedule.h"
 
+#include <QCoreApplication>
+
 #include <iterator>
+
+const char* const kEnumTextContext = "HoiEnumText";
+
+namespace {
+// In the order of IPMode.
+const char* const kIpModes[] = {"autoip", "dhcp", "static"};
+} // namespace
+
+QString ShownText(const QString& strText)
+{
+    return QCoreApplication::translate(kEnumTextContext, strText.toUtf8().constData());
+}
 
 QString DevTypeText(CHOIDev::DevType eType)
 {
     switch (eType) {
     case CHOIDev::E_DT_TX:
-        return "TX";
+        return QT_TRANSLATE_NOOP("HoiEnumText", "TX");
     case CHOIDev::E_DT_RX:
-        return "RX";
+        return QT_TRANSLATE_NOOP("HoiEnumText", "RX");
     default:
-        return "?";
+        return QT_TRANSLATE_NOOP("HoiEnumText", "Unknown");
     }
+}
+
+QString DevTxOrRxText(CHOIDev::DevType eType)
+{
+    return DevTypeText(eType == CHOIDev::E_DT_TX ? CHOIDev::E_DT_TX : CHOIDev::E_DT_RX);
 }
 
 QString SceneStatusText(E_SceneStatus eStatus)
@@ -34,15 +53,16 @@ QString SceneStatusText(E_SceneStatus eStatus)
 QString SceneStatusTitle(E_SceneStatus eStatus)
 {
     switch (eStatus) {
+    case E_SS_EDIT:
+        return QT_TRANSLATE_NOOP("HoiEnumText", "Edit");
     case E_SS_UPDATED:
-        return "Updated";
+        return QT_TRANSLATE_NOOP("HoiEnumText", "Updated");
     case E_SS_APPLIED:
-        return "Applied successfully";
+        return QT_TRANSLATE_NOOP("HoiEnumText", "Applied successfully");
     case E_SS_FAILED:
-        return "Failed to apply";
-    default:
-        return "Edit";
+        return QT_TRANSLATE_NOOP("HoiEnumText", "Failed to apply");
     }
+    return QString();
 }
 
 QString ScheduleTypeText(int nType)
@@ -55,4 +75,19 @@ QString ScheduleTypeText(int nType)
 QString VideoWallModeText(const CHOIVideoWall& wall)
 {
     return wall.IsMultiHost() ? "multi host" : "single host";
+}
+
+QString IpModeText(CHOIDev::IPMode eMode)
+{
+    const int nMode = eMode;
+    return nMode >= 0 && nMode < int(std::size(kIpModes)) ? kIpModes[nMode] : QString();
+}
+
+CHOIDev::IPMode IpModeFromText(const QByteArray& text)
+{
+    for (int i = 0; i < int(std::size(kIpModes)); ++i) {
+        if (text == kIpModes[i])
+            return CHOIDev::IPMode(i);
+    }
+    return CHOIDev::E_IM_AUTOIP;
 }

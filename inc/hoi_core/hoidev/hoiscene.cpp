@@ -631,7 +631,7 @@ bool CHOIScene::IsBusy() const
     return m_pApply->IsBusy();
 }
 
-int CHOIScene::GetApplyMode() const
+E_ApplyMode CHOIScene::GetApplyMode() const
 {
     return m_pApply->GetApplyMode();
 }
@@ -643,7 +643,12 @@ void CHOIScene::AddPendingDev(CHOIDev* pDev)
 
 bool CHOIScene::Apply(int nMode)
 {
-    return m_pApply->Apply(nMode);
+    return Apply(E_ApplyMode(nMode));
+}
+
+bool CHOIScene::Apply(E_ApplyMode eMode)
+{
+    return m_pApply->Apply(eMode);
 }
 
 bool CHOIScene::UpdateCellLink(const QList<QPair<int, int>>& listCells)

@@ -130,9 +130,11 @@ public:
 
     // Applying: CSceneApply says what each operation does.
     bool IsBusy() const;
-    int GetApplyMode() const;
+    E_ApplyMode GetApplyMode() const;
     void AddPendingDev(CHOIDev* pDev);
+    // The mode as its number (1 by hand, 2 by a schedule), or typed.
     bool Apply(int nMode);
+    bool Apply(E_ApplyMode eMode);
     bool UpdateCellLink(const QList<QPair<int, int>>& listCells);
     bool UpdateCellLink(int nRow, int nCol);
     bool StopLink(const QList<CHOIDev*>& listDevs);

@@ -323,11 +323,11 @@ bool CSceneApply::FailOperation()
     return false;
 }
 
-bool CSceneApply::Apply(int nMode)
+bool CSceneApply::Apply(E_ApplyMode eMode)
 {
     const CConnectPacer::CBurst burst;
     StartOperation();
-    m_nApplyMode = nMode;
+    m_eApplyMode = eMode;
     Log(tr("Apply scene ..."));
     QList<const CHOIVideoWall*> listDone;
     for (const T_SceneCell& cell : m_scene.GetCells()) {
@@ -446,7 +446,8 @@ void CSceneApply::AbortApply()
         pDev->CloseChannel();
     }
     m_setPendingDevs.clear();
-    m_nTotal = m_nErrors = m_nApplyMode = 0;
+    m_nTotal = m_nErrors = 0;
+    m_eApplyMode = E_ApplyMode::E_AM_NONE;
     Log(tr(kSceneFails).arg(m_scene.GetName()));
 }
 
@@ -488,5 +489,5 @@ void CSceneApply::FinishOperation()
     }
     emit OnStatusChange(m_eStatus);
     emit OnProgressNotify(E_PN_IDLE, 100);
-    m_nApplyMode = 0;
+    m_eApplyMode = E_ApplyMode::E_AM_NONE;
 }

@@ -28,16 +28,15 @@ public:
     // Busy while an operation waits for devices to finish their command queues. Starting an operation
     // discards the pending set of one still running.
     bool IsBusy() const { return !m_setPendingDevs.isEmpty(); }
-    // 0 none, 1 started by hand, 2 started by a schedule; only the full apply sets it.
-    int GetApplyMode() const { return m_nApplyMode; }
+    // Only the full apply sets it; none when no full apply runs.
+    E_ApplyMode GetApplyMode() const { return m_eApplyMode; }
     // Registers a device whose command queue the running operation waits for.
     void AddPendingDev(CHOIDev* pDev);
     // The scene let go of the device: the running operation no longer waits for it.
     void ForgetDev(CHOIDev* pDev) { m_setPendingDevs.remove(pDev); }
 
-    // Full apply, started by hand (nMode 1) or by a schedule (2); true when commands were queued for at
-    // least one device.
-    bool Apply(int nMode);
+    // Full apply, started by hand or by a schedule; true when commands were queued for at least one device.
+    bool Apply(E_ApplyMode eMode);
     // Re-applies the links of the listed cells (row, column).
     bool UpdateCellLink(const QList<QPair<int, int>>& listCells);
     bool UpdateCellLink(int nRow, int nCol);
@@ -87,5 +86,5 @@ private:
     QSet<CHOIDev*> m_setPendingDevs;
     int m_nTotal = 0;
     int m_nErrors = 0;
-    int m_nApplyMode = 0;
+    E_ApplyMode m_eApplyMode = E_ApplyMode::E_AM_NONE;
 };

@@ -1,4 +1,5 @@
 // Rebuilding scenes from what the devices report: the scene parameters every apply leaves on them.
+#include "hoidev/devorder.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 
@@ -43,8 +44,7 @@ void CHOIDevMgr::RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos
 {
     EmitProgressLog("Start restoring scene...");
     QMap<QString, QList<CHOIDev*>> mapGroups;
-    for (auto it = mapInfos.cbegin(); it != mapInfos.cend(); ++it) {
-        CHOIDev* pDev = it.key();
+    for (CHOIDev* pDev : SortedDevs(mapInfos.keys())) {
         if (pDev->GetType() == CHOIDev::E_DT_RX && !pDev->GetScene().isEmpty())
             mapGroups[pDev->GetScene()].append(pDev);
     }

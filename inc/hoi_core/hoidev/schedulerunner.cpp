@@ -13,8 +13,6 @@ namespace {
 const char* const kBusy =
     QT_TRANSLATE_NOOP("CHOIDevMgr", "Scene('%1') is applying, failed to execute by schedule.");
 const char* const kExecute = QT_TRANSLATE_NOOP("CHOIDevMgr", "Scene('%1') execute by schedule...");
-// The apply mode of an apply that a schedule started.
-const int kApplyBySchedule = 2;
 
 QString ManagerText(const char* pText, const CHOIScene& scene)
 {
@@ -108,5 +106,5 @@ void CScheduleRunner::CheckSchedule(T_Schedule& schedule)
     emit OnScheduleExec(pScene);
     // The apply reports its outcome itself, through the scene's log lines and status.
     if (pAlive)
-        pScene->Apply(kApplyBySchedule);
+        pScene->Apply(E_ApplyMode::E_AM_BY_SCHEDULE);
 }

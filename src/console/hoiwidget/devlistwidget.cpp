@@ -3,6 +3,7 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoiwidget/dragdata.h"
 #include "hoiwidget/gpcellitem.h"
+#include "itemref.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,18 +20,12 @@ QDevListWidget::QDevListWidget(QWidget* pParent) : QTreeWidget(pParent)
 
 void QDevListWidget::SetItemDev(QTreeWidgetItem* pItem, CHOIDev* pDev)
 {
-    pItem->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pDev)));
+    pItem->setData(0, Qt::UserRole, ItemRef::Of(pDev));
 }
 
-// The address is only compared with the registry's devices, never followed, so a stale item is harmless.
 CHOIDev* QDevListWidget::ItemDev(const QTreeWidgetItem* pItem)
 {
-    const quintptr nAddress = pItem ? pItem->data(0, Qt::UserRole).value<quintptr>() : 0;
-    for (int i = 0; nAddress && g_pDevMgr && i < g_pDevMgr->DevCount(); ++i) {
-        if (reinterpret_cast<quintptr>(g_pDevMgr->DevAt(i)) == nAddress)
-            return g_pDevMgr->DevAt(i);
-    }
-    return nullptr;
+    return pItem ? ItemRef::To<CHOIDev>(pItem->data(0, Qt::UserRole)) : nullptr;
 }
 
 void QDevListWidget::mousePressEvent(QMouseEvent* pEvent)

@@ -6,8 +6,8 @@
 class CHOIDev;
 
 // The tree of the device list panel, and the drag source of devices for the grid. Each top-level item
-// keeps its device as user data (Qt::UserRole, column 0, the device's address as quintptr): SetItemDev
-// writes it and ItemDev reads it back, null once the device has left the registry.
+// keeps its device as user data (Qt::UserRole, column 0, an ItemRef): SetItemDev writes it and ItemDev
+// reads it back, null once the device is deleted.
 class QDevListWidget : public QTreeWidget
 {
     Q_OBJECT

@@ -1,11 +1,11 @@
 #include "tablegraphicsview.h"
 
-#include "dialoghooks.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiwidget/dragdata.h"
 #include "hoiwidget/gpcellitem.h"
+#include "itemref.h"
 #include "messagebox.h"
 
 #include <QAction>
@@ -46,17 +46,9 @@ QAction* AddDevAction(QMenu* pMenu, CHOIDev* pDev)
     pAction->setData(CDragData::DevHandle(pDev));
     return pAction;
 }
-
-QVariant WallData(CHOIVideoWall* pWall)
-{
-    return QVariant::fromValue(reinterpret_cast<quintptr>(pWall));
-}
 } // namespace
 
-CTableGraphicsView::CTableGraphicsView(QWidget* pParent)
-    : QGraphicsView(pParent), m_dialogs{DialogHooks::EditVideoWall, DialogHooks::BrowseVideoWall,
-                                        DialogHooks::ShowIrCtrl, DialogHooks::ShowSerialMsg,
-                                        DialogHooks::ShowCecCtrl}
+CTableGraphicsView::CTableGraphicsView(QWidget* pParent) : QGraphicsView(pParent)
 {
     if (g_pDevMgr) {
         connect(g_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &CTableGraphicsView::slotOnDeviceNotify);
@@ -316,7 +308,7 @@ void CTableGraphicsView::ShowContextMenu(const QPoint& ptGlobal, const T_SceneCe
         menu.addAction(tr("Video Wall Properties"), this, &CTableGraphicsView::slotShowVwProperties);
     pProperties->setEnabled(!listWalls.isEmpty());
     if (!listWalls.isEmpty())
-        pProperties->setData(WallData(listWalls.first()));
+        pProperties->setData(ItemRef::OfWall(*listWalls.first()));
     menu.addSeparator();
     menu.addAction(tr("Turn OSD On"), this, &CTableGraphicsView::slotTurnRxOsdOn)
         ->setEnabled(DoTurnRxOsd(true, true));
@@ -494,9 +486,9 @@ void CTableGraphicsView::slotShowVwProperties()
     const auto* pAction = qobject_cast<const QAction*>(sender());
     if (!pAction || !m_pScene)
         return;
-    auto* pWall = reinterpret_cast<CHOIVideoWall*>(pAction->data().value<quintptr>());
-    if (m_pScene->GetVideoWalls().contains(pWall) && m_dialogs.fnBrowseVideoWall)
-        m_dialogs.fnBrowseVideoWall(pWall, nullptr);
+    CHOIVideoWall* pWall = ItemRef::WallIn(m_pScene, pAction->data());
+    if (pWall)
+        emit OnVideoWallBrowseWanted(pWall);
 }
 
 void CTableGraphicsView::slotTurnRxOsdOn()
@@ -509,26 +501,34 @@ void CTableGraphicsView::slotTurnRxOsdOff()
     DoTurnRxOsd(false, false);
 }
 
-void CTableGraphicsView::ShowDialogOfFirstRx(const std::function<void(CHOIScene*, CHOIDev*)>& fnShow)
+bool CTableGraphicsView::FirstSelectedRx(CHOIDev*& pRx) const
 {
     const QVector<T_CellPos> vecCells = SelectedCells();
-    if (!vecCells.isEmpty() && fnShow)
-        fnShow(m_pScene, CellAt(vecCells.first())->pRx);
+    if (vecCells.isEmpty())
+        return false;
+    pRx = CellAt(vecCells.first())->pRx;
+    return true;
 }
 
 void CTableGraphicsView::slotShowRemoteControl()
 {
-    ShowDialogOfFirstRx(m_dialogs.fnShowIrCtrl);
+    CHOIDev* pRx = nullptr;
+    if (FirstSelectedRx(pRx))
+        emit OnIrCtrlWanted(m_pScene, pRx);
 }
 
 void CTableGraphicsView::slotShowSerial()
 {
-    ShowDialogOfFirstRx(m_dialogs.fnShowSerialMsg);
+    CHOIDev* pRx = nullptr;
+    if (FirstSelectedRx(pRx))
+        emit OnSerialMsgWanted(m_pScene, pRx);
 }
 
 void CTableGraphicsView::slotShowCEC()
 {
-    ShowDialogOfFirstRx(m_dialogs.fnShowCecCtrl);
+    CHOIDev* pRx = nullptr;
+    if (FirstSelectedRx(pRx))
+        emit OnCecCtrlWanted(m_pScene, pRx);
 }
 
 bool CTableGraphicsView::DoCombineCell(bool bCheckOnly)
@@ -559,7 +559,9 @@ bool CTableGraphicsView::DoCombineCell(bool bCheckOnly)
     wall.m_nCol = nLeft;
     wall.m_nRowCount = nBottom - nTop + 1;
     wall.m_nColCount = nRight - nLeft + 1;
-    if (!m_dialogs.fnEditVideoWall || !m_dialogs.fnEditVideoWall(pScene, &wall) || !IsShown(pScene))
+    bool bAccepted = false;
+    emit OnVideoWallEditWanted(pScene, &wall, &bAccepted);
+    if (!bAccepted || !IsShown(pScene))
         return false;
     if (!pScene->CombineCells(wall)) {
         ShowError(strFailed);

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QVector>
 
-#include <functional>
-
 class CGpCellItem;
 class CHOIDev;
 class CHOIScene;
@@ -20,28 +18,18 @@ struct T_SceneCell;
 // Control+A), drags the RX of a tile onto another, shows what a tile holds as its tool tip, and offers the
 // context menu that changes and removes devices, combines tiles into video walls and splits them, and opens
 // the device dialogs. Every change goes through the scene's checked edits; a scene that applies
-// automatically gets each change sent to its devices at once.
+// automatically gets each change sent to its devices at once. The view links no dialog: it says which one
+// it wants, and whoever owns the view and the dialogs opens it.
 class CTableGraphicsView : public QGraphicsView
 {
     Q_OBJECT
 
 public:
-    // The dialogs the grid opens: the dialog hooks unless a test sets others (one left empty opens nothing).
-    struct T_Dialogs
-    {
-        std::function<bool(CHOIScene*, CHOIVideoWall*)> fnEditVideoWall;
-        std::function<void(CHOIVideoWall*, QWidget*)> fnBrowseVideoWall;
-        std::function<void(CHOIScene*, CHOIDev*)> fnShowIrCtrl;
-        std::function<void(CHOIScene*, CHOIDev*)> fnShowSerialMsg;
-        std::function<void(CHOIScene*, CHOIDev*)> fnShowCecCtrl;
-    };
-
     explicit CTableGraphicsView(QWidget* pParent = nullptr);
 
     // Shows a scene, or none; the tiles are made here and nowhere else.
     void ShowScene(CHOIScene* pScene);
     CHOIScene* GetScene() const;
-    void SetDialogs(const T_Dialogs& dialogs) { m_dialogs = dialogs; }
 
     // Check-or-do operations on the selected tiles: with bCheckOnly they only tell whether they would act.
     bool DoCombineCell(bool bCheckOnly);
@@ -49,6 +37,18 @@ public:
     bool DoRemoveTX(CHOIDev* pDev, bool bCheckOnly);
     bool DoRemoveRX(bool bCheckOnly);
     bool DoTurnRxOsd(bool bOn, bool bCheckOnly);
+
+signals:
+    // The video wall properties in creation mode on a wall template, for the wall the selected tiles would
+    // make. Connected directly: the receiver edits the template and sets *pbAccepted when it is accepted;
+    // without a receiver no wall is made.
+    void OnVideoWallEditWanted(CHOIScene* pScene, CHOIVideoWall* pVw, bool* pbAccepted);
+    // The video wall properties in browse mode, without parent.
+    void OnVideoWallBrowseWanted(CHOIVideoWall* pVw);
+    // The infrared, serial or CEC dialog for the RX of the first selected tile (possibly none).
+    void OnIrCtrlWanted(CHOIScene* pScene, CHOIDev* pRx);
+    void OnSerialMsgWanted(CHOIScene* pScene, CHOIDev* pRx);
+    void OnCecCtrlWanted(CHOIScene* pScene, CHOIDev* pRx);
 
 public slots:
     void slotChangeTX();
@@ -101,11 +101,11 @@ private:
     // Whether the menu slot may still act on the scene it was opened for.
     bool IsShown(const CHOIScene* pScene) const;
     void ShowError(const QString& strText);
-    void ShowDialogOfFirstRx(const std::function<void(CHOIScene*, CHOIDev*)>& fnShow);
+    // The RX of the first selected tile's cell, when a scene is shown and a tile selected.
+    bool FirstSelectedRx(CHOIDev*& pRx) const;
 
     QPointer<CHOIScene> m_pScene;
     QRubberBand* m_pRubberBand = nullptr;
     QPoint m_ptRightPress;
     QPoint m_ptLeftPress;
-    T_Dialogs m_dialogs;
 };
