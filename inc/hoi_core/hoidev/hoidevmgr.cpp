@@ -44,7 +44,10 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
             }),
       m_pSearcher(new QDeviceSearcher(kSearchRounds, this)),
       m_pOnlineCheck(new COnlineCheck(*this, *m_pSearcher, kFirstOnlineCheckMs, kOnlineCheckMs, this)),
-      m_schedules(m_log, [this](CHOIScene* pScene) { return IndexOfScene(pScene) >= 0; })
+      m_schedules(m_log, [this](CHOIScene* pScene) { return IndexOfScene(pScene) >= 0; }),
+      m_restore(
+          m_log, m_listDevs, [this](const QString& strName) { return FindScene(strName); },
+          [this](const QString& strName) { return AddScene(strName); })
 {
     T_ProdIdInfo::RegisterMetaTypes();
     qRegisterMetaType<CHOIDev*>("CHOIDev*");
@@ -58,6 +61,7 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
     qRegisterMetaType<CHOIScene*>("CHOIScene*");
     connect(&m_log, &COperationLog::OnLine, this, &CHOIDevMgr::OnProgressLog);
     connect(&m_schedules, &CScheduleRunner::OnScheduleExec, this, &CHOIDevMgr::OnScheduleExec);
+    connect(&m_restore, &CSceneRestore::OnRestoreScene, this, &CHOIDevMgr::OnRestoreScene);
 }
 
 CHOIDevMgr::~CHOIDevMgr()

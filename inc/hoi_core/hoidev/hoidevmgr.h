@@ -6,6 +6,7 @@
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/operationlog.h"
+#include "hoidev/scenerestore.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedulerunner.h"
 #include "hoiprod/devcapabilities.h"
@@ -128,7 +129,7 @@ public:
 
     // Rebuilds the scenes that the RX devices of the records report; a search with the restore flag calls
     // it once every device is updated.
-    void RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
+    void RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos) { m_restore.Restore(mapInfos); }
 
     // Project file. Export and save replace the file only once the new one is complete. An import adds
     // to the configuration; callers that clear it first ask CanImportProject before, so that a file that
@@ -188,9 +189,6 @@ private:
     void ForgetDevice(CHOIDev* pDev);
     void ReportIdentityFailureOutsideSearch();
     void FinishSearch(int nDevFound);
-    bool RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
-                        const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
-    CHOIDev* FindTxOfRef(const QString& strId, int nIndex) const;
     void DeleteDevice(CHOIDev* pDev);
     void SetOnline(CHOIDev* pDev, bool bOnline);
     void QueueAbort(CHOIDev* pDev);
@@ -281,6 +279,7 @@ private:
 
     QList<CHOIScene*> m_listScenes;
     CScheduleRunner m_schedules;
+    CSceneRestore m_restore;
 };
 
 // The one manager of the running program; set right after it is constructed.

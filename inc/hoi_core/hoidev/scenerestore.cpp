@@ -1,9 +1,13 @@
-// Rebuilding scenes from what the devices report: the scene parameters every apply leaves on them.
+#include "scenerestore.h"
+
 #include "hoidev/devorder.h"
-#include "hoidev/hoidevmgr.h"
+#include "hoidev/hoidev.h"
 #include "hoidev/hoiscene.h"
+#include "hoidev/operationlog.h"
 
 #include <QStringList>
+
+#include <utility>
 
 namespace {
 const int kHostNameIdLen = 12;
@@ -40,9 +44,16 @@ QList<T_TxRef> TxRefsOf(const CHOIDev* pRx)
 }
 } // namespace
 
-void CHOIDevMgr::RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
+CSceneRestore::CSceneRestore(COperationLog& log, const QList<CHOIDev*>& listDevs, SceneFn fnFindScene,
+                             SceneFn fnAddScene, QObject* pParent)
+    : QObject(pParent), m_log(log), m_listDevs(listDevs), m_fnFindScene(std::move(fnFindScene)),
+      m_fnAddScene(std::move(fnAddScene))
 {
-    EmitProgressLog("Start restoring scene...");
+}
+
+void CSceneRestore::Restore(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
+{
+    m_log.Write("Start restoring scene...");
     QMap<QString, QList<CHOIDev*>> mapGroups;
     for (CHOIDev* pDev : SortedDevs(mapInfos.keys())) {
         if (pDev->GetType() == CHOIDev::E_DT_RX && !pDev->GetScene().isEmpty())
@@ -53,11 +64,11 @@ void CHOIDevMgr::RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos
         bChanged = RestoreSceneOf(it.key(), it.value(), mapInfos) || bChanged;
     if (bChanged)
         emit OnRestoreScene();
-    EmitProgressLog("The scene is restored.");
+    m_log.Write("The scene is restored.");
 }
 
-bool CHOIDevMgr::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
-                                const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
+bool CSceneRestore::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
+                                   const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
 {
     int nRows = 0;
     int nCols = 0;
@@ -67,14 +78,7 @@ bool CHOIDevMgr::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& l
     }
     if (nRows == 0 || nCols == 0)
         return false;
-    CHOIScene* pScene = FindScene(strName);
-    if (pScene) {
-        pScene->SetSize(0, 0);
-        EmitProgressLog(QString("Update scene '%1'.").arg(strName));
-    } else {
-        pScene = AddScene(strName);
-        EmitProgressLog(QString("Create new scene '%1'.").arg(strName));
-    }
+    CHOIScene* pScene = EmptySceneNamed(strName);
     pScene->SetSize(nRows, nCols);
     QList<CHOIDev*> listHandledTx;
     for (CHOIDev* pRx : listRx) {
@@ -103,7 +107,21 @@ bool CHOIDevMgr::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& l
     return true;
 }
 
-CHOIDev* CHOIDevMgr::FindTxOfRef(const QString& strId, int nIndex) const
+// The scene of the name, emptied, or a new one.
+CHOIScene* CSceneRestore::EmptySceneNamed(const QString& strName)
+{
+    CHOIScene* pScene = m_fnFindScene(strName);
+    if (pScene) {
+        pScene->SetSize(0, 0);
+        m_log.Write(QString("Update scene '%1'.").arg(strName));
+        return pScene;
+    }
+    pScene = m_fnAddScene(strName);
+    m_log.Write(QString("Create new scene '%1'.").arg(strName));
+    return pScene;
+}
+
+CHOIDev* CSceneRestore::FindTxOfRef(const QString& strId, int nIndex) const
 {
     if (strId.isEmpty())
         return nullptr;
