@@ -51,7 +51,8 @@ QString SetAsideFile(const QString& strPath)
 } // namespace
 
 CHOIDevMgr::CHOIDevMgr(QObject* pParent)
-    : QObject(pParent), m_pSearcher(new QDeviceSearcher(kSearchRounds, this)),
+    : QObject(pParent), m_devFactory(m_catalogue, [this] { return IsLogWanted(); }),
+      m_pSearcher(new QDeviceSearcher(kSearchRounds, this)),
       m_pOnlineCheck(new COnlineCheck(*this, *m_pSearcher, kFirstOnlineCheckMs, kOnlineCheckMs, this))
 {
     T_ProdIdInfo::RegisterMetaTypes();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hoicomm/commdefs.h"
+#include "hoidev/devfactory.h"
 #include "hoidev/devindex.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
@@ -81,7 +82,9 @@ public:
     bool IsVideoSettingEnable(const CHOIDev* pDev) const;
     bool IsAudioSettingEnable(const CHOIDev* pDev) const;
 
-    // Devices.
+    // Devices. Every device of the manager is made by its factory; tests set the factory's options.
+    CDevFactory& DevFactory() { return m_devFactory; }
+    const CDevFactory& DevFactory() const { return m_devFactory; }
     bool StartSearch(bool bRestoreSceneAfterSearch);
     bool IsSearching() const;
     bool RemoveDevice(CHOIDev* pDev);
@@ -173,6 +176,7 @@ private:
     void AbortQueuedConnections();
 
     CProdCatalogue m_catalogue;
+    CDevFactory m_devFactory;
     // The search running, a child of the manager; null between searches.
     CDevSearchSession* m_pSession = nullptr;
     // Devices the last discovery read back: the last search's count, 0 once an online check started.
