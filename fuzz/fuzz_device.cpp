@@ -23,10 +23,6 @@ CFakeComm* g_pComm = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     HoiFuzz::Init();
-    CHOIDev::SetChannelFactory([](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
-        g_pComm = new CFakeComm(strPrefix, strIfIndex, pDev);
-        return g_pComm;
-    });
     return 0;
 }
 
@@ -36,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CHOIDevMgr mgr;
     if (!mgr.LoadProducts(HoiFuzz::DataFile("config.xml")))
         std::abort();
+    mgr.DevFactory().Options().fnMakeChannel = [](const QString& strPrefix, const QString& strIfIndex,
+                                                  CHOIDev* pDev) {
+        g_pComm = new CFakeComm(strPrefix, strIfIndex, pDev);
+        return g_pComm;
+    };
     const QString strHostName = kHostNames[input.TakeByte() % kHostNameCount];
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = mgr.FindProductByHostName(strHostName, &eType);
-    auto* pDev = new CHOIDev(&mgr, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
-    pDev->SetHostName(strHostName, true);
+    CHOIDev* pDev = mgr.DevFactory().MakeDeviceByHostName(strHostName);
     pDev->SetIpAddr("10.0.0.2");
     mgr.AddImportedDevice(pDev);
     int nCompleted = 0;

@@ -22,16 +22,6 @@ QString SenderAddress(quint8 nByte)
     return QString("10.0.0.%1").arg(nByte % 8);
 }
 
-CHOIDev* MakeDevice(CHOIDevMgr& mgr, const QString& strHostName, QObject* pParent)
-{
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = mgr.FindProductByHostName(strHostName, &eType);
-    auto* pDev = new CHOIDev(&mgr, eType, pInfo ? pInfo->param_prefix : QString(), pInfo && pInfo->old_api,
-                             CHOIDev::E_CT_TELNET, pParent);
-    pDev->SetHostName(strHostName, true);
-    return pDev;
-}
-
 // One discovery: the answers, then the searcher's stop, delivered as the searcher delivers them.
 void Discover(CHOIDevMgr& mgr, CFuzzInput& input, int nAnswers)
 {
@@ -91,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         // As a project file gives them: devices of the catalogue, one of each host name.
         if (!mgr.FindProductByHostName(strHostName) || mgr.FindDevByHostName(strHostName))
             continue;
-        CHOIDev* pDev = MakeDevice(mgr, strHostName, nullptr);
+        CHOIDev* pDev = mgr.DevFactory().MakeDeviceByHostName(strHostName);
         pDev->SetIpAddr(strIpAddr);
         mgr.AddImportedDevice(pDev);
     }

@@ -54,12 +54,9 @@ QByteArray ParamName(CFuzzInput& input)
 // when the registry could not hold it.
 CHOIDev* AddDevice(CHOIDevMgr& mgr, const QString& strHostName)
 {
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = mgr.FindProductByHostName(strHostName, &eType);
-    if (!pInfo || mgr.FindDevByHostName(strHostName))
+    if (!mgr.FindProductByHostName(strHostName) || mgr.FindDevByHostName(strHostName))
         return nullptr;
-    auto* pDev = new CHOIDev(&mgr, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
-    pDev->SetHostName(strHostName, true);
+    CHOIDev* pDev = mgr.DevFactory().MakeDeviceByHostName(strHostName);
     mgr.AddImportedDevice(pDev);
     return pDev;
 }

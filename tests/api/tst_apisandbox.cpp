@@ -85,7 +85,6 @@ void TestApiSandbox::cleanup()
     m_pMgr.reset();
     m_pSim->Stop();
     m_pSim.reset();
-    CHOIDev::SetChannelFactory({});
 }
 
 bool TestApiSandbox::StartSim(const QJsonObject& allDevices)
@@ -234,10 +233,11 @@ void TestApiSandbox::passwordNeverShown()
     QTemporaryDir dir;
     const QString strIni =
         WriteTempFile(dir, "app.ini", "telnet_user=root\ntelnet_password=" + kPassword + "\n");
-    CHOIDev::SetChannelFactory([strIni](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
-        return new CTelnetComm(strPrefix, strIfIndex, pDev->GetIpAddr(), CHOIDev::kTelnetPort, pDev,
+    m_pMgr->DevFactory().Options().fnMakeChannel = [strIni](const QString& strPrefix,
+                                                            const QString& strIfIndex, CHOIDev* pDev) {
+        return new CTelnetComm(strPrefix, strIfIndex, pDev->GetIpAddr(), T_DevOptions::kTelnetPort, pDev,
                                CAppSettings(strIni));
-    });
+    };
     QVERIFY(StartSim(QJsonObject{{"password", QString(kPassword)}}));
 
     QStringList listLog;

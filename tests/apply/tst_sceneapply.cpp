@@ -1,5 +1,6 @@
 // Applying scenes to the simulated installation and rebuilding them from what the devices report, inside
 // the sandbox. The command lines and events every device must receive are written out here by hand.
+#include "hoicomm/devcommands.h"
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
@@ -96,8 +97,6 @@ void TestSceneApply::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
     QVERIFY(m_installation.Load(HOI_APPLY_TEST_CONFIG));
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestSceneApply::init()
@@ -107,6 +106,8 @@ void TestSceneApply::init()
     m_statuses.clear();
     m_mapDevs.clear();
     m_pMgr = std::make_unique<CHOIDevMgr>();
+    m_pMgr->DevFactory().Options().nConnectRetryMs = kRetryMs;
+    m_pMgr->DevFactory().Options().nReplyTimeoutMs = kReplyTimeoutMs;
     m_pDevices = std::make_unique<QObject>();
     QVERIFY(m_pMgr->LoadProducts());
 }
@@ -134,11 +135,7 @@ CHOIDev* TestSceneApply::MakeDev(const QString& strHostName, const QString& strI
 {
     if (CHOIDev* pDev = m_mapDevs.value(strHostName))
         return pDev;
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = m_pMgr->FindProductByHostName(strHostName, &eType);
-    auto* pDev = new CHOIDev(m_pMgr.get(), eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET,
-                             m_pDevices.get());
-    pDev->SetHostName(strHostName, true);
+    CHOIDev* pDev = m_pMgr->DevFactory().MakeDeviceByHostName(strHostName, m_pDevices.get());
     pDev->SetIpAddr(strIp);
     m_mapDevs.insert(strHostName, pDev);
     return pDev;
@@ -348,7 +345,8 @@ void TestSceneApply::singleHostWall()
                          "e 1 e_vw_delay_kick_7",
                          "param save 1"};
     QCOMPARE(Commands(kR[2]), rx);
-    QCOMPARE(Events(kR[1]).mid(3, 2), (QStringList{"e_vw_enable_1_1_0_1", "e_vw_refresh_pos_idx_0_1"}));
+    QCOMPARE(Events(kR[1]).mid(3, 2),
+             (QStringList{CDevCommands::VwEnableEvent(1, 1, 0, 1), CDevCommands::VwRefreshPosEvent(0, 1)}));
 }
 
 void TestSceneApply::multiHostWall()
@@ -361,20 +359,31 @@ void TestSceneApply::multiHostWall()
     QVERIFY(ApplyAndWait(pScene));
     QCOMPARE(m_statuses, QList<E_SceneStatus>{E_SS_APPLIED});
 
-    QCOMPARE(Events(kT1),
-             (QStringList{"e_chg_hostname", "e_vw_pos_layout_1_2", "e_vw_moninfo_90_100_50_60",
-                          "e_vw_enable_1_2_0_0", "e_vw_refresh_pos_idx_force_0_2", "e_vw_v_shift_d_0"}));
-    QCOMPARE(Events(kT2),
-             (QStringList{"e_chg_hostname", "e_vw_pos_layout_1_2", "e_vw_moninfo_90_100_50_60",
-                          "e_vw_enable_1_2_1_0", "e_vw_refresh_pos_idx_force_1_2", "e_vw_v_shift_d_0"}));
-    QVERIFY(Commands(kT2).contains("param s 1 s_vw_row 1"));
-    QVERIFY(Commands(kT2).contains("param s 1 s_vw_mode 1"));
-    const QStringList rx{
-        "e_vw_pos_layout_1_2",      "e_reconnect",      "e_vw_moninfo_90_100_50_60", "e_vw_enable_1_2_0_2",
-        "e_vw_refresh_pos_idx_1_2", "e_vw_v_shift_d_0", "e_vw_h_shift_r_0",          "e_vw_h_scale_0",
-        "e_vw_v_scale_0",           "e_vw_delay_kick_0"};
+    // The two TX of the wall differ only in their place in it.
+    for (int nPlace = 0; nPlace < 2; ++nPlace) {
+        const QStringList tx{CDevCommands::kChangeHostNameEvent,
+                             CDevCommands::VwPosLayoutEvent(1, 2),
+                             CDevCommands::VwMonInfoEvent(90, 100, 50, 60),
+                             CDevCommands::VwEnableEvent(1, 2, nPlace, 0),
+                             CDevCommands::VwRefreshPosForceEvent(nPlace, 2),
+                             CDevCommands::VwVShiftEvent(0)};
+        QCOMPARE(Events(nPlace == 0 ? kT1 : kT2), tx);
+    }
+    const CDevCommands commands(QString(), "1");
+    QVERIFY(Commands(kT2).contains(commands.WriteParam("s_vw_row", "1")));
+    QVERIFY(Commands(kT2).contains(commands.WriteParam("s_vw_mode", "1")));
+    const QStringList rx{CDevCommands::VwPosLayoutEvent(1, 2),
+                         CDevCommands::kReconnectEvent,
+                         CDevCommands::VwMonInfoEvent(90, 100, 50, 60),
+                         CDevCommands::VwEnableEvent(1, 2, 0, 2),
+                         CDevCommands::VwRefreshPosEvent(1, 2),
+                         CDevCommands::VwVShiftEvent(0),
+                         CDevCommands::VwHShiftEvent(0),
+                         CDevCommands::VwHScaleEvent(0),
+                         CDevCommands::VwVScaleEvent(0),
+                         CDevCommands::VwDelayKickEvent(0)};
     QCOMPARE(Events(kR[5]), rx);
-    QVERIFY(Commands(kR[5]).contains("param s 1 ch_select 0c0000000002"));
+    QVERIFY(Commands(kR[5]).contains(commands.WriteParam("ch_select", "0c0000000002")));
 }
 
 void TestSceneApply::oneDeviceFails()

@@ -21,42 +21,21 @@ QStringList ClippedWidgets(QWidget* pWindow)
     return listClipped;
 }
 
-CConsoleFixture::CConsoleFixture(const QByteArray& catalogue)
-{
-    g_pDevMgr = &m_mgr;
-    m_bValid =
-        catalogue.isEmpty() ? m_mgr.LoadProducts() : m_mgr.LoadProducts(WriteFile("config.xml", catalogue));
-}
-
-CConsoleFixture::~CConsoleFixture()
-{
-    g_pDevMgr = nullptr;
-}
-
 CHOIDev* CConsoleFixture::AddDev(const QString& strHostName, const QString& strIp, const QString& strAlias,
                                  const QString& strMac)
 {
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(strHostName, &eType);
-    auto* pDev = new CHOIDev(&m_mgr, eType, pInfo ? pInfo->param_prefix : QString(), pInfo && pInfo->old_api,
-                             CHOIDev::E_CT_TELNET);
-    pDev->SetHostName(strHostName, true);
+    CHOIDev* pDev = MakeDev(strHostName);
     pDev->SetIpAddr(strIp);
     pDev->SetEthAddr(strMac);
     pDev->SetAlias(strAlias);
-    m_mgr.AddImportedDevice(pDev);
+    Mgr().AddImportedDevice(pDev);
     return pDev;
 }
 
 CHOIScene* CConsoleFixture::AddScene(const QString& strName, int nRows, int nCols)
 {
-    CHOIScene* pScene = m_mgr.AddScene(strName);
+    CHOIScene* pScene = Mgr().AddScene(strName);
     if (pScene)
         pScene->SetSize(nRows, nCols);
     return pScene;
-}
-
-QString CConsoleFixture::WriteFile(const QString& strName, const QByteArray& content) const
-{
-    return HoiTest::WriteTempFile(m_dir, strName, content);
 }

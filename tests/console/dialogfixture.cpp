@@ -10,6 +10,12 @@
 
 using namespace HoiTest;
 
+namespace {
+// Short enough that a dialog's failure shows within a test, long enough for a busy machine.
+constexpr int kRetryMs = 300;
+constexpr int kReplyTimeoutMs = 2000;
+} // namespace
+
 QString SimHost(const QString& strHostName)
 {
     return strHostName.section(':', 0, 0);
@@ -30,6 +36,7 @@ CDialogFixture::CDialogFixture()
     if (!m_sim.Start(CSandboxEnv::DevSim(), config.fileName(), {}, &m_strError))
         return;
     m_pConsole = std::make_unique<CConsoleFixture>();
+    m_pConsole->SetTimeoutsMs(kRetryMs, kReplyTimeoutMs);
     if (!m_pConsole->IsValid())
         m_strError = "no catalogue";
 }

@@ -62,8 +62,6 @@ private:
 void TestConsoleSandbox::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestConsoleSandbox::init()
@@ -73,6 +71,7 @@ void TestConsoleSandbox::init()
     QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), CSandboxEnv::Config(), {}, &strError),
              qPrintable(strError));
     m_pFixture = std::make_unique<CConsoleFixture>();
+    m_pFixture->SetTimeoutsMs(kRetryMs, kReplyTimeoutMs);
     QVERIFY(m_pFixture->IsValid());
     m_pWatcher = std::make_unique<CModalWatcher>();
     m_pWindow = std::make_unique<MainWindow>();

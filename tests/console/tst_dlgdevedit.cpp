@@ -22,8 +22,6 @@ using namespace HoiTest;
 namespace {
 const QString kTx1 = "ZTX100-0a1b2c000001";
 const QString kTx2 = "ZTX100-0a1b2c000002";
-constexpr int kRetryMs = 300;
-constexpr int kReplyTimeoutMs = 2000;
 
 template <typename T> T* Child(const QWidget& parent, const char* szName)
 {
@@ -99,8 +97,6 @@ private slots:
 void TestDlgDevEdit::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestDlgDevEdit::addressFollowsTheKeystrokes_data()

@@ -25,8 +25,6 @@ namespace {
 const QString kTx1 = "ZTX100-0a1b2c000001";
 const QString kQuad = "ZTX400-0a1b2c000004";
 const QString kRx = "ZRX200-0a1b2c000011";
-constexpr int kRetryMs = 300;
-constexpr int kReplyTimeoutMs = 2000;
 
 template <typename T> T* Child(const QWidget& parent, const char* szName)
 {
@@ -91,8 +89,6 @@ private slots:
 void TestDlgVideoConfig::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestDlgVideoConfig::showsTheChoicesOfTheDevice_data()

@@ -5,6 +5,7 @@
 #include "consolefixture.h"
 #include "dialogdriver.h"
 #include "dlgvideovallprop.h"
+#include "hoicomm/devcommands.h"
 #include "hoidev/hoiscene.h"
 #include "scenebuilder.h"
 #include "simfixture.h"
@@ -111,8 +112,6 @@ void TestDlgVideoWallApply::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
     QVERIFY(m_installation.Load(HOI_WALL_APPLY_CONFIG));
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestDlgVideoWallApply::init()
@@ -124,6 +123,7 @@ void TestDlgVideoWallApply::init()
     QString strError;
     QVERIFY2(m_installation.Start(*m_pSim, {}, {}, &strError), qPrintable(strError));
     m_pFixture = std::make_unique<CConsoleFixture>();
+    m_pFixture->SetTimeoutsMs(kRetryMs, kReplyTimeoutMs);
     QVERIFY(m_pFixture->IsValid());
 }
 
@@ -201,8 +201,11 @@ void TestDlgVideoWallApply::applyBasic()
 
     for (const QString& strHost : {kTx, kRx1, kRx2}) {
         const QStringList listCommands = Commands(strHost);
-        QVERIFY2(listCommands.contains("param s 1 s_vw_name " + sent), qPrintable(strHost));
-        QVERIFY2(listCommands.contains("e 1 e_vw_moninfo_1920_1950_1080_1110"), qPrintable(strHost));
+        const CDevCommands commands(QString(), "1");
+        QVERIFY2(listCommands.contains(commands.WriteParam("s_vw_name", sent)), qPrintable(strHost));
+        QVERIFY2(
+            listCommands.contains(commands.SendEvent(CDevCommands::VwMonInfoEvent(1920, 1950, 1080, 1110))),
+            qPrintable(strHost));
     }
     QCOMPARE(m_pScene->GetVideoWalls().first()->m_strName, typed.isEmpty() ? stored : typed);
     const QStringList listLog = SceneLog();

@@ -28,8 +28,6 @@ namespace {
 const QString kQuad = "ZTX400-0a1b2c000004";
 const QString kAudio = "ZTX110-0a1b2c000005";
 const QString kWallRx = "ZRX500-0a1b2c000017";
-constexpr int kRetryMs = 300;
-constexpr int kReplyTimeoutMs = 2000;
 // Long enough that no quiet time ends while a test looks at what waits.
 constexpr int kNeverMs = 600000;
 constexpr int kQuietMs = 150;
@@ -140,8 +138,6 @@ private:
 void TestDlgVolumeConfig::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestDlgVolumeConfig::init()

@@ -38,7 +38,6 @@ class TestDevice : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void displayNames_data();
     void displayNames();
     void interfaceIndex_data();
@@ -81,20 +80,16 @@ void TestDevice::initTestCase()
         "tx_video_input=\"hdmi1\" video_wall=\"ZWR\"/>"
         "<product id=\"ZWR\" name=\"Zed Wall RX\" type=\"rx\" tx=\"ZWT\" "
         "video_wall=\"ZWR|ZWT\"/></hoiprod>")));
-    CHOIDev::SetChannelFactory([this](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
+    m_mgr.DevFactory().Options().fnMakeChannel = [this](const QString& strPrefix, const QString& strIfIndex,
+                                                        CHOIDev* pDev) {
         m_pLastComm = new HoiTest::CFakeComm(strPrefix, strIfIndex, pDev);
         return m_pLastComm;
-    });
-}
-
-void TestDevice::cleanupTestCase()
-{
-    CHOIDev::SetChannelFactory(nullptr);
+    };
 }
 
 CHOIDev* TestDevice::MakeDev(CHOIDev::DevType eType, const QString& strHostName, const QString& strPrefix)
 {
-    auto* pDev = new CHOIDev(&m_mgr, eType, strPrefix, false, CHOIDev::E_CT_TELNET, this);
+    auto* pDev = m_mgr.DevFactory().MakeDevice(eType, strPrefix, false, this);
     pDev->SetHostName(strHostName, true);
     return pDev;
 }
@@ -174,7 +169,7 @@ void TestDevice::hostNameId()
     QCOMPARE(pDev->GetHostNameId(), QString("0123456789ab"));
 
     // Never set: the MAC address without colons, kept afterwards.
-    auto* pBare = new CHOIDev(&m_mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET, this);
+    auto* pBare = m_mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false, this);
     pBare->SetHostName("ZRX", true);
     pBare->SetEthAddr("02:00:0a:4d:01:07");
     QCOMPARE(pBare->GetHostNameId(), QString("02000a4d0107"));
@@ -502,7 +497,7 @@ void TestDevice::readBack()
     HoiTest::CFakeComm* pComm = m_pLastComm;
     QCOMPARE(pDev->GetComm(), pComm);
     QCOMPARE(pComm->Host(), QString("10.77.1.5"));
-    QCOMPARE(pComm->Port(), CHOIDev::kTelnetPort);
+    QCOMPARE(pComm->Port(), T_DevOptions::kTelnetPort);
     pComm->Accept();
     pComm->Feed("/ # ");
     for (int i = 0; i < 100 && completed.isEmpty(); ++i)

@@ -60,8 +60,8 @@ void TestDeviceSession::initTestCase()
 {
     QVERIFY(m_mgr.LoadProducts(WriteTempFile(
         m_dir, "config.xml", "<hoiprod><product id=\"ZRX\" name=\"Zed RX\" type=\"rx\"/></hoiprod>")));
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
+    m_mgr.DevFactory().Options().nConnectRetryMs = kRetryMs;
+    m_mgr.DevFactory().Options().nReplyTimeoutMs = kReplyTimeoutMs;
     connect(&m_mgr, &CHOIDevMgr::OnProgressLog, this,
             [this](const QString& strLine) { m_mgrLog << strLine.section(" - ", 1); });
 }
@@ -70,7 +70,7 @@ void TestDeviceSession::init()
 {
     m_pPeer = std::make_unique<CScriptedPeer>();
     QVERIFY(m_pPeer->IsListening());
-    CHOIDev::SetTelnetPort(m_pPeer->Port());
+    m_mgr.DevFactory().Options().nTelnetPort = m_pPeer->Port();
     m_devLog.clear();
     m_mgrLog.clear();
 }
@@ -83,7 +83,7 @@ void TestDeviceSession::cleanup()
 
 CHOIDev* TestDeviceSession::MakeDev()
 {
-    auto* pDev = new CHOIDev(&m_mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    auto* pDev = m_mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false);
     pDev->SetHostName("ZRX-0a1b2c3d4e5f", true);
     pDev->SetIpAddr("127.0.0.1");
     m_mgr.AddImportedDevice(pDev);

@@ -48,7 +48,7 @@ void TestDevLookup::initTestCase()
 CHOIDev* TestDevLookup::MakeDev(const QString& strHostName, const QString& strIpAddr,
                                 const QString& strEthAddr)
 {
-    auto* pDev = new CHOIDev(&m_mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    auto* pDev = m_mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false);
     pDev->SetEthAddr(strEthAddr);
     pDev->SetHostName(strHostName, true);
     pDev->SetIpAddr(strIpAddr);

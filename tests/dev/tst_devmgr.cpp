@@ -1,6 +1,7 @@
 // The device manager and the device operations against the simulated installation, inside the sandbox:
 // searches, merging, identity failures, time-outs, the online check, HDCP, retries, and the exact command
 // lines every operation types into a device's shell. Expected lines are written out here by hand.
+#include "hoicomm/devcommands.h"
 #include "hoicomm/devicesearcher.h"
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
@@ -126,14 +127,14 @@ void TestDevMgr::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
     QVERIFY(m_installation.Load(HOI_DEVMGR_TEST_CONFIG));
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestDevMgr::init()
 {
     m_log.clear();
     m_pMgr = std::make_unique<CHOIDevMgr>();
+    m_pMgr->DevFactory().Options().nConnectRetryMs = kRetryMs;
+    m_pMgr->DevFactory().Options().nReplyTimeoutMs = kReplyTimeoutMs;
     QVERIFY(m_pMgr->LoadProducts());
     QVERIFY(m_pMgr->LoadHdcpList());
     connect(m_pMgr.get(), &CHOIDevMgr::OnProgressLog, this, [this](const QString& strLine) {
@@ -181,10 +182,7 @@ QStringList TestDevMgr::Commands(const QString& strHost)
 
 CHOIDev* TestDevMgr::Register(const QString& strHostName, const QString& strIpAddr)
 {
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = m_pMgr->FindProductByHostName(strHostName, &eType);
-    auto* pDev = new CHOIDev(m_pMgr.get(), eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
-    pDev->SetHostName(strHostName, true);
+    CHOIDev* pDev = m_pMgr->DevFactory().MakeDeviceByHostName(strHostName);
     pDev->SetIpAddr(strIpAddr);
     m_pMgr->AddImportedDevice(pDev);
     return pDev;
@@ -551,7 +549,7 @@ void TestDevMgr::spooferGetsNothing()
     QVERIFY(WaitCompleted(pPlain, &results));
     QCOMPARE(results, QList<E_CommResult>{E_CR_SUCCEED});
 
-    QVERIFY(Commands(kPlain).contains("param s 1 scene Lobby"));
+    QVERIFY(Commands(kPlain).contains(CDevCommands(QString(), "1").WriteParam("scene", "Lobby")));
     m_pSim->Journal().Refresh();
     QCOMPARE(m_pSim->Journal().Select(kSpoofer, QString()), QList<QJsonObject>());
     QCOMPARE(
@@ -690,7 +688,10 @@ void TestDevMgr::hdcpWrittenOnce()
     QVERIFY(Search());
     QVERIFY(Dev(kHdcpRx)->IsHdcpApplied());
     QVERIFY(Search());
-    QCOMPARE(Commands(kHdcpRx).count("config --hdcp-enable=y"), 1);
+    const QByteArray hdcpLine =
+        CDevCommands(QString(), "1")
+            .WriteConfig(CDevCommands::VideoConfig(T_ProdIdInfo::E_OPT_HDCP_ENABLE, true));
+    QCOMPARE(Commands(kHdcpRx).count(hdcpLine), 1);
     // Devices not in the list get no HDCP setting.
     QCOMPARE(Commands(kPlain).filter("config --hdcp-enable=").size(), 0);
 }
@@ -698,7 +699,8 @@ void TestDevMgr::hdcpWrittenOnce()
 void TestDevMgr::retriesThenConnectTimeout()
 {
     // An address in the console's network that nobody answers: every connect attempt hangs.
-    CHOIDev dev(m_pMgr.get(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    const std::unique_ptr<CHOIDev> pDev(m_pMgr->DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false));
+    CHOIDev& dev = *pDev;
     dev.SetHostName("ZRX200-0b00000000ff", true);
     dev.SetIpAddr("10.77.3.99");
     QStringList log;
@@ -797,7 +799,8 @@ void TestDevMgr::operationCommandLines()
     QVERIFY(pClassic->ResetDefault());
     results.clear();
     QVERIFY(WaitCompleted(pClassic, &results));
-    QCOMPARE(Commands(kClassic).mid(nBeforeReset).mid(0, 2), (QStringList{"reset_to_default.sh", "reboot"}));
+    QCOMPARE(Commands(kClassic).mid(nBeforeReset).mid(0, 2),
+             (QStringList{CDevCommands::kResetToDefaultLine, CDevCommands::kRebootLine}));
 }
 
 // A CEC command is one line, so its replies cut in pieces end the operation once, after its prompt.

@@ -42,7 +42,7 @@ void RegisterDevices(CHOIDevMgr& mgr, const QJsonArray& devices)
             continue;
         const int nIfCount = (eType == CHOIDev::E_DT_TX && pInfo->tx_if_count >= 2) ? pInfo->tx_if_count : 1;
         for (int i = 1; i <= nIfCount; ++i) {
-            auto* pDev = new CHOIDev(&mgr, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET);
+            auto* pDev = mgr.DevFactory().MakeDevice(eType, pInfo);
             pDev->SetHostName(nIfCount > 1 ? strHost + ':' + QString::number(i) : strHost, true);
             pDev->SetIpAddr(value.toObject().value("address").toString());
             mgr.AddImportedDevice(pDev);

@@ -53,15 +53,16 @@ void TestDiscoveryMerge::initTestCase()
 {
     m_strCatalogue = WriteTempFile(m_dir, "config.xml",
                                    "<hoiprod><product id=\"ZRX\" name=\"Zed RX\" type=\"rx\"/></hoiprod>");
-    CHOIDev::SetChannelFactory([](const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) {
-        return new CFakeComm(strPrefix, strIfIndex, pDev);
-    });
 }
 
 void TestDiscoveryMerge::init()
 {
     m_pMgr = std::make_unique<CHOIDevMgr>();
     QVERIFY(m_pMgr->LoadProducts(m_strCatalogue));
+    m_pMgr->DevFactory().Options().fnMakeChannel = [](const QString& strPrefix, const QString& strIfIndex,
+                                                      CHOIDev* pDev) {
+        return new CFakeComm(strPrefix, strIfIndex, pDev);
+    };
 }
 
 void TestDiscoveryMerge::cleanup()
@@ -73,7 +74,7 @@ void TestDiscoveryMerge::cleanup()
 
 CHOIDev* TestDiscoveryMerge::Register(const QString& strHostName, const QString& strIpAddr)
 {
-    auto* pDev = new CHOIDev(m_pMgr.get(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    auto* pDev = m_pMgr->DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false);
     pDev->SetHostName(strHostName, true);
     pDev->SetIpAddr(strIpAddr);
     m_pMgr->AddImportedDevice(pDev);

@@ -213,9 +213,9 @@ void TestFaultMatrix::initTestCase()
     QVERIFY(m_installation.Load(HOI_FAULTMATRIX_TEST_CONFIG));
     QString strError;
     QVERIFY2(m_installation.Start(m_sim, {}, {}, &strError), qPrintable(strError));
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
     m_pMgr = std::make_unique<CHOIDevMgr>();
+    m_pMgr->DevFactory().Options().nConnectRetryMs = kRetryMs;
+    m_pMgr->DevFactory().Options().nReplyTimeoutMs = kReplyTimeoutMs;
     QVERIFY(m_pMgr->LoadProducts());
     m_pTx = MakeDev(kTxHost, kTxAddr);
     m_pRx = MakeDev(kRxHost, kRxAddr);
@@ -248,12 +248,8 @@ void TestFaultMatrix::init()
 
 CHOIDev* TestFaultMatrix::MakeDev(const QString& strHostName, const QString& strIp)
 {
-    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = m_pMgr->FindProductByHostName(strHostName, &eType);
     // Outside the registry: the manager would remove a device that fails its identity check.
-    auto* pDev = new CHOIDev(m_pMgr.get(), eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET,
-                             &m_devices);
-    pDev->SetHostName(strHostName, true);
+    CHOIDev* pDev = m_pMgr->DevFactory().MakeDeviceByHostName(strHostName, &m_devices);
     pDev->SetIpAddr(strIp);
     pDev->SetMaxConnectCount(kConnectAttempts);
     connect(pDev, &CHOIDev::OnCmdCompleted, this,

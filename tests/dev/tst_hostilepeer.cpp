@@ -182,14 +182,16 @@ void TestHostilePeer::streamEndsInTimeout()
     QFETCH(int, replyTimeoutMs);
     CHostilePeer peer(stream, duringLogin);
     QVERIFY(peer.Port() != 0);
-    CHOIDev::SetTelnetPort(peer.Port());
-    CHOIDev::SetChannelReplyTimeoutMs(replyTimeoutMs);
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
+    CHOIDevMgr mgr;
+    mgr.DevFactory().Options().nTelnetPort = peer.Port();
+    mgr.DevFactory().Options().nReplyTimeoutMs = replyTimeoutMs;
+    mgr.DevFactory().Options().nConnectRetryMs = kRetryMs;
     // The overlong text is reported once for every chunk; the stream is its point.
     QLoggingCategory::setFilterRules("hoi.comm.warning=false");
     const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
 
-    CHOIDev dev(nullptr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    const std::unique_ptr<CHOIDev> pDev(mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false));
+    CHOIDev& dev = *pDev;
     dev.SetHostName("ZRX200-0a0000000001", true);
     dev.SetIpAddr("127.0.0.1");
     dev.SetMaxConnectCount(kAttempts);
@@ -233,14 +235,14 @@ void TestHostilePeer::streamLogBounded()
     QFETCH(E_Stream, stream);
     CHostilePeer peer(stream, true, kLongStreamBytes);
     QVERIFY(peer.Port() != 0);
-    CHOIDev::SetTelnetPort(peer.Port());
+    CHOIDevMgr mgr;
+    mgr.DevFactory().Options().nTelnetPort = peer.Port();
     // The whole stream comes within one connection.
-    CHOIDev::SetChannelReplyTimeoutMs(kLongMs);
+    mgr.DevFactory().Options().nReplyTimeoutMs = kLongMs;
     QLoggingCategory::setFilterRules("hoi.comm.warning=false");
     const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
 
-    CHOIDevMgr mgr;
-    auto* pDev = new CHOIDev(&mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    auto* pDev = mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false);
     pDev->SetHostName("ZRX200-0a0000000001", true);
     pDev->SetIpAddr("127.0.0.1");
     mgr.AddImportedDevice(pDev);

@@ -2,6 +2,7 @@
 // partial operations; with auto apply off nothing but the on-screen display goes out. Against the
 // simulator, inside the sandbox; each case starts its own simulator, so its journal holds that case alone.
 #include "gridfixture.h"
+#include "hoicomm/devcommands.h"
 #include "hoidev/hoiscene.h"
 #include "hoiwidget/gpcellitem.h"
 #include "hoiwidget/tablegraphicsview.h"
@@ -22,6 +23,9 @@ const QMap<QString, QString> kAddresses{{kTx1, "10.77.4.1"}, {kRx1, "10.77.4.11"
 
 constexpr int kRetryMs = 300;
 constexpr int kReplyTimeoutMs = 1000;
+
+// The command lines of the simulated devices' first interface.
+const CDevCommands kIf1(QString(), "1");
 
 // The kinds of journal entry that change what a device shows.
 const QStringList kChanges{"param_write", "param_save", "option_write", "event"};
@@ -81,8 +85,6 @@ void TestGridApply::initTestCase()
     QFile file(QCoreApplication::applicationDirPath() + "/config.xml");
     QVERIFY(file.open(QIODevice::ReadOnly));
     m_catalogue = file.readAll();
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestGridApply::init()
@@ -93,6 +95,7 @@ void TestGridApply::init()
     QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), HOI_GRID_APPLY_CONFIG, {}, &strError),
              qPrintable(strError));
     m_pFixture = std::make_unique<CGridFixture>(m_catalogue);
+    m_pFixture->SetTimeoutsMs(kRetryMs, kReplyTimeoutMs);
     QVERIFY(m_pFixture->IsValid());
 }
 
@@ -203,9 +206,9 @@ void TestGridApply::rxDropStopsTheReplacedRx()
     QVERIFY(Drop(Dev(kRx2), 0, 0));
     QVERIFY(WaitForStatus());
     QCOMPARE(m_pFixture->Grid(m_pScene), kTx1 + ">" + kRx2);
-    QVERIFY(Commands(kRx2).contains("param s 1 ch_select 0c0000000b01"));
+    QVERIFY(Commands(kRx2).contains(kIf1.WriteParam("ch_select", "0c0000000b01")));
     QVERIFY(m_pSim->Journal().WaitFor(kRx1, "event", kLongMs, [](const QJsonObject& entry) {
-        return entry.value("event").toString() == "e_vw_enable_0_0_0_0";
+        return entry.value("event").toString() == CDevCommands::VwEnableEvent(0, 0, 0, 0);
     }));
     QCOMPARE(Commands(kRx1), StopLinkLines(true));
 }
@@ -256,9 +259,9 @@ void TestGridApply::combineAppliesTheWall()
     QCOMPARE(CGridFixture::Walls(m_pScene), QString("s0,0,1x2"));
     QVERIFY(WaitForStatus());
     QCOMPARE(m_listStatuses, QList<E_SceneStatus>{E_SS_APPLIED});
-    QVERIFY(Commands(kRx2).contains("e 1 e_vw_enable_0_1_0_1"));
-    QVERIFY(Commands(kRx1).contains("e 1 e_vw_enable_0_1_0_0"));
-    QVERIFY(Commands(kTx1).contains("param s 1 s_vw_name Front"));
+    QVERIFY(Commands(kRx2).contains(kIf1.SendEvent(CDevCommands::VwEnableEvent(0, 1, 0, 1))));
+    QVERIFY(Commands(kRx1).contains(kIf1.SendEvent(CDevCommands::VwEnableEvent(0, 1, 0, 0))));
+    QVERIFY(Commands(kTx1).contains(kIf1.WriteParam("s_vw_name", "Front")));
 }
 
 void TestGridApply::splitLeavesWallMode()

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 class TestCatalogue : public QObject
 {
     Q_OBJECT
@@ -264,7 +266,8 @@ void TestCatalogue::catalogueFlags()
         Load(mgr, "<hoiprod " + rootAttrs +
                       "><product id=\"R1\" type=\"rx\" ir_enable=\"1\" rs232_enable=\"1\" cec_enable=\"1\"/>"
                       "</hoiprod>"));
-    CHOIDev dev(&mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    const std::unique_ptr<CHOIDev> pDev(mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false));
+    CHOIDev& dev = *pDev;
     dev.SetHostName("R1-000001", true);
     QCOMPARE(mgr.IsIrEnable(&dev), ir);
     QCOMPARE(mgr.IsIrEnable(nullptr), ir);
@@ -282,11 +285,14 @@ void TestCatalogue::capabilitiesWithDevice()
                       " vol_line_out_count=\"1\" vw_advance=\"true\"/>"
                       "<product id=\"R1\" type=\"rx\" rx_monitor=\"true\" tx_edid_reset_enable=\"false\"/>"
                       "</hoiprod>"));
-    CHOIDev tx(&mgr, CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET);
+    const std::unique_ptr<CHOIDev> pTx(mgr.DevFactory().MakeDevice(CHOIDev::E_DT_TX, QString(), false));
+    CHOIDev& tx = *pTx;
     tx.SetHostName("T1-01", true);
-    CHOIDev rx(&mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    const std::unique_ptr<CHOIDev> pRx(mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false));
+    CHOIDev& rx = *pRx;
     rx.SetHostName("R1-01", true);
-    CHOIDev unknown(&mgr, CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    const std::unique_ptr<CHOIDev> pUnknown(mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false));
+    CHOIDev& unknown = *pUnknown;
     unknown.SetHostName("X9-01", true);
 
     // The multichannel question needs an RX as well as the flag.

@@ -424,8 +424,8 @@ void TestProjectFile::setupsSaveInHostNameOrder()
 {
     CProjectFixture fx;
     QVERIFY(fx.IsValid());
-    auto* pFirst = new CHOIDev(&fx.Mgr(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
-    auto* pSecond = new CHOIDev(&fx.Mgr(), CHOIDev::E_DT_RX, QString(), false, CHOIDev::E_CT_TELNET);
+    auto* pFirst = fx.Mgr().DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false);
+    auto* pSecond = fx.Mgr().DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false);
     if (pFirst < pSecond)
         std::swap(pFirst, pSecond);
     pFirst->SetHostName("RA-1", true);

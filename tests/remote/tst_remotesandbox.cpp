@@ -74,8 +74,6 @@ private:
 void TestRemoteSandbox::initTestCase()
 {
     QVERIFY2(CSandboxEnv::IsInside(), "runs only inside scripts/sandbox");
-    CHOIDev::SetConnectRetryIntervalMs(kRetryMs);
-    CHOIDev::SetChannelReplyTimeoutMs(kReplyTimeoutMs);
 }
 
 void TestRemoteSandbox::init()
@@ -84,6 +82,7 @@ void TestRemoteSandbox::init()
     QString strError;
     QVERIFY2(m_pSim->Start(CSandboxEnv::DevSim(), HOI_REMOTE_CONFIG, {}, &strError), qPrintable(strError));
     m_pFixture = std::make_unique<CConsoleFixture>();
+    m_pFixture->SetTimeoutsMs(kRetryMs, kReplyTimeoutMs);
     QVERIFY(m_pFixture->IsValid());
     m_mapDevs.clear();
     for (const QString& strHost : {kTx, kRx, kWall, kSilent, kNobody}) {

@@ -41,7 +41,7 @@ private:
 
 CHOIDev* TestSceneEdit::Mismatched(CSceneFixture& fx, QObject* pParent)
 {
-    auto* pDev = new CHOIDev(&fx.Mgr(), CHOIDev::E_DT_TX, QString(), false, CHOIDev::E_CT_TELNET, pParent);
+    auto* pDev = fx.Factory().MakeDevice(CHOIDev::E_DT_TX, QString(), false, pParent);
     pDev->SetHostName("RA-9", true);
     return pDev;
 }

@@ -5,25 +5,12 @@
 #include "hoiwidget/gpcellitem.h"
 #include "hoiwidget/tablegraphicsscene.h"
 #include "hoiwidget/tablegraphicsview.h"
-#include "testsupport.h"
 
 #include <QApplication>
 #include <QMimeData>
 #include <QtTest>
 
 namespace {
-const char* const kCatalogue =
-    "<hoiprod>"
-    "<product id=\"TA\" name=\"TA\" type=\"tx\" video_wall=\"RA|RB\" vw_multi_tx=\"true\"/>"
-    "<product id=\"TB\" name=\"TB\" type=\"tx\" video_wall=\"RA\"/>"
-    "<product id=\"TN\" name=\"TN\" type=\"tx\"/>"
-    "<product id=\"RA\" name=\"RA\" type=\"rx\" tx=\"TA|TB|TN\" video_wall=\"TA|TB\" rx_monitor=\"true\""
-    " vw_multi_tx=\"true\" ir_enable=\"true\" cec_enable=\"true\"/>"
-    "<product id=\"RB\" name=\"RB\" type=\"rx\" tx=\"TA|TB\" video_wall=\"TA\" osd_enable=\"false\""
-    " cec_enable=\"true\"/>"
-    "<product id=\"RN\" name=\"RN\" type=\"rx\" tx=\"TA\" rs232_enable=\"true\"/>"
-    "</hoiprod>";
-
 QString CellName(int nRow, int nCol)
 {
     return QString("%1,%2").arg(nRow).arg(nCol);
@@ -31,48 +18,38 @@ QString CellName(int nRow, int nCol)
 } // namespace
 
 CGridFixture::CGridFixture(const QByteArray& strCatalogue)
-    : m_pMgr(std::make_unique<CHOIDevMgr>()), m_pCatcher(std::make_unique<CPopupCatcher>())
+    : CMgrFixture(strCatalogue), m_pCatcher(std::make_unique<CPopupCatcher>()),
+      m_pView(std::make_unique<CTableGraphicsView>(nullptr))
 {
-    const QByteArray catalogue = strCatalogue.isEmpty() ? QByteArray(kCatalogue) : strCatalogue;
-    m_bValid =
-        m_dir.isValid() && m_pMgr->LoadProducts(HoiTest::WriteTempFile(m_dir, "config.xml", catalogue));
-    g_pDevMgr = m_pMgr.get();
-    m_pView = std::make_unique<CTableGraphicsView>(nullptr);
     m_pGraphicsScene = new CTableGraphicsScene(m_pView.get());
     m_pView->setScene(m_pGraphicsScene);
     m_pView->resize(1000, 800);
     m_pView->show();
-    m_bValid = m_bValid && QTest::qWaitForWindowExposed(m_pView.get());
+    m_bShown = QTest::qWaitForWindowExposed(m_pView.get());
 }
 
 CGridFixture::~CGridFixture()
 {
-    // Devices removed from the registry are deleted through the event loop.
+    // The view goes before the manager whose scenes it shows; devices the registry let go of go first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_pView.reset();
-    m_pMgr.reset();
-    g_pDevMgr = nullptr;
 }
 
 CHOIDev* CGridFixture::Dev(const QString& strHostName, const QString& strIp)
 {
     CHOIDev*& pDev = m_mapDevs[strHostName];
     if (!pDev) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        const T_ProdIdInfo* pInfo = m_pMgr->FindProductByHostName(strHostName, &eType);
-        pDev = new CHOIDev(m_pMgr.get(), eType, pInfo ? pInfo->param_prefix : QString(),
-                           pInfo && pInfo->old_api, CHOIDev::E_CT_TELNET);
-        pDev->SetHostName(strHostName, true);
+        pDev = MakeDev(strHostName);
         if (!strIp.isEmpty())
             pDev->SetIpAddr(strIp);
-        m_pMgr->AddImportedDevice(pDev);
+        Mgr().AddImportedDevice(pDev);
     }
     return pDev;
 }
 
 CHOIScene* CGridFixture::ShowScene(const QString& strGrid, const QString& strWalls)
 {
-    CHOIScene* pScene = m_pMgr->AddScene(QString("Scene %1").arg(++m_nScenes));
+    CHOIScene* pScene = Mgr().AddScene(QString("Scene %1").arg(++m_nScenes));
     if (!pScene ||
         !HoiTest::FillScene(*pScene, strGrid, [this](const QString& strHost) { return Dev(strHost); }) ||
         !HoiTest::AddSceneWalls(*pScene, strWalls, "W"))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hoidev/hoidevmgr.h"
+#include "mgrfixture.h"
 #include "popupcatcher.h"
 #include "scenetext.h"
 
@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -19,30 +18,18 @@ class CTableGraphicsScene;
 class CTableGraphicsView;
 class QMimeData;
 
-// A manager with a small catalogue (published as g_pDevMgr), devices registered on first use, and the
-// grid editor's view on its graphics scene, shown on screen.
-//
-// Catalogue (names equal ids, so a device's display name is its host name):
-//   TA  TX  video wall with RA, RB; multi host
-//   TB  TX  video wall with RA
-//   TN  TX  no video wall
-//   RA  RX  links TA, TB, TN; video wall with TA, TB; multichannel; multi host; infrared and CEC
-//   RB  RX  links TA, TB; video wall with TA; no OSD; CEC
-//   RN  RX  links TA; no video wall; serial
-//   XX  no entry: devices of unknown type
-//
-// Grid and wall texts as in scenetext.h; the walls are named "W".
-class CGridFixture
+// The test catalogue's manager (mgrfixture.h), devices registered on first use, and the grid editor's
+// view on its graphics scene, shown on screen. Grid and wall texts as in scenetext.h; the walls are named
+// "W".
+class CGridFixture : public CMgrFixture
 {
 public:
-    // strCatalogue: the catalogue's XML; empty for the one above.
-    explicit CGridFixture(const QByteArray& strCatalogue = QByteArray());
+    explicit CGridFixture(const QByteArray& strCatalogue = kTestCatalogue);
     ~CGridFixture();
     CGridFixture(const CGridFixture&) = delete;
     CGridFixture& operator=(const CGridFixture&) = delete;
 
-    bool IsValid() const { return m_bValid; }
-    CHOIDevMgr& Mgr() { return *m_pMgr; }
+    bool IsValid() const { return CMgrFixture::IsValid() && m_bShown; }
     CTableGraphicsView& View() { return *m_pView; }
     CTableGraphicsScene& GraphicsScene() { return *m_pGraphicsScene; }
     CPopupCatcher& Popups() { return *m_pCatcher; }
@@ -78,12 +65,10 @@ private:
     // The tiles for which pred holds, as "row,col" in grid order.
     QStringList TilesWhere(const std::function<bool(const CGpCellItem*)>& pred) const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<CHOIDevMgr> m_pMgr;
     std::unique_ptr<CPopupCatcher> m_pCatcher;
     std::unique_ptr<CTableGraphicsView> m_pView;
     CTableGraphicsScene* m_pGraphicsScene = nullptr;
     QMap<QString, CHOIDev*> m_mapDevs;
     int m_nScenes = 0;
-    bool m_bValid = false;
+    bool m_bShown = false;
 };

@@ -73,8 +73,7 @@ void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& a
             return;
         }
         if (!pDev) {
-            pDev = new CHOIDev(&m_mgr, eType, pInfo->param_prefix, pInfo->old_api, CHOIDev::E_CT_TELNET,
-                               m_pNewParent);
+            pDev = m_mgr.DevFactory().MakeDevice(eType, pInfo, m_pNewParent);
             m_mgr.ConnectDevSignals(pDev);
         }
         ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);

@@ -1,15 +1,16 @@
 #include "hoidev.h"
 
+#include "hoicomm/basecomm.h"
 #include "hoicomm/devcommands.h"
 #include "hoicomm/devparams.h"
-#include "hoicomm/telnetcomm.h"
 #include "hoidev/connectpacer.h"
-#include "hoidev/hoidevmgr.h"
+#include "hoidev/devfactory.h"
 #include "hoidev/hoienumtext.h"
 #include "hoiirctrl/ircomm.h"
 #include "hoiirctrl/irframe.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
+#include "hoiprod/prodcatalogue.h"
 #include "hoiprod/prodidinfo.h"
 #include "hoiprod/volparam.h"
 
@@ -21,15 +22,6 @@
 
 namespace {
 const int kHostNameIdMaxLen = 12;
-int g_nConnectRetryMs = CHOIDev::kConnectRetryMs;
-int g_nChannelReplyTimeoutMs = 0;
-quint16 g_nTelnetPort = CHOIDev::kTelnetPort;
-
-CBaseComm* MakeTelnetChannel(const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev)
-{
-    return new CTelnetComm(strPrefix, strIfIndex, pDev->GetIpAddr(), g_nTelnetPort, pDev);
-}
-CHOIDev::ChannelFactory g_channelFactory = MakeTelnetChannel;
 
 // Addresses are typed into the device's shell as they are, so only plain dotted IPv4 text may pass.
 bool IsDottedIpv4(const QString& strText)
@@ -41,10 +33,10 @@ bool IsDottedIpv4(const QString& strText)
 }
 } // namespace
 
-CHOIDev::CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi,
-                 CommType eCommType, QObject* pParent)
-    : QObject(pParent), m_pDevMgr(pDevMgr), m_strParamPrefix(strParamPrefix), m_bOldApi(bOldApi),
-      m_eType(eType), m_eCommType(eCommType)
+CHOIDev::CHOIDev(const CDevFactory& factory, DevType eType, const QString& strParamPrefix, bool bOldApi,
+                 QObject* pParent)
+    : QObject(pParent), m_factory(factory), m_catalogue(factory.Catalogue()),
+      m_strParamPrefix(strParamPrefix), m_bOldApi(bOldApi), m_eType(eType)
 {
     connect(&m_retryTimer, &QTimer::timeout, this, &CHOIDev::slotConnectToDev);
 }
@@ -56,24 +48,19 @@ CHOIDev::~CHOIDev()
         m_pIrComm->Close();
 }
 
-void CHOIDev::SetConnectRetryIntervalMs(int nMs)
+// The fields with rules of their own keep their old values until their setters have taken the new ones.
+void CHOIDev::Restore(const T_Record& record)
 {
-    g_nConnectRetryMs = nMs;
-}
-
-void CHOIDev::SetChannelReplyTimeoutMs(int nMs)
-{
-    g_nChannelReplyTimeoutMs = nMs;
-}
-
-void CHOIDev::SetTelnetPort(quint16 nPort)
-{
-    g_nTelnetPort = nPort;
-}
-
-void CHOIDev::SetChannelFactory(ChannelFactory factory)
-{
-    g_channelFactory = factory ? std::move(factory) : MakeTelnetChannel;
+    T_Record plain = record;
+    for (QString T_Record::*pField : {&T_Record::strName, &T_Record::strEthAddr, &T_Record::strHostName,
+                                      &T_Record::strHostNameId, &T_Record::strIpAddr, &T_Record::strNetmask})
+        plain.*pField = m_record.*pField;
+    m_record = plain;
+    SetAlias(record.strName);
+    SetEthAddr(record.strEthAddr);
+    SetHostName(record.strHostName, true);
+    SetIpAddr(record.strIpAddr);
+    SetNetmask(record.strNetmask);
 }
 
 void CHOIDev::SetIfDiffers(QString& strField, const QString& strValue)
@@ -84,27 +71,27 @@ void CHOIDev::SetIfDiffers(QString& strField, const QString& strValue)
 
 QString CHOIDev::GetName() const
 {
-    if (m_strName.isEmpty() || m_strName == m_strHostName)
+    if (m_record.strName.isEmpty() || m_record.strName == m_record.strHostName)
         return GetDisplayHostName();
-    return m_strName;
+    return m_record.strName;
 }
 
 QString CHOIDev::GetDisplayHostName() const
 {
     // Every log line names the device; the catalogue look-up is redone only when the host name changed.
-    if (m_strDisplayHostNameOf != m_strHostName || m_strDisplayHostName.isEmpty()) {
-        m_strDisplayHostNameOf = m_strHostName;
-        m_strDisplayHostName = m_pDevMgr ? m_pDevMgr->GetDisplayHostName(m_strHostName) : m_strHostName;
+    if (m_strDisplayHostNameOf != m_record.strHostName || m_strDisplayHostName.isEmpty()) {
+        m_strDisplayHostNameOf = m_record.strHostName;
+        m_strDisplayHostName = m_catalogue.DisplayHostName(m_record.strHostName);
     }
     return m_strDisplayHostName;
 }
 
 int CHOIDev::GetIfIndex() const
 {
-    const int nColon = m_strHostName.indexOf(':');
+    const int nColon = m_record.strHostName.indexOf(':');
     if (nColon <= 0)
         return 1;
-    return qMax(1, m_strHostName.mid(nColon + 1).toInt());
+    return qMax(1, m_record.strHostName.mid(nColon + 1).toInt());
 }
 
 // Other devices' shells are told the id as it is (video input selections name their sources by it), so
@@ -112,65 +99,66 @@ int CHOIDev::GetIfIndex() const
 // device with anything else has no id.
 QString CHOIDev::GetHostNameId()
 {
-    if (m_strHostNameId.isEmpty())
-        m_strHostNameId = QString(m_strEthAddr).remove(':');
+    if (m_record.strHostNameId.isEmpty())
+        m_record.strHostNameId = QString(m_record.strEthAddr).remove(':');
     return PeekHostNameId();
 }
 
 QString CHOIDev::PeekHostNameId() const
 {
-    const QString strId = m_strHostNameId.isEmpty() ? QString(m_strEthAddr).remove(':') : m_strHostNameId;
+    const QString strId =
+        m_record.strHostNameId.isEmpty() ? QString(m_record.strEthAddr).remove(':') : m_record.strHostNameId;
     return IsPlainName(strId) ? strId : QString();
 }
 
 void CHOIDev::SetAlias(const QString& strName)
 {
-    if (m_strName == strName)
+    if (m_record.strName == strName)
         return;
-    m_strName = strName;
+    m_record.strName = strName;
     emit OnNameChanged(this);
 }
 
 // Runs a change of fields and tells the registry when a field it finds devices by has changed.
 template <typename Fn> void CHOIDev::ChangeKeys(Fn fnChange)
 {
-    const QString strHost = m_strHostName;
-    const QString strId = m_strHostNameId;
-    const QString strEth = m_strEthAddr;
-    const QString strIp = m_strIpAddr;
+    const QString strHost = m_record.strHostName;
+    const QString strId = m_record.strHostNameId;
+    const QString strEth = m_record.strEthAddr;
+    const QString strIp = m_record.strIpAddr;
     fnChange();
-    if (strHost != m_strHostName || strId != m_strHostNameId || strEth != m_strEthAddr ||
-        strIp != m_strIpAddr)
+    if (strHost != m_record.strHostName || strId != m_record.strHostNameId || strEth != m_record.strEthAddr ||
+        strIp != m_record.strIpAddr)
         emit OnLookupKeysChanged(this);
 }
 
 void CHOIDev::SetHostName(const QString& strHostName, bool bUpdateId)
 {
     ChangeKeys([&] {
-        SetIfDiffers(m_strHostName, strHostName);
+        SetIfDiffers(m_record.strHostName, strHostName);
         const int nDash = strHostName.indexOf('-');
         if (bUpdateId && nDash >= 0)
-            m_strHostNameId = strHostName.mid(nDash + 1, kHostNameIdMaxLen);
+            m_record.strHostNameId = strHostName.mid(nDash + 1, kHostNameIdMaxLen);
     });
 }
 
 void CHOIDev::SetHostNameId(const QString& strId)
 {
-    ChangeKeys([&] { SetIfDiffers(m_strHostNameId, strId); });
+    ChangeKeys([&] { SetIfDiffers(m_record.strHostNameId, strId); });
 }
 
 void CHOIDev::SetEthAddr(const QString& str)
 {
-    ChangeKeys([&] { SetIfDiffers(m_strEthAddr, str); });
+    ChangeKeys([&] { SetIfDiffers(m_record.strEthAddr, str); });
 }
 
 // A connection is to the address it was made to: the channel logs in only where the device is now. An
 // operation in flight notices the lost connection and goes on at the new address.
 void CHOIDev::SetIpAddr(const QString& strIpAddr)
 {
-    if (strIpAddr == m_strIpAddr || QHostAddress(strIpAddr).isNull())
+    if (strIpAddr == m_record.strIpAddr || QHostAddress(strIpAddr).isNull())
         return;
-    ChangeKeys([&] { m_strIpAddr = strIpAddr; });
+    ChangeKeys([&] { m_record.strIpAddr = strIpAddr; });
     if (m_pComm)
         m_pComm->AbortConnect();
 }
@@ -179,14 +167,14 @@ void CHOIDev::SetIpAddr(const QString& strIpAddr)
 // says nothing about a device at another.
 void CHOIDev::MoveToAddress(const QString& strIpAddr)
 {
-    const QString strOld = m_strIpAddr;
+    const QString strOld = m_record.strIpAddr;
     SetIpAddr(strIpAddr);
-    if (m_strIpAddr == strOld)
+    if (m_record.strIpAddr == strOld)
         return;
     m_bVerified = false;
     if (m_strGoodIpAddr.isEmpty())
         m_strGoodIpAddr = strOld;
-    else if (m_strGoodIpAddr == m_strIpAddr)
+    else if (m_strGoodIpAddr == m_record.strIpAddr)
         m_strGoodIpAddr.clear();
 }
 
@@ -200,8 +188,26 @@ bool CHOIDev::ReturnToGoodAddress()
 
 void CHOIDev::SetNetmask(const QString& strNetmask)
 {
-    if (strNetmask != m_strNetmask && !QHostAddress(strNetmask).isNull())
-        m_strNetmask = strNetmask;
+    if (strNetmask != m_record.strNetmask && !QHostAddress(strNetmask).isNull())
+        m_record.strNetmask = strNetmask;
+}
+
+const T_ProdIdInfo* CHOIDev::Product() const
+{
+    return m_catalogue.FindByHostName(m_record.strHostName);
+}
+
+// Only an entry of the device's own type: a host name can name a product of the other side.
+bool CHOIDev::HasVideoWall() const
+{
+    const T_ProdIdInfo* pInfo = Product();
+    return pInfo && CDevFactory::TypeOf(*pInfo) == m_eType &&
+           m_catalogue.Has(pInfo, CProdCatalogue::E_CAP_VIDEO_WALL);
+}
+
+bool CHOIDev::HasVideoSetting() const
+{
+    return m_catalogue.Has(Product(), CProdCatalogue::E_CAP_VIDEO_SETTING);
 }
 
 // Log lines are made only when they go somewhere: to a listener of the device's own, or through the
@@ -209,8 +215,7 @@ void CHOIDev::SetNetmask(const QString& strNetmask)
 bool CHOIDev::IsLogWanted() const
 {
     const int nRelays = m_bLogRelayed ? 1 : 0;
-    return receivers(SIGNAL(OnProgressLog(QString))) > nRelays ||
-           (nRelays > 0 && m_pDevMgr && m_pDevMgr->IsLogWanted());
+    return receivers(SIGNAL(OnProgressLog(QString))) > nRelays || (nRelays > 0 && m_factory.IsLogWanted());
 }
 
 template <typename Fn> void CHOIDev::Log(Fn fnText)
@@ -229,7 +234,7 @@ bool CHOIDev::ConnectToDev()
     m_retryTimer.stop();
     // An attempt that leaves retries succeeds whenever it runs, so it may wait for its turn. The channel
     // is there at once: the operation queues its commands on it meanwhile.
-    if (m_nMaxConnectCount > 1 && m_eCommType == E_CT_TELNET && !(m_pComm && m_pComm->IsConnected())) {
+    if (m_nMaxConnectCount > 1 && m_record.eCommType == E_CT_TELNET && !(m_pComm && m_pComm->IsConnected())) {
         if (!m_pComm)
             CreateChannel();
         m_bAttemptWaiting = true;
@@ -247,7 +252,7 @@ bool CHOIDev::FirstAttempt()
     if (OpenChannel())
         return true;
     if (m_nConnectCount < m_nMaxConnectCount) {
-        m_retryTimer.start(g_nConnectRetryMs);
+        m_retryTimer.start(m_factory.Options().nConnectRetryMs);
         return true;
     }
     return false;
@@ -256,9 +261,7 @@ bool CHOIDev::FirstAttempt()
 void CHOIDev::CreateChannel()
 {
     const QString strIfIndex = m_bOldApi ? QString() : QString::number(GetIfIndex());
-    m_pComm = g_channelFactory(m_strParamPrefix, strIfIndex, this);
-    if (g_nChannelReplyTimeoutMs > 0)
-        m_pComm->SetReplyTimeout(g_nChannelReplyTimeoutMs);
+    m_pComm = m_factory.MakeChannel(m_strParamPrefix, strIfIndex, this);
     connect(m_pComm, &CBaseComm::OnSendQueueReturn, this, &CHOIDev::slotOnSendQueueReturn);
     connect(m_pComm, &CBaseComm::OnVertifyDevId, this, &CHOIDev::slotOnVertifyDevId);
     connect(m_pComm, &CBaseComm::OnLoginRefused, this, &CHOIDev::slotOnLoginRefused);
@@ -275,7 +278,7 @@ void CHOIDev::CreateChannel()
 bool CHOIDev::OpenChannel()
 {
     if (!m_pComm) {
-        if (m_eCommType != E_CT_TELNET)
+        if (m_record.eCommType != E_CT_TELNET)
             return false;
         CreateChannel();
     }
@@ -283,7 +286,7 @@ bool CHOIDev::OpenChannel()
         return false;
     if (m_pComm->IsConnected())
         return true;
-    m_pComm->SetAddress(m_strIpAddr, g_nTelnetPort);
+    m_pComm->SetAddress(m_record.strIpAddr, m_factory.Options().nTelnetPort);
     ++m_nConnectCount;
     m_pComm->Connect();
     Log([&] {
@@ -339,7 +342,7 @@ void CHOIDev::slotOnSendQueueReturn(E_CommResult eResult)
     // The same commands would fail again after a reconnect.
     if (eResult != E_CR_SUCCEED && m_nConnectCount < m_nMaxConnectCount && !m_bCmdUnknown) {
         Log([&] { return QString("Device('%1') operation time out.").arg(GetName()); });
-        m_retryTimer.start(g_nConnectRetryMs);
+        m_retryTimer.start(m_factory.Options().nConnectRetryMs);
         slotConnectToDev();
         return;
     }
@@ -411,38 +414,39 @@ void CHOIDev::StoreReadValue(const QByteArray& name, const QByteArray& value)
     struct T_TextField
     {
         E_DevParam eParam;
-        QString CHOIDev::*pField;
+        QString T_Record::*pField;
     };
-    static const T_TextField kTextFields[] = {{E_DP_SINK_INFO, &CHOIDev::m_strSinkInfo},
-                                              {E_DP_IPADDR, &CHOIDev::m_strIpAddr},
-                                              {E_DP_NETMASK, &CHOIDev::m_strNetmask},
-                                              {E_DP_HOSTNAME, &CHOIDev::m_strHostName},
-                                              {E_DP_CH_SELECT, &CHOIDev::m_strChSelect},
-                                              {E_DP_MULTICAST_IP, &CHOIDev::m_strMulticastIp},
-                                              {E_DP_VI, &CHOIDev::m_strVi},
-                                              {E_DP_AI, &CHOIDev::m_strAi},
-                                              {E_DP_VO, &CHOIDev::m_strVo},
-                                              {E_DP_FVO, &CHOIDev::m_strFvo}};
+    static const T_TextField kTextFields[] = {{E_DP_SINK_INFO, &T_Record::strSinkInfo},
+                                              {E_DP_IPADDR, &T_Record::strIpAddr},
+                                              {E_DP_NETMASK, &T_Record::strNetmask},
+                                              {E_DP_HOSTNAME, &T_Record::strHostName},
+                                              {E_DP_CH_SELECT, &T_Record::strChSelect},
+                                              {E_DP_MULTICAST_IP, &T_Record::strMulticastIp},
+                                              {E_DP_VI, &T_Record::strVi},
+                                              {E_DP_AI, &T_Record::strAi},
+                                              {E_DP_VO, &T_Record::strVo},
+                                              {E_DP_FVO, &T_Record::strFvo}};
 
     const E_DevParam eParam = DevParamOf(name);
     for (const T_TextField& field : kTextFields) {
         if (eParam == field.eParam) {
-            this->*field.pField = QString::fromUtf8(value);
+            m_record.*field.pField = QString::fromUtf8(value);
             return;
         }
     }
     if (eParam == E_DP_NAME)
         SetAlias(CDevCommands::DecodeValue(value));
     else if (eParam == E_DP_SCENE)
-        m_strScene = CDevCommands::DecodeValue(value);
+        m_record.strScene = CDevCommands::DecodeValue(value);
     else if (eParam == E_DP_IP_MODE)
-        m_eIpMode = IpModeFromText(value);
+        m_record.eIpMode = IpModeFromText(value);
     else if (eParam == E_DP_ETHADDR || eParam == E_DP_HOSTNAME_ID)
-        StorePlainName(eParam == E_DP_ETHADDR ? m_strEthAddr : m_strHostNameId, QString::fromUtf8(value));
+        StorePlainName(eParam == E_DP_ETHADDR ? m_record.strEthAddr : m_record.strHostNameId,
+                       QString::fromUtf8(value));
     else {
         const QVariant v = T_ProdIdInfo::OptionText2Value(name, value.trimmed());
         if (!v.isNull())
-            m_mapParams[QString::fromUtf8(name)] = v;
+            m_record.mapParams[QString::fromUtf8(name)] = v;
     }
 }
 
@@ -458,11 +462,11 @@ void CHOIDev::ClearFailedRead(const QByteArray& name)
 {
     const E_DevParam eParam = DevParamOf(name);
     if (eParam == E_DP_SCENE)
-        m_strScene.clear();
+        m_record.strScene.clear();
     else if (eParam == E_DP_NAME)
         SetAlias(QString());
     else if (eParam == E_DP_SINK_INFO)
-        m_strSinkInfo.clear();
+        m_record.strSinkInfo.clear();
 }
 
 // ---- operations --------------------------------------------------------------------------------
@@ -471,12 +475,12 @@ bool CHOIDev::UpdateFromDev()
 {
     if (!ConnectToDev())
         return false;
-    m_strVi.clear();
-    m_strChSelect.clear();
+    m_record.strVi.clear();
+    m_record.strChSelect.clear();
     QueueReadBack();
     QueueAudioReads();
     QueueVideoReads();
-    m_strSinkInfo.clear();
+    m_record.strSinkInfo.clear();
     m_pComm->ReadMonitorInfo();
     return true;
 }
@@ -487,12 +491,11 @@ void CHOIDev::QueueReadBack()
     m_pComm->VerifyDevId(m_eType == E_DT_TX);
     m_pComm->ReadParam(DevParamName(E_DP_ETHADDR), CBaseComm::kReadRaw);
     int nReadBack = E_RB_COMMON;
-    const bool bVideoWall = m_pDevMgr && m_pDevMgr->IsVideoWallEnable(this);
+    const bool bVideoWall = HasVideoWall();
     if (m_eType == E_DT_RX)
         nReadBack |= E_RB_RX | (bVideoWall ? E_RB_RX_WALL : 0);
     else
-        nReadBack |= (m_pDevMgr && m_pDevMgr->IsVideoSettingEnable(this) ? E_RB_TX_VIDEO : 0) |
-                     (bVideoWall ? E_RB_TX_WALL : 0);
+        nReadBack |= (HasVideoSetting() ? E_RB_TX_VIDEO : 0) | (bVideoWall ? E_RB_TX_WALL : 0);
     QueueReads(nReadBack);
 }
 
@@ -509,7 +512,7 @@ void CHOIDev::QueueReads(int nReadBack)
 
 void CHOIDev::QueueAudioReads()
 {
-    const T_ProdIdInfo* pInfo = m_pDevMgr ? m_pDevMgr->FindProductByHostName(m_strHostName) : nullptr;
+    const T_ProdIdInfo* pInfo = Product();
     if (!pInfo)
         return;
     for (int nKind = T_ProdIdInfo::FirstVolType(); nKind != 0; nKind = T_ProdIdInfo::NextVolType(nKind)) {
@@ -523,7 +526,7 @@ void CHOIDev::QueueAudioReads()
 
 void CHOIDev::QueueVideoReads()
 {
-    if (!m_pDevMgr || !m_pDevMgr->IsVideoSettingEnable(this))
+    if (!HasVideoSetting())
         return;
     for (int nId = 1; nId != 0; nId = T_ProdIdInfo::NextOptionId(nId)) {
         const QString strKey = T_ProdIdInfo::OptionKey(nId);
@@ -540,14 +543,14 @@ bool CHOIDev::ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QStr
         return false;
     if (!ConnectToDev())
         return false;
-    SetParam(DevParamName(E_DP_NAME), m_strName, false);
+    SetParam(DevParamName(E_DP_NAME), m_record.strName, false);
     m_pComm->WriteParam(DevParamName(E_DP_IP_MODE), strMode);
     m_pComm->WriteParam(DevParamName(E_DP_IPADDR), strNewIPAddr);
     m_pComm->WriteParam(DevParamName(E_DP_NETMASK), strNewNetmask);
     m_pComm->SaveParam();
-    m_eIpMode = emNewIPMode;
-    m_strIpAddr = strNewIPAddr;
-    m_strNetmask = strNewNetmask;
+    m_record.eIpMode = emNewIPMode;
+    m_record.strIpAddr = strNewIPAddr;
+    m_record.strNetmask = strNewNetmask;
     return true;
 }
 
@@ -596,14 +599,14 @@ bool CHOIDev::SendCec(bool bOn)
 bool CHOIDev::OpenIrLink()
 {
     if (!m_pIrComm) {
-        m_pIrComm = new CIrComm(m_strIpAddr, kIrPort, this);
+        m_pIrComm = new CIrComm(m_record.strIpAddr, m_factory.Options().nIrPort, this);
         connect(m_pIrComm, &CIrComm::OnSendQueueReturn, this, &CHOIDev::slotOnIrSendQueueReturn);
     }
     if (m_pIrComm->IsConnecting())
         return false;
     if (m_pIrComm->IsConnected())
         return true;
-    m_pIrComm->SetHost(m_strIpAddr);
+    m_pIrComm->SetHost(m_record.strIpAddr);
     m_pIrComm->Connect();
     Log([&] { return QString("Device('%2') ir comm connecting...").arg(GetDisplayHostName()); });
     return m_pIrComm->IsConnected();
@@ -678,7 +681,7 @@ bool CHOIDev::GetVolParam(int nKind, int nIndex, T_VolParam* pOut) const
     const QString strKey = T_ProdIdInfo::VolOptionKey(nKind, nIndex);
     if (strKey.isEmpty())
         return false;
-    const QVariant v = m_mapParams.value(strKey);
+    const QVariant v = m_record.mapParams.value(strKey);
     if (v.userType() != qMetaTypeId<T_VolParam>())
         return false;
     *pOut = v.value<T_VolParam>();
@@ -705,7 +708,7 @@ bool CHOIDev::SetVolParam(int nKind, int nIndex, const T_VolParam& value, bool b
         stored.bMute = value.bMute;
     stored.nMask |= value.nMask & (T_VolParam::E_VM_GAIN | T_VolParam::E_VM_PHANTOM_POWER |
                                    T_VolParam::E_VM_LEVEL | T_VolParam::E_VM_MUTE);
-    m_mapParams[strKey] = QVariant::fromValue(stored);
+    m_record.mapParams[strKey] = QVariant::fromValue(stored);
     return SendConfig(strText, bConnect);
 }
 
@@ -714,7 +717,7 @@ bool CHOIDev::SetVideoParam(int nOption, const QVariant& value, bool bConnect)
     const QString strText = CDevCommands::VideoConfig(nOption, value);
     if (strText.isEmpty())
         return false;
-    m_mapParams[T_ProdIdInfo::OptionKey(nOption)] = value;
+    m_record.mapParams[T_ProdIdInfo::OptionKey(nOption)] = value;
     return SendConfig(strText, bConnect);
 }
 
@@ -730,8 +733,8 @@ bool CHOIDev::SetVideoInput(const QString& strInput, const QString& strPlacehold
                             bool bConnect)
 {
     // The selection is typed into the device's shell as it is.
-    const T_ProdIdInfo* pInfo = m_pDevMgr ? m_pDevMgr->GetDevProduct(this) : nullptr;
-    const bool bOldApi = pInfo && pInfo->old_api;
+    const T_ProdIdInfo* pInfo = Product();
+    const bool bOldApi = (pInfo ? pInfo : m_catalogue.DefaultProduct())->old_api;
     const QString strId = bOldApi ? QString() : GetHostNameId();
     if (!IsPlainName(strInput) || !IsPlainName(strPlaceholder) || !IsPlainName(strProfile) ||
         (!bOldApi && strId.isEmpty()))
@@ -740,7 +743,7 @@ bool CHOIDev::SetVideoInput(const QString& strInput, const QString& strPlacehold
         return false;
     if (!m_pComm)
         return false;
-    m_strVi = CDevCommands::VideoInputSelection(strInput, strPlaceholder, strProfile);
+    m_record.strVi = CDevCommands::VideoInputSelection(strInput, strPlaceholder, strProfile);
     return m_pComm->SetOption(DevParamName(E_DP_VI),
-                              CDevCommands::VideoInputValue(bOldApi, GetIfIndex(), strId, m_strVi));
+                              CDevCommands::VideoInputValue(bOldApi, GetIfIndex(), strId, m_record.strVi));
 }

@@ -9,18 +9,18 @@
 #include <QTimer>
 #include <QVariant>
 
-#include <functional>
-
 class CBaseComm;
-class CHOIDevMgr;
+class CDevFactory;
 class CIrCodeDb;
 class CIrComm;
+class CProdCatalogue;
+struct T_ProdIdInfo;
 struct T_VolParam;
 
-// One TX (encoder) or RX (decoder) device as the console knows it: what discovery, the device itself
-// or the project file last said about it, its command channel and infrared link (both made on first
-// use), and the connect-and-retry logic every operation goes through. Every operation ends in exactly
-// one OnCmdCompleted.
+// One TX (encoder) or RX (decoder) device as the console knows it: its record (what discovery, the
+// device itself or the project file last said about it), its command channel and infrared link (both
+// made on first use), and the connect-and-retry logic every operation goes through. Every operation ends
+// in exactly one OnCmdCompleted. Devices are made by the manager's CDevFactory only.
 class CHOIDev : public QObject
 {
     Q_OBJECT
@@ -77,30 +77,42 @@ public:
     };
     Q_ENUM(ParityType)
 
-    static constexpr quint16 kTelnetPort = 24;
-    static constexpr quint16 kIrPort = 10000;
     static constexpr int kMaxConnectCount = 3;
-    static constexpr int kConnectRetryMs = 3000;
 
-    // Makes the command channel of a device, its child, from the product's parameter prefix and the
-    // interface index text.
-    using ChannelFactory =
-        std::function<CBaseComm*(const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev)>;
+    // What the project file keeps of a device, and what discovery and the device's own parameters
+    // refresh. The live state (online, verified, the channels and their retries) is not part of it.
+    struct T_Record
+    {
+        // The alias.
+        QString strName;
+        QString strIrDev;
+        QString strScene;
+        CommType eCommType = E_CT_TELNET;
+        QString strEthAddr;
+        QString strSerial;
+        QString strHostName;
+        QString strHostNameId;
+        IPMode eIpMode = E_IM_AUTOIP;
+        QString strIpAddr;
+        QString strNetmask;
+        QString strMulticastIp;
+        QString strChSelect;
+        QString strSourceInfo;
+        QString strSinkInfo;
+        QString strVi;
+        QString strAi;
+        QString strVo;
+        QString strFvo;
+        QMap<QString, QVariant> mapParams;
+    };
 
-    CHOIDev(CHOIDevMgr* pDevMgr, DevType eType, const QString& strParamPrefix, bool bOldApi,
-            CommType eCommType, QObject* pParent = nullptr);
     ~CHOIDev() override;
 
-    // Test seams: the time one connect attempt may take (kConnectRetryMs unless set), and the reply
-    // time-out of the channels made from now on (0: the channel's own).
-    static void SetConnectRetryIntervalMs(int nMs);
-    static void SetChannelReplyTimeoutMs(int nMs);
-    // Test seam: the telnet port every connect attempt uses (kTelnetPort unless set), so that a test can play
-    // the device on a local port of its own.
-    static void SetTelnetPort(quint16 nPort);
-    // Test seam: how the channels made from now on are made (a telnet channel unless set; an empty
-    // factory restores that).
-    static void SetChannelFactory(ChannelFactory factory);
+    const T_Record& Record() const { return m_record; }
+    // Takes a record read from a project file. The alias, the addresses and the host name go through
+    // their setters' rules; the host name id follows from the host name, as discovery makes it.
+    void Restore(const T_Record& record);
+
     // Test seam: the connect attempts one operation may make (kMaxConnectCount unless set). With 0 an
     // operation starts only on a channel that is connected already, as if the device could not be reached.
     void SetMaxConnectCount(int nCount) { m_nMaxConnectCount = nCount; }
@@ -119,16 +131,16 @@ public:
     void SetType(DevType eType) { m_eType = eType; }
     const QString& GetParamPrefix() const { return m_strParamPrefix; }
     bool IsOldApi() const { return m_bOldApi; }
-    CommType GetCommType() const { return m_eCommType; }
+    CommType GetCommType() const { return m_record.eCommType; }
 
-    const QString& GetAlias() const { return m_strName; }
+    const QString& GetAlias() const { return m_record.strName; }
     void SetAlias(const QString& strName);
-    const QString& GetHostName() const { return m_strHostName; }
+    const QString& GetHostName() const { return m_record.strHostName; }
     // With bUpdateId set and a "-" in the name, the host name id becomes the (at most 12) characters after
     // it.
     void SetHostName(const QString& strHostName, bool bUpdateId);
     void SetHostNameId(const QString& strId);
-    const QString& GetIpAddr() const { return m_strIpAddr; }
+    const QString& GetIpAddr() const { return m_record.strIpAddr; }
     void SetIpAddr(const QString& strIpAddr);
     // Discovery heard the device at another address: it is reached there from now on, but the address it
     // had stays its last good one until its identity is verified at the new one.
@@ -136,46 +148,46 @@ public:
     // The identity failed at the address discovery moved the device to: back to the last good one. False
     // when the device was not moved since its identity was last verified.
     bool ReturnToGoodAddress();
-    const QString& GetNetmask() const { return m_strNetmask; }
+    const QString& GetNetmask() const { return m_record.strNetmask; }
     void SetNetmask(const QString& strNetmask);
 
-    const QString& GetIrDev() const { return m_strIrDev; }
-    void SetIrDev(const QString& str) { SetIfDiffers(m_strIrDev, str); }
-    const QString& GetScene() const { return m_strScene; }
-    void SetScene(const QString& str) { SetIfDiffers(m_strScene, str); }
-    const QString& GetEthAddr() const { return m_strEthAddr; }
+    const QString& GetIrDev() const { return m_record.strIrDev; }
+    void SetIrDev(const QString& str) { SetIfDiffers(m_record.strIrDev, str); }
+    const QString& GetScene() const { return m_record.strScene; }
+    void SetScene(const QString& str) { SetIfDiffers(m_record.strScene, str); }
+    const QString& GetEthAddr() const { return m_record.strEthAddr; }
     void SetEthAddr(const QString& str);
-    const QString& GetSerial() const { return m_strSerial; }
-    void SetSerial(const QString& str) { SetIfDiffers(m_strSerial, str); }
+    const QString& GetSerial() const { return m_record.strSerial; }
+    void SetSerial(const QString& str) { SetIfDiffers(m_record.strSerial, str); }
     const QString& GetStatus() const { return m_strStatus; }
     void SetStatus(const QString& str) { SetIfDiffers(m_strStatus, str); }
-    IPMode GetIpMode() const { return m_eIpMode; }
-    void SetIpMode(IPMode eMode) { m_eIpMode = eMode; }
-    const QString& GetMulticastIp() const { return m_strMulticastIp; }
-    void SetMulticastIp(const QString& str) { SetIfDiffers(m_strMulticastIp, str); }
-    const QString& GetChSelect() const { return m_strChSelect; }
-    void SetChSelect(const QString& str) { SetIfDiffers(m_strChSelect, str); }
-    const QString& GetSourceInfo() const { return m_strSourceInfo; }
-    void SetSourceInfo(const QString& str) { SetIfDiffers(m_strSourceInfo, str); }
-    const QString& GetSinkInfo() const { return m_strSinkInfo; }
-    void SetSinkInfo(const QString& str) { SetIfDiffers(m_strSinkInfo, str); }
-    const QString& GetVi() const { return m_strVi; }
-    void SetVi(const QString& str) { SetIfDiffers(m_strVi, str); }
-    const QString& GetAi() const { return m_strAi; }
-    void SetAi(const QString& str) { SetIfDiffers(m_strAi, str); }
-    const QString& GetVo() const { return m_strVo; }
-    void SetVo(const QString& str) { SetIfDiffers(m_strVo, str); }
-    const QString& GetFvo() const { return m_strFvo; }
-    void SetFvo(const QString& str) { SetIfDiffers(m_strFvo, str); }
+    IPMode GetIpMode() const { return m_record.eIpMode; }
+    void SetIpMode(IPMode eMode) { m_record.eIpMode = eMode; }
+    const QString& GetMulticastIp() const { return m_record.strMulticastIp; }
+    void SetMulticastIp(const QString& str) { SetIfDiffers(m_record.strMulticastIp, str); }
+    const QString& GetChSelect() const { return m_record.strChSelect; }
+    void SetChSelect(const QString& str) { SetIfDiffers(m_record.strChSelect, str); }
+    const QString& GetSourceInfo() const { return m_record.strSourceInfo; }
+    void SetSourceInfo(const QString& str) { SetIfDiffers(m_record.strSourceInfo, str); }
+    const QString& GetSinkInfo() const { return m_record.strSinkInfo; }
+    void SetSinkInfo(const QString& str) { SetIfDiffers(m_record.strSinkInfo, str); }
+    const QString& GetVi() const { return m_record.strVi; }
+    void SetVi(const QString& str) { SetIfDiffers(m_record.strVi, str); }
+    const QString& GetAi() const { return m_record.strAi; }
+    void SetAi(const QString& str) { SetIfDiffers(m_record.strAi, str); }
+    const QString& GetVo() const { return m_record.strVo; }
+    void SetVo(const QString& str) { SetIfDiffers(m_record.strVo, str); }
+    const QString& GetFvo() const { return m_record.strFvo; }
+    void SetFvo(const QString& str) { SetIfDiffers(m_record.strFvo, str); }
     bool IsOnline() const { return m_bOnline; }
     void SetOnline(bool bOnline) { m_bOnline = bOnline; }
     bool IsVerified() const { return m_bVerified; }
     void SetVerified(bool bVerified) { m_bVerified = bVerified; }
     bool IsHdcpApplied() const { return m_bHdcpApplied; }
     void SetHdcpApplied(bool bApplied) { m_bHdcpApplied = bApplied; }
-    const QMap<QString, QVariant>& GetParams() const { return m_mapParams; }
-    void SetParams(const QMap<QString, QVariant>& mapParams) { m_mapParams = mapParams; }
-    void SetParamValue(const QString& strName, const QVariant& value) { m_mapParams[strName] = value; }
+    const QMap<QString, QVariant>& GetParams() const { return m_record.mapParams; }
+    void SetParams(const QMap<QString, QVariant>& mapParams) { m_record.mapParams = mapParams; }
+    void SetParamValue(const QString& strName, const QVariant& value) { m_record.mapParams[strName] = value; }
 
     CBaseComm* GetComm() const { return m_pComm; }
     // The manager relays the device's log lines into its own log (one connection of OnProgressLog).
@@ -240,7 +252,15 @@ private slots:
     void slotOnReadParam(QByteArray strParamName, QByteArray strParamValue, E_CommResult eResult);
 
 private:
+    friend class CDevFactory;
+    CHOIDev(const CDevFactory& factory, DevType eType, const QString& strParamPrefix, bool bOldApi,
+            QObject* pParent);
+
     static void SetIfDiffers(QString& strField, const QString& strValue);
+    // The catalogue entry of the host name, or null.
+    const T_ProdIdInfo* Product() const;
+    bool HasVideoWall() const;
+    bool HasVideoSetting() const;
     template <typename Fn> void ChangeKeys(Fn fnChange);
     // One connect attempt; true when the channel is connected.
     bool OpenChannel();
@@ -262,33 +282,16 @@ private:
     void QueueAudioReads();
     void QueueVideoReads();
 
-    CHOIDevMgr* m_pDevMgr = nullptr;
+    const CDevFactory& m_factory;
+    const CProdCatalogue& m_catalogue;
     QString m_strParamPrefix;
     bool m_bOldApi = false;
     DevType m_eType = E_DT_UNKNOWN;
-    QString m_strName;
-    QString m_strIrDev;
-    QString m_strScene;
-    CommType m_eCommType = E_CT_TELNET;
-    QString m_strEthAddr;
-    QString m_strSerial;
-    QString m_strHostName;
-    QString m_strHostNameId;
+    T_Record m_record;
     QString m_strStatus;
-    IPMode m_eIpMode = E_IM_AUTOIP;
-    QString m_strIpAddr;
     // The address the device had before discovery moved it, until its identity is verified at the new
     // one; empty otherwise.
     QString m_strGoodIpAddr;
-    QString m_strNetmask;
-    QString m_strMulticastIp;
-    QString m_strChSelect;
-    QString m_strSourceInfo;
-    QString m_strSinkInfo;
-    QString m_strVi;
-    QString m_strAi;
-    QString m_strVo;
-    QString m_strFvo;
     int m_nMaxConnectCount = kMaxConnectCount;
     int m_nConnectCount = 0;
     // The first connect attempt of the operation waits for its turn (CConnectPacer).
@@ -302,7 +305,6 @@ private:
     bool m_bVerified = false;
     bool m_bHdcpApplied = false;
     bool m_bLogRelayed = false;
-    QMap<QString, QVariant> m_mapParams;
     mutable QString m_strDisplayHostName;
     mutable QString m_strDisplayHostNameOf;
 };

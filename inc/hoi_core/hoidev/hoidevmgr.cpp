@@ -42,6 +42,7 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
                 static const QMetaMethod signal = QMetaMethod::fromSignal(&CHOIDevMgr::OnProgressLog);
                 return isSignalConnected(signal);
             }),
+      m_devFactory(m_catalogue, [this] { return IsLogWanted(); }),
       m_pSearcher(new QDeviceSearcher(kSearchRounds, this)),
       m_pOnlineCheck(new COnlineCheck(*this, *m_pSearcher, kFirstOnlineCheckMs, kOnlineCheckMs, this)),
       m_schedules(m_log, [this](CHOIScene* pScene) { return IndexOfScene(pScene) >= 0; }),

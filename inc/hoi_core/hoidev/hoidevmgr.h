@@ -2,6 +2,7 @@
 
 #include "hoicomm/commdefs.h"
 #include "hoidev/capdev.h"
+#include "hoidev/devfactory.h"
 #include "hoidev/devindex.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
@@ -100,7 +101,9 @@ public:
         return DevHas(pDev, CProdCatalogue::E_CAP_AUDIO_SETTING);
     }
 
-    // Devices.
+    // Devices. Every device of the manager is made by its factory; tests set the factory's options.
+    CDevFactory& DevFactory() { return m_devFactory; }
+    const CDevFactory& DevFactory() const { return m_devFactory; }
     bool StartSearch(bool bRestoreSceneAfterSearch);
     bool IsSearching() const;
     bool RemoveDevice(CHOIDev* pDev);
@@ -197,6 +200,7 @@ private:
     CProdCatalogue m_catalogue;
     const CDevCapabilities m_caps{m_catalogue};
     COperationLog m_log;
+    CDevFactory m_devFactory;
     // The search running, a child of the manager; null between searches.
     CDevSearchSession* m_pSession = nullptr;
     // Devices the last discovery read back: the last search's count, 0 once an online check started.

@@ -137,29 +137,31 @@ QByteArray CProjectWriter::Document() const
     return document;
 }
 
+// The name is the one the device shows, and the host name id is filled from the MAC address when the
+// device never reported one.
 void CProjectWriter::WriteDevice(QXmlStreamWriter& writer, CHOIDev& dev) const
 {
+    const CHOIDev::T_Record& record = dev.Record();
     writer.writeStartElement("item");
     writer.writeAttribute("name", dev.GetName());
-    writer.writeAttribute("ir_dev", dev.GetIrDev());
-    writer.writeAttribute("comm_type", EnumKey(dev.GetCommType()));
-    writer.writeAttribute("ip_mode", EnumKey(dev.GetIpMode()));
-    writer.writeAttribute("ethaddr", dev.GetEthAddr());
+    writer.writeAttribute("ir_dev", record.strIrDev);
+    writer.writeAttribute("comm_type", EnumKey(record.eCommType));
+    writer.writeAttribute("ip_mode", EnumKey(record.eIpMode));
+    writer.writeAttribute("ethaddr", record.strEthAddr);
     writer.writeAttribute("hostname_id", dev.GetHostNameId());
-    writer.writeAttribute("hostname", dev.GetHostName());
-    writer.writeAttribute("ipaddr", dev.GetIpAddr());
-    writer.writeAttribute("netmask", dev.GetNetmask());
-    writer.writeAttribute("serial", dev.GetSerial());
-    writer.writeAttribute("multicast_ip", dev.GetMulticastIp());
-    writer.writeAttribute("ch_select", dev.GetChSelect());
-    writer.writeAttribute("scene", dev.GetScene());
-    writer.writeAttribute("sinkinfo", dev.GetSinkInfo());
-    writer.writeAttribute("vi", dev.GetVi());
-    writer.writeAttribute("ai", dev.GetAi());
-    writer.writeAttribute("vo", dev.GetVo());
-    writer.writeAttribute("fvo", dev.GetFvo());
-    const QMap<QString, QVariant>& mapParams = dev.GetParams();
-    for (auto it = mapParams.cbegin(); it != mapParams.cend(); ++it) {
+    writer.writeAttribute("hostname", record.strHostName);
+    writer.writeAttribute("ipaddr", record.strIpAddr);
+    writer.writeAttribute("netmask", record.strNetmask);
+    writer.writeAttribute("serial", record.strSerial);
+    writer.writeAttribute("multicast_ip", record.strMulticastIp);
+    writer.writeAttribute("ch_select", record.strChSelect);
+    writer.writeAttribute("scene", record.strScene);
+    writer.writeAttribute("sinkinfo", record.strSinkInfo);
+    writer.writeAttribute("vi", record.strVi);
+    writer.writeAttribute("ai", record.strAi);
+    writer.writeAttribute("vo", record.strVo);
+    writer.writeAttribute("fvo", record.strFvo);
+    for (auto it = record.mapParams.cbegin(); it != record.mapParams.cend(); ++it) {
         writer.writeEmptyElement("param");
         writer.writeAttribute("name", it.key());
         writer.writeAttribute("value", T_ProdIdInfo::OptionValue2Text(it.value()));
@@ -355,30 +357,36 @@ CHOIDev* CProjectReader::ReadDevice(const QXmlStreamAttributes& attrs)
     if (!pInfo || FindDev(strHostName))
         return nullptr;
 
-    auto* pDev = new CHOIDev(&m_devMgr, eType, pInfo->param_prefix, pInfo->old_api, eCommType);
-    pDev->SetAlias(Text(attrs, "name"));
-    pDev->SetIrDev(Text(attrs, "ir_dev"));
-    CHOIDev::IPMode eIpMode = pDev->GetIpMode();
-    if (EnumFromKey(Text(attrs, "ip_mode"), eIpMode))
-        pDev->SetIpMode(eIpMode);
-    pDev->SetEthAddr(Text(attrs, "ethaddr"));
-    pDev->SetHostName(strHostName, true);
-    pDev->SetIpAddr(Text(attrs, "ipaddr"));
-    pDev->SetNetmask(Text(attrs, "netmask"));
-    pDev->SetSerial(Text(attrs, "serial"));
-    pDev->SetMulticastIp(Text(attrs, "multicast_ip"));
-    pDev->SetChSelect(Text(attrs, "ch_select"));
-    pDev->SetScene(Text(attrs, "scene"));
-    pDev->SetSourceInfo(Text(attrs, "sourceinfo"));
-    pDev->SetSinkInfo(Text(attrs, "sinkinfo"));
-    pDev->SetVi(Text(attrs, "vi"));
-    pDev->SetAi(Text(attrs, "ai"));
-    pDev->SetVo(Text(attrs, "vo"));
-    pDev->SetFvo(Text(attrs, "fvo"));
-
+    CHOIDev* pDev = m_devMgr.DevFactory().MakeDevice(eType, pInfo);
+    pDev->Restore(ReadRecord(attrs, eCommType));
     m_devMgr.AddImportedDevice(pDev);
     m_hashDevs.insert(strHostName, pDev);
     return pDev;
+}
+
+// The file's host name id is not read: the device takes the one its host name gives.
+CHOIDev::T_Record CProjectReader::ReadRecord(const QXmlStreamAttributes& attrs, CHOIDev::CommType eCommType)
+{
+    CHOIDev::T_Record record;
+    record.strName = Text(attrs, "name");
+    record.strIrDev = Text(attrs, "ir_dev");
+    record.eCommType = eCommType;
+    EnumFromKey(Text(attrs, "ip_mode"), record.eIpMode);
+    record.strEthAddr = Text(attrs, "ethaddr");
+    record.strHostName = Text(attrs, "hostname");
+    record.strIpAddr = Text(attrs, "ipaddr");
+    record.strNetmask = Text(attrs, "netmask");
+    record.strSerial = Text(attrs, "serial");
+    record.strMulticastIp = Text(attrs, "multicast_ip");
+    record.strChSelect = Text(attrs, "ch_select");
+    record.strScene = Text(attrs, "scene");
+    record.strSourceInfo = Text(attrs, "sourceinfo");
+    record.strSinkInfo = Text(attrs, "sinkinfo");
+    record.strVi = Text(attrs, "vi");
+    record.strAi = Text(attrs, "ai");
+    record.strVo = Text(attrs, "vo");
+    record.strFvo = Text(attrs, "fvo");
+    return record;
 }
 
 void CProjectReader::ReadParam(const QXmlStreamAttributes& attrs)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "hoidev/hoidev.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
-class CHOIDev;
 class CHOIDevMgr;
 class CHOIScene;
 class CXmlPathReader;
@@ -54,6 +55,7 @@ private:
     CHOIDev* FindDev(const QString& strHostName) const;
     void ReadElement(const QString& strPath, const QXmlStreamAttributes& attrs);
     CHOIDev* ReadDevice(const QXmlStreamAttributes& attrs);
+    static CHOIDev::T_Record ReadRecord(const QXmlStreamAttributes& attrs, CHOIDev::CommType eCommType);
     void ReadParam(const QXmlStreamAttributes& attrs);
     CHOIScene* ReadScene(const QXmlStreamAttributes& attrs);
     void ReadCell(const QXmlStreamAttributes& attrs);
