@@ -43,7 +43,7 @@ bool CDlgCECCtrl::GetHeaderLabels(QStringList& listLabels)
 
 QTreeWidgetItem* CDlgCECCtrl::CreateDevItem(CHOIDev* pDev)
 {
-    return g_pDevMgr->IsCecEnable(pDev) ? QDevFilterGroupBox::NewDevItem(pDev) : nullptr;
+    return g_pDevMgr->DevCaps().IsCecEnable(pDev) ? QDevFilterGroupBox::NewDevItem(pDev) : nullptr;
 }
 
 void CDlgCECCtrl::slotOpenMsg()

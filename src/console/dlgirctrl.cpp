@@ -129,7 +129,7 @@ bool CDlgIrCtrl::GetHeaderLabels(QStringList& listLabels)
 
 QTreeWidgetItem* CDlgIrCtrl::CreateDevItem(CHOIDev* pDev)
 {
-    return g_pDevMgr->IsIrEnable(pDev) ? QDevFilterGroupBox::NewDevItem(pDev) : nullptr;
+    return g_pDevMgr->DevCaps().IsIrEnable(pDev) ? QDevFilterGroupBox::NewDevItem(pDev) : nullptr;
 }
 
 void CDlgIrCtrl::SetupDevItem(QTreeWidget* pTree, CHOIDev* pDev, QTreeWidgetItem* pItem)

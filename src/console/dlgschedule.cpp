@@ -25,7 +25,7 @@ CDlgSchedule::CDlgSchedule(QWidget* pParent) : QDialog(pParent), m_pUi(new Ui::C
     m_pUi->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_pUi->treeWidget->clear();
-    for (const T_Schedule* pSchedule : g_pDevMgr->GetSchedules())
+    for (const T_Schedule* pSchedule : g_pDevMgr->Schedules().GetSchedules())
         AddItem(*pSchedule);
     if (m_pUi->treeWidget->topLevelItemCount() == 0)
         on_treeWidget_itemSelectionChanged();
@@ -70,7 +70,7 @@ void CDlgSchedule::on_treeWidget_itemSelectionChanged()
 void CDlgSchedule::on_btnAdd_clicked()
 {
     T_Schedule schedule;
-    const QDate today = g_pDevMgr->ScheduleClockNow().date();
+    const QDate today = g_pDevMgr->Schedules().ClockNow().date();
     schedule.startDate = {quint16(today.year()), quint16(today.month()), quint16(today.day())};
     int nIndex = -1;
     CDlgScheduleEdit2 dlg(&schedule, nullptr, [&nIndex](const T_Schedule& edited) {
@@ -78,7 +78,7 @@ void CDlgSchedule::on_btnAdd_clicked()
         return nIndex >= 0;
     });
     if (dlg.exec() == QDialog::Accepted)
-        AddItem(*g_pDevMgr->GetSchedules().at(nIndex));
+        AddItem(*g_pDevMgr->Schedules().GetSchedules().at(nIndex));
 }
 
 void CDlgSchedule::on_btnModify_clicked()
@@ -87,12 +87,12 @@ void CDlgSchedule::on_btnModify_clicked()
     const int nIndex = RecordIndex(pItem);
     if (nIndex < 0)
         return;
-    T_Schedule edited = *g_pDevMgr->GetSchedules().at(nIndex);
+    T_Schedule edited = *g_pDevMgr->Schedules().GetSchedules().at(nIndex);
     CDlgScheduleEdit2 dlg(&edited, nullptr, [nIndex](const T_Schedule& schedule) {
-        return g_pDevMgr->ReplaceSchedule(nIndex, schedule);
+        return g_pDevMgr->Schedules().ReplaceSchedule(nIndex, schedule);
     });
     if (dlg.exec() == QDialog::Accepted)
-        FillItem(pItem, *g_pDevMgr->GetSchedules().at(nIndex));
+        FillItem(pItem, *g_pDevMgr->Schedules().GetSchedules().at(nIndex));
 }
 
 void CDlgSchedule::on_treeWidget_doubleClicked(QModelIndex /*index*/)
@@ -115,5 +115,5 @@ void CDlgSchedule::on_btnRemove_clicked()
     // From the last record up, so that those still to go keep their indices.
     std::sort(listIndices.begin(), listIndices.end(), std::greater<int>());
     for (const int nIndex : qAsConst(listIndices))
-        g_pDevMgr->RemoveScheduleAt(nIndex);
+        g_pDevMgr->Schedules().RemoveScheduleAt(nIndex);
 }

@@ -58,7 +58,8 @@ void CDlgScheduleEdit2::accept()
         m_pUi->cmbScenes->setFocus();
         return;
     }
-    if (QDateTime(m_pUi->dateEditStart->date(), m_pUi->timeEdit->time()) < g_pDevMgr->ScheduleClockNow()) {
+    if (QDateTime(m_pUi->dateEditStart->date(), m_pUi->timeEdit->time()) <
+        g_pDevMgr->Schedules().ClockNow()) {
         ShowCritical(this, QString(), tr("Start datetime can not be earlier than the current datetime!"));
         m_pUi->dateEditStart->setFocus();
         return;

@@ -66,7 +66,7 @@ bool CDlgSerialMsg::GetHeaderLabels(QStringList& listLabels)
 
 QTreeWidgetItem* CDlgSerialMsg::CreateDevItem(CHOIDev* pDev)
 {
-    return g_pDevMgr->IsRs232Enable(pDev) ? QDevFilterGroupBox::NewDevItem(pDev) : nullptr;
+    return g_pDevMgr->DevCaps().IsRs232Enable(pDev) ? QDevFilterGroupBox::NewDevItem(pDev) : nullptr;
 }
 
 void CDlgSerialMsg::on_edtMsg_textChanged()

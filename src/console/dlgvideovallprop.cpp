@@ -274,7 +274,7 @@ void CDlgVideoVallProp::FillDevList(CHOIScene* pScene, const CHOIVideoWall& wall
     const QSignalBlocker blocker(pBox);
     pBox->clear();
     for (CHOIDev* pDev : pScene->GetWallDevs(wall)) {
-        if (!g_pDevMgr->IsVwAdvanceEnable(pDev))
+        if (!g_pDevMgr->DevCaps().IsVwAdvanceEnable(pDev))
             continue;
         const QString strText = pDev->GetType() == CHOIDev::E_DT_TX ? "[TX] %1" : "[RX] %1";
         pBox->addItem(strText.arg(pDev->GetName()), ItemRef::Of(pDev));

@@ -379,7 +379,7 @@ void CFrameDevList::contextMenuEvent(QContextMenuEvent* pEvent)
         if (pDev->GetType() == CHOIDev::E_DT_UNKNOWN)
             return;
         bAnyTx = bAnyTx || pDev->GetType() == CHOIDev::E_DT_TX;
-        bAnyOsd = bAnyOsd || g_pDevMgr->IsOsdEnable(pDev);
+        bAnyOsd = bAnyOsd || g_pDevMgr->DevCaps().IsOsdEnable(pDev);
     }
     const bool bOne = listDevs.size() == 1;
     const CHOIDev* pFirst = listDevs.value(0);
@@ -387,9 +387,9 @@ void CFrameDevList::contextMenuEvent(QContextMenuEvent* pEvent)
     QMenu menu(this);
     menu.addAction(tr("Config"), this, &CFrameDevList::slotConfigDevice)->setEnabled(bOne);
     menu.addAction(tr("Video Settings"), this, &CFrameDevList::slotVideoSettings)
-        ->setEnabled(bOne && g_pDevMgr->IsVideoSettingEnable(pFirst));
+        ->setEnabled(bOne && g_pDevMgr->DevCaps().IsVideoSettingEnable(pFirst));
     menu.addAction(tr("Volume Settings"), this, &CFrameDevList::slotVolumeSettings)
-        ->setEnabled(bOne && bAnyTx && g_pDevMgr->IsAudioSettingEnable(pFirst));
+        ->setEnabled(bOne && bAnyTx && g_pDevMgr->DevCaps().IsAudioSettingEnable(pFirst));
     menu.addAction(tr("Update"), this, &CFrameDevList::slotUpdateDevices);
     menu.addAction(tr("Delete"), this, &CFrameDevList::slotDeleteDevices);
     menu.addSeparator();
@@ -398,7 +398,7 @@ void CFrameDevList::contextMenuEvent(QContextMenuEvent* pEvent)
     menu.addSeparator();
     menu.addAction(tr("Reset"), this, &CFrameDevList::slotResetDevDefault);
     menu.addAction(tr("Reset EDID"), this, &CFrameDevList::slotResetDevEdid)
-        ->setEnabled(bOne && bAnyTx && g_pDevMgr->IsTxEdidResetEnable(pFirst));
+        ->setEnabled(bOne && bAnyTx && g_pDevMgr->DevCaps().IsTxEdidResetEnable(pFirst));
     menu.addAction(tr("Restart"), this, &CFrameDevList::slotRebootDev);
     menu.exec(pEvent->globalPos());
 }
@@ -444,7 +444,7 @@ void CFrameDevList::slotUpdateDevices()
 void CFrameDevList::slotTurnOnOSD()
 {
     for (CHOIDev* pDev : SelectedDevs()) {
-        if (g_pDevMgr->IsOsdEnable(pDev))
+        if (g_pDevMgr->DevCaps().IsOsdEnable(pDev))
             pDev->SetOsd(true);
     }
 }
@@ -452,7 +452,7 @@ void CFrameDevList::slotTurnOnOSD()
 void CFrameDevList::slotTurnOffOSD()
 {
     for (CHOIDev* pDev : SelectedDevs()) {
-        if (g_pDevMgr->IsOsdEnable(pDev))
+        if (g_pDevMgr->DevCaps().IsOsdEnable(pDev))
             pDev->SetOsd(false);
     }
 }

@@ -172,9 +172,9 @@ void MainWindow::ConnectGridDialogs()
 
 QList<QPair<QAction*, bool>> MainWindow::DeviceActions() const
 {
-    return {{m_pUi->actionIrControl, g_pDevMgr->IsIrEnable(nullptr)},
-            {m_pUi->actionSerial, g_pDevMgr->IsRs232Enable(nullptr)},
-            {m_pUi->actionCECControl, g_pDevMgr->IsCecEnable(nullptr)}};
+    return {{m_pUi->actionIrControl, g_pDevMgr->DevCaps().IsIrEnable(nullptr)},
+            {m_pUi->actionSerial, g_pDevMgr->DevCaps().IsRs232Enable(nullptr)},
+            {m_pUi->actionCECControl, g_pDevMgr->DevCaps().IsCecEnable(nullptr)}};
 }
 
 void MainWindow::SetUpDeviceActions()
@@ -509,7 +509,7 @@ void MainWindow::slotCECControl()
 
 void MainWindow::closeEvent(QCloseEvent* pEvent)
 {
-    if (!g_pDevMgr->GetSchedules().isEmpty() &&
+    if (!g_pDevMgr->Schedules().GetSchedules().isEmpty() &&
         ShowQuestion(this, QString(), tr("The schedule will not execute when program exit, sure to exit?")) !=
             QMessageBox::Yes) {
         pEvent->ignore();

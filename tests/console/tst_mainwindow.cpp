@@ -225,7 +225,7 @@ void TestMainWindow::importRefusedFileKeepsTheConfiguration()
     QCOMPARE(fixture.Mgr().DevAt(0), pTx);
     QCOMPARE(fixture.Mgr().SceneAt(0), pScene);
     QCOMPARE(pScene->GetCell(0, 0).pRx, pRx);
-    QCOMPARE(fixture.Mgr().GetSchedules().size(), 1);
+    QCOMPARE(fixture.Mgr().Schedules().GetSchedules().size(), 1);
     QCOMPARE(Child<QTreeWidget>(window, "twDevices")->topLevelItemCount(), 2);
     QCOMPARE(Child<QComboBox>(window, "cbScenes")->currentText(), QString("Keep"));
 }
@@ -394,8 +394,8 @@ void TestMainWindow::failureBoxOnlyForManualApply()
     schedule.pScene = pScheduled;
     QCOMPARE(fixture.Mgr().AddSchedule(schedule), 0);
     QSignalSpy statuses(&fixture.Mgr(), &CHOIDevMgr::OnSceneStatusChange);
-    fixture.Mgr().SetScheduleClock([] { return QDateTime(QDate(2024, 5, 6), QTime(8, 0, 20)); });
-    fixture.Mgr().SetScheduleInterval(10);
+    fixture.Mgr().Schedules().SetClock([] { return QDateTime(QDate(2024, 5, 6), QTime(8, 0, 20)); });
+    fixture.Mgr().Schedules().SetInterval(10);
     QVERIFY(statuses.wait(HoiTest::kMediumMs));
     QCOMPARE(Child<QComboBox>(window, "cbScenes")->currentText(), QString("Scheduled"));
     QCOMPARE(Child<QLabel>(window, "lbSceneStatus")->text(), QString("Failed to apply"));

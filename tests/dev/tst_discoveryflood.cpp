@@ -67,7 +67,8 @@ CHOIScene* BuildScene(CHOIDevMgr& mgr, int& nCells)
         for (int nTried = 0; nTried < listTx.size(); ++nTried) {
             CHOIDev* pTx = listTx.at(nTx++ % listTx.size());
             QString strError;
-            if (mgr.CanLink(pTx, pRx) && pScene->SetCellDev(nCell / kGrid, nCell % kGrid, pTx, strError) &&
+            if (mgr.DevCaps().CanLink(pTx, pRx) &&
+                pScene->SetCellDev(nCell / kGrid, nCell % kGrid, pTx, strError) &&
                 pScene->SetCellDev(nCell / kGrid, nCell % kGrid, pRx, strError)) {
                 ++nCells;
                 break;

@@ -53,14 +53,14 @@ void TestCatalogue::shippedCatalogue()
     QVERIFY(mgr.LoadHdcpList(GetHdcpFilePath()));
     QVERIFY(!mgr.GetHdcpMap().isEmpty());
     // The shipped catalogue offers every capability somewhere.
-    QVERIFY(mgr.IsIrEnable(nullptr));
-    QVERIFY(mgr.IsRs232Enable(nullptr));
-    QVERIFY(mgr.IsCecEnable(nullptr));
-    QVERIFY(mgr.IsRxMonitorEnable(nullptr));
-    QVERIFY(mgr.IsVwAdvanceEnable(nullptr));
-    QVERIFY(mgr.IsVideoSettingEnable(nullptr));
-    QVERIFY(mgr.IsAudioSettingEnable(nullptr));
-    QVERIFY(mgr.IsTxEdidResetEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsIrEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsRs232Enable(nullptr));
+    QVERIFY(mgr.DevCaps().IsCecEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsRxMonitorEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsVwAdvanceEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsVideoSettingEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsAudioSettingEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsTxEdidResetEnable(nullptr));
 }
 
 void TestCatalogue::attributes()
@@ -269,12 +269,12 @@ void TestCatalogue::catalogueFlags()
     const std::unique_ptr<CHOIDev> pDev(mgr.DevFactory().MakeDevice(CHOIDev::E_DT_RX, QString(), false));
     CHOIDev& dev = *pDev;
     dev.SetHostName("R1-000001", true);
-    QCOMPARE(mgr.IsIrEnable(&dev), ir);
-    QCOMPARE(mgr.IsIrEnable(nullptr), ir);
-    QCOMPARE(mgr.IsRs232Enable(&dev), serial);
-    QCOMPARE(mgr.IsRs232Enable(nullptr), serial);
-    QCOMPARE(mgr.IsCecEnable(&dev), cec);
-    QCOMPARE(mgr.IsCecEnable(nullptr), cec);
+    QCOMPARE(mgr.DevCaps().IsIrEnable(&dev), ir);
+    QCOMPARE(mgr.DevCaps().IsIrEnable(nullptr), ir);
+    QCOMPARE(mgr.DevCaps().IsRs232Enable(&dev), serial);
+    QCOMPARE(mgr.DevCaps().IsRs232Enable(nullptr), serial);
+    QCOMPARE(mgr.DevCaps().IsCecEnable(&dev), cec);
+    QCOMPARE(mgr.DevCaps().IsCecEnable(nullptr), cec);
 }
 
 void TestCatalogue::capabilitiesWithDevice()
@@ -296,21 +296,21 @@ void TestCatalogue::capabilitiesWithDevice()
     unknown.SetHostName("X9-01", true);
 
     // The multichannel question needs an RX as well as the flag.
-    QVERIFY(!mgr.IsRxMonitorEnable(&tx));
-    QVERIFY(mgr.IsRxMonitorEnable(&rx));
-    QVERIFY(mgr.IsRxMonitorEnable(nullptr));
-    QVERIFY(mgr.IsVideoSettingEnable(&tx));
-    QVERIFY(!mgr.IsVideoSettingEnable(&rx));
-    QVERIFY(mgr.IsAudioSettingEnable(&tx));
-    QVERIFY(!mgr.IsAudioSettingEnable(&rx));
-    QVERIFY(mgr.IsVwAdvanceEnable(&tx));
-    QVERIFY(!mgr.IsVwAdvanceEnable(&rx));
-    QVERIFY(mgr.IsTxEdidResetEnable(&tx));
-    QVERIFY(!mgr.IsTxEdidResetEnable(&rx));
+    QVERIFY(!mgr.DevCaps().IsRxMonitorEnable(&tx));
+    QVERIFY(mgr.DevCaps().IsRxMonitorEnable(&rx));
+    QVERIFY(mgr.DevCaps().IsRxMonitorEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsVideoSettingEnable(&tx));
+    QVERIFY(!mgr.DevCaps().IsVideoSettingEnable(&rx));
+    QVERIFY(mgr.DevCaps().IsAudioSettingEnable(&tx));
+    QVERIFY(!mgr.DevCaps().IsAudioSettingEnable(&rx));
+    QVERIFY(mgr.DevCaps().IsVwAdvanceEnable(&tx));
+    QVERIFY(!mgr.DevCaps().IsVwAdvanceEnable(&rx));
+    QVERIFY(mgr.DevCaps().IsTxEdidResetEnable(&tx));
+    QVERIFY(!mgr.DevCaps().IsTxEdidResetEnable(&rx));
     // A device without a catalogue entry has no capability at all.
-    QVERIFY(!mgr.IsTxEdidResetEnable(&unknown));
-    QVERIFY(!mgr.IsRxMonitorEnable(&unknown));
-    QVERIFY(!mgr.IsIrEnable(&unknown));
+    QVERIFY(!mgr.DevCaps().IsTxEdidResetEnable(&unknown));
+    QVERIFY(!mgr.DevCaps().IsRxMonitorEnable(&unknown));
+    QVERIFY(!mgr.DevCaps().IsIrEnable(&unknown));
 }
 
 void TestCatalogue::wrongRoot()

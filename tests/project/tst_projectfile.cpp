@@ -146,7 +146,7 @@ QString DumpScenes(const CHOIDevMgr& mgr)
 QString DumpSchedules(const CHOIDevMgr& mgr)
 {
     QStringList listOut;
-    for (const T_Schedule* s : mgr.GetSchedules()) {
+    for (const T_Schedule* s : mgr.Schedules().GetSchedules()) {
         listOut << QString("t%1 a%2 l%3 w%4 %5-%6-%7 %8-%9-%10 %11:%12:%13 %14")
                        .arg(s->nType)
                        .arg(s->activited)
@@ -211,7 +211,7 @@ class CProjectFixture
 public:
     CProjectFixture()
     {
-        m_mgr.SetScheduleInterval(kNeverMs);
+        m_mgr.Schedules().SetInterval(kNeverMs);
         m_bValid =
             m_dir.isValid() && m_mgr.LoadProducts(HoiTest::WriteTempFile(m_dir, "config.xml", kCatalogue));
     }
@@ -340,7 +340,7 @@ void TestProjectFile::roundTripReproducesConfiguration()
     QCOMPARE(fxB.Mgr().GetLastImportPath(), strFile);
     QCOMPARE(Dump(fxB.Mgr()), Dump(mgr));
     QCOMPARE(fxB.Mgr().SceneAt(0)->GetStatus(), E_SS_EDIT);
-    QCOMPARE(fxB.Mgr().GetSchedules().at(1)->pScene, nullptr);
+    QCOMPARE(fxB.Mgr().Schedules().GetSchedules().at(1)->pScene, nullptr);
     // Typed parameter values survive as their types, not as text.
     const QMap<QString, QVariant>& params = fxB.Dev("TA-1")->GetParams();
     QCOMPARE(params.value("--enc-rc-mode").value<E_FPSMode>(), E_FPSM_CBR);
@@ -547,8 +547,8 @@ void TestProjectFile::importOfExistingSceneNameSkipsItsContent()
     QCOMPARE(DumpScene(*fx.Mgr().SceneAt(1)),
              QString("Hall auto=0 1x1 status=0 | cells 0,0:>RA-2 | walls  | setups "));
     // A schedule naming the scene refers to the one that was kept.
-    QCOMPARE(fx.Mgr().GetSchedules().size(), 1);
-    QCOMPARE(fx.Mgr().GetSchedules().at(0)->pScene, fx.Mgr().SceneAt(0));
+    QCOMPARE(fx.Mgr().Schedules().GetSchedules().size(), 1);
+    QCOMPARE(fx.Mgr().Schedules().GetSchedules().at(0)->pScene, fx.Mgr().SceneAt(0));
 }
 
 void TestProjectFile::wallPastTheGridIsDiscardedWithMessage()
@@ -818,7 +818,7 @@ void TestProjectFile::clearAllEmptiesEverything()
     fx.Mgr().ClearAll();
     QCOMPARE(fx.Mgr().DevCount(), 0);
     QCOMPARE(fx.Mgr().SceneCount(), 0);
-    QCOMPARE(fx.Mgr().GetSchedules().size(), 0);
+    QCOMPARE(fx.Mgr().Schedules().GetSchedules().size(), 0);
     // The same file fills the emptied configuration as before.
     QVERIFY(fx.Import(content));
     QCOMPARE(Dump(fx.Mgr()), strDump);

@@ -113,7 +113,7 @@ private:
     void OpenList();
     QPushButton* Button(const QString& strName) const { return m_pList->findChild<QPushButton*>(strName); }
     QTreeWidget* Tree() const { return m_pList->findChild<QTreeWidget*>("treeWidget"); }
-    const QList<T_Schedule*>& Schedules() { return m_pFixture->Mgr().GetSchedules(); }
+    const QList<T_Schedule*>& Schedules() { return m_pFixture->Mgr().Schedules().GetSchedules(); }
 
     std::unique_ptr<CConsoleFixture> m_pFixture;
     std::unique_ptr<CDlgSchedule> m_pList;
@@ -127,7 +127,7 @@ void TestScheduleDialogs::init()
     m_pFixture = std::make_unique<CConsoleFixture>();
     QVERIFY(m_pFixture->IsValid());
     // The checker stays out of the way: these tests only edit the records.
-    m_pFixture->Mgr().SetScheduleInterval(24 * 3600 * 1000);
+    m_pFixture->Mgr().Schedules().SetInterval(24 * 3600 * 1000);
     SetClock(QDateTime(QDate(2024, 6, 3), QTime(10, 15, 0)));
     m_pLobby = m_pFixture->AddScene("Lobby");
     m_pNight = m_pFixture->AddScene("Night");
@@ -142,7 +142,7 @@ void TestScheduleDialogs::cleanup()
 
 void TestScheduleDialogs::SetClock(const QDateTime& now)
 {
-    m_pFixture->Mgr().SetScheduleClock([now] { return now; });
+    m_pFixture->Mgr().Schedules().SetClock([now] { return now; });
 }
 
 void TestScheduleDialogs::OpenList()
@@ -268,7 +268,7 @@ void TestScheduleDialogs::editingAWeeklyScheduleMakesItOneTime()
         Record(E_SCHT_WEEKLY, QDate(2024, 1, 1), QDate(2024, 12, 31), QTime(7, 30, 15), m_pNight));
     pWeekly->nWeekdays = 1;
     pWeekly->activited = false;
-    m_pFixture->Mgr().AddImportedSchedule(pWeekly);
+    m_pFixture->Mgr().Schedules().AddImportedSchedule(pWeekly);
     OpenList();
     QTreeWidgetItem* pItem = Tree()->topLevelItem(0);
     QCOMPARE(Texts(pItem), QString("Night|2024-1-1|07:30"));
@@ -340,7 +340,7 @@ void TestScheduleDialogs::removingSeveralAsksOnce()
 // A project file can name a scene that it does not hold: its schedule comes without a scene.
 void TestScheduleDialogs::scheduleWithoutScene()
 {
-    m_pFixture->Mgr().AddImportedSchedule(
+    m_pFixture->Mgr().Schedules().AddImportedSchedule(
         new T_Schedule(Record(E_SCHT_ONCE, QDate(2024, 7, 1), QDate(2024, 7, 1), QTime(9, 0), nullptr)));
     OpenList();
     QCOMPARE(Texts(Tree()->topLevelItem(0)), QString("|2024-7-1|09:00"));

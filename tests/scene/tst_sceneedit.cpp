@@ -101,11 +101,11 @@ void TestSceneEdit::deviceQuestions()
     const CHOIDev* pDev = Lookup(fx, dev, Mismatched(fx, &owner));
     const CHOIDevMgr& mgr = fx.Mgr();
     if (question == "videoWall")
-        QCOMPARE(mgr.IsVideoWallEnable(pDev), expected);
+        QCOMPARE(mgr.DevCaps().IsVideoWallEnable(pDev), expected);
     else if (question == "multiHost")
-        QCOMPARE(mgr.IsMultiHostEnable(pDev), expected);
+        QCOMPARE(mgr.DevCaps().IsMultiHostEnable(pDev), expected);
     else
-        QCOMPARE(mgr.IsOsdEnable(pDev), expected);
+        QCOMPARE(mgr.DevCaps().IsOsdEnable(pDev), expected);
 }
 
 void TestSceneEdit::pairQuestions_data()
@@ -151,8 +151,8 @@ void TestSceneEdit::pairQuestions()
     CHOIDev* pMismatched = Mismatched(fx, &owner);
     const CHOIDev* pDevA = Lookup(fx, devA, pMismatched);
     const CHOIDev* pDevB = Lookup(fx, devB, pMismatched);
-    QCOMPARE(fx.Mgr().CanLink(pDevA, pDevB), link);
-    QCOMPARE(fx.Mgr().CanMakeVideoWall(pDevA, pDevB), videoWall);
+    QCOMPARE(fx.Mgr().DevCaps().CanLink(pDevA, pDevB), link);
+    QCOMPARE(fx.Mgr().DevCaps().CanMakeVideoWall(pDevA, pDevB), videoWall);
 }
 
 void TestSceneEdit::multiChannel_data()
@@ -179,7 +179,7 @@ void TestSceneEdit::multiChannel()
     QList<CHOIDev*> listTx;
     for (const QString& strTx : txList)
         listTx.append(fx.Dev(strTx));
-    QCOMPARE(fx.Mgr().IsMultiChannelEnable(listTx, fx.Dev(rx)), expected);
+    QCOMPARE(fx.Mgr().DevCaps().IsMultiChannelEnable(listTx, fx.Dev(rx)), expected);
 }
 
 void TestSceneEdit::questionsWithoutDeviceOnBareCatalogue()
@@ -189,10 +189,10 @@ void TestSceneEdit::questionsWithoutDeviceOnBareCatalogue()
     QVERIFY(mgr.LoadProducts(HoiTest::WriteTempFile(dir, "config.xml",
                                                     "<hoiprod><product id=\"T\" type=\"tx\"/><product "
                                                     "id=\"R\" type=\"rx\" osd_enable=\"no\"/></hoiprod>")));
-    QVERIFY(!mgr.IsVideoWallEnable(nullptr));
-    QVERIFY(!mgr.IsMultiHostEnable(nullptr));
+    QVERIFY(!mgr.DevCaps().IsVideoWallEnable(nullptr));
+    QVERIFY(!mgr.DevCaps().IsMultiHostEnable(nullptr));
     // Loaded entries have OSD unless they say otherwise; T says nothing.
-    QVERIFY(mgr.IsOsdEnable(nullptr));
+    QVERIFY(mgr.DevCaps().IsOsdEnable(nullptr));
 }
 
 void TestSceneEdit::setCellDev_data()

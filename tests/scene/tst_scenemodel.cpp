@@ -605,13 +605,13 @@ void TestSceneModel::removeSceneDeletesItsSchedules()
         QVERIFY(mgr.AddSchedule(schedule) >= 0);
     }
     mgr.RemoveSceneAt(mgr.IndexOfScene(pGone));
-    QCOMPARE(mgr.GetSchedules().size(), 2);
-    for (const T_Schedule* pSchedule : mgr.GetSchedules())
+    QCOMPARE(mgr.Schedules().GetSchedules().size(), 2);
+    for (const T_Schedule* pSchedule : mgr.Schedules().GetSchedules())
         QCOMPARE(pSchedule->pScene, pKept);
 
     mgr.ClearAll();
     QCOMPARE(mgr.SceneCount(), 0);
-    QVERIFY(mgr.GetSchedules().isEmpty());
+    QVERIFY(mgr.Schedules().GetSchedules().isEmpty());
 }
 
 void TestSceneModel::removeDevFromScenes()

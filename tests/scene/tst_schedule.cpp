@@ -36,8 +36,8 @@ public:
         : m_spyExec(&m_fx.Mgr(), &CHOIDevMgr::OnScheduleExec),
           m_spyLog(&m_fx.Mgr(), &CHOIDevMgr::OnProgressLog)
     {
-        m_fx.Mgr().SetScheduleInterval(kNeverMs);
-        m_fx.Mgr().SetScheduleClock([this] { return m_now; });
+        m_fx.Mgr().Schedules().SetInterval(kNeverMs);
+        m_fx.Mgr().Schedules().SetClock([this] { return m_now; });
         m_pScene = m_fx.Mgr().AddScene("Lobby");
     }
 
@@ -240,14 +240,14 @@ void TestSchedule::addSchedule()
     schedule.nType = type;
     schedule.pScene = withScene ? mgr.AddScene("Lobby") : nullptr;
     QCOMPARE(mgr.AddSchedule(schedule), expected);
-    QCOMPARE(mgr.GetSchedules().size(), expected < 0 ? 0 : 1);
+    QCOMPARE(mgr.Schedules().GetSchedules().size(), expected < 0 ? 0 : 1);
     // A stored record is replaced under the same rule; a refused record leaves it as it was.
     T_Schedule daily;
     daily.nType = E_SCHT_DAILY;
     daily.pScene = mgr.AddScene("Night");
     const int nIndex = mgr.AddSchedule(daily);
-    QCOMPARE(mgr.ReplaceSchedule(nIndex, schedule), expected >= 0);
-    QCOMPARE(mgr.GetSchedules().at(nIndex)->nType, expected >= 0 ? type : int(E_SCHT_DAILY));
+    QCOMPARE(mgr.Schedules().ReplaceSchedule(nIndex, schedule), expected >= 0);
+    QCOMPARE(mgr.Schedules().GetSchedules().at(nIndex)->nType, expected >= 0 ? type : int(E_SCHT_DAILY));
 }
 
 void TestSchedule::replaceScheduleInPlace()
@@ -257,16 +257,16 @@ void TestSchedule::replaceScheduleInPlace()
     schedule.nType = E_SCHT_DAILY;
     schedule.pScene = mgr.AddScene("Lobby");
     QCOMPARE(mgr.AddSchedule(schedule), 0);
-    T_Schedule* pStored = mgr.GetSchedules().first();
+    T_Schedule* pStored = mgr.Schedules().GetSchedules().first();
     schedule.nType = E_SCHT_ONCE;
     schedule.execTime.nMinute = 30;
-    QVERIFY(mgr.ReplaceSchedule(0, schedule));
-    QCOMPARE(mgr.GetSchedules(), QList<T_Schedule*>{pStored});
+    QVERIFY(mgr.Schedules().ReplaceSchedule(0, schedule));
+    QCOMPARE(mgr.Schedules().GetSchedules(), QList<T_Schedule*>{pStored});
     QCOMPARE(pStored->nType, int(E_SCHT_ONCE));
     QCOMPARE(pStored->execTime.nMinute, quint8(30));
-    QVERIFY(!mgr.ReplaceSchedule(1, schedule));
-    QVERIFY(!mgr.ReplaceSchedule(-1, schedule));
-    QCOMPARE(mgr.GetSchedules().size(), 1);
+    QVERIFY(!mgr.Schedules().ReplaceSchedule(1, schedule));
+    QVERIFY(!mgr.Schedules().ReplaceSchedule(-1, schedule));
+    QCOMPARE(mgr.Schedules().GetSchedules().size(), 1);
 }
 
 void TestSchedule::addScheduleStoresACopy()
@@ -280,9 +280,9 @@ void TestSchedule::addScheduleStoresACopy()
     QCOMPARE(mgr.AddSchedule(schedule), 0);
     schedule.execTime.nHour = 9;
     QCOMPARE(mgr.AddSchedule(schedule), 1);
-    QVERIFY(mgr.GetSchedules().at(0) != &schedule);
-    QCOMPARE(mgr.GetSchedules().at(0)->execTime.nHour, quint8(0));
-    QCOMPARE(mgr.GetSchedules().at(1)->execTime.nHour, quint8(9));
+    QVERIFY(mgr.Schedules().GetSchedules().at(0) != &schedule);
+    QCOMPARE(mgr.Schedules().GetSchedules().at(0)->execTime.nHour, quint8(0));
+    QCOMPARE(mgr.Schedules().GetSchedules().at(1)->execTime.nHour, quint8(9));
 }
 
 void TestSchedule::checker_data()
@@ -396,7 +396,7 @@ void TestSchedule::startsSceneAndLogs()
     const QStringList run1{"Scene('Lobby') execute by schedule...", "Apply scene ...",
                            "Scene('Lobby') fails to be applied."};
     QCOMPARE(run.TakeLog(), run1);
-    QVERIFY(run.Mgr().GetSchedules().first()->bExecuted);
+    QVERIFY(run.Mgr().Schedules().GetSchedules().first()->bExecuted);
 }
 
 void TestSchedule::busySceneIsRetriedWithinTheWindow()
@@ -413,7 +413,7 @@ void TestSchedule::busySceneIsRetriedWithinTheWindow()
     QCOMPARE(run.TakeLog(), QStringList({strBusy, strBusy}));
     QCOMPARE(run.Tick("2024-03-05 08:00:01"), 0);
     QCOMPARE(run.TakeLog(), QStringList({strBusy, strBusy}));
-    QVERIFY(!run.Mgr().GetSchedules().first()->bExecuted);
+    QVERIFY(!run.Mgr().Schedules().GetSchedules().first()->bExecuted);
 
     // The running operation ends: its last device is no longer waited for.
     run.Scene()->RemoveDev(pRx);
@@ -445,7 +445,7 @@ void TestSchedule::sceneOutsideTheListIsLeftAlone()
     run.AddDaily("0:0:0", &loose);
     QCOMPARE(run.Tick("2024-03-05 00:00:00"), 0);
     QVERIFY(run.TakeLog().isEmpty());
-    QVERIFY(!run.Mgr().GetSchedules().first()->bExecuted);
+    QVERIFY(!run.Mgr().Schedules().GetSchedules().first()->bExecuted);
     // The loose scene goes before the manager; no schedule may point to it then.
     run.Mgr().ClearSchedules();
 }
@@ -461,14 +461,14 @@ void TestSchedule::listenerMayDeleteScenesDuringTheCheck()
     });
     // The first start deletes both scenes and so both schedules; the walk must not touch them again.
     QCOMPARE(run.Tick("2024-03-05 00:00:00"), 1);
-    QVERIFY(run.Mgr().GetSchedules().isEmpty());
+    QVERIFY(run.Mgr().Schedules().GetSchedules().isEmpty());
 }
 
 void TestSchedule::timerRunsTheCheck()
 {
     CHOIDevMgr mgr;
-    mgr.SetScheduleClock([] { return QDateTime(QDate(2024, 3, 5), QTime(8, 0, 10)); });
-    mgr.SetScheduleInterval(1);
+    mgr.Schedules().SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(8, 0, 10)); });
+    mgr.Schedules().SetInterval(1);
     T_Schedule schedule;
     schedule.nType = E_SCHT_ONCE;
     schedule.startDate = ToDate("2024-3-5");
@@ -485,12 +485,12 @@ void TestSchedule::clearSchedules()
     CScheduleRun run;
     for (const char* szExec : {"0:0:0", "1:0:0", "2:0:0"})
         run.AddDaily(szExec);
-    run.Mgr().RemoveScheduleAt(1);
-    run.Mgr().RemoveScheduleAt(5);
-    QCOMPARE(run.Mgr().GetSchedules().size(), 2);
-    QCOMPARE(run.Mgr().GetSchedules().at(1)->execTime.nHour, quint8(2));
+    run.Mgr().Schedules().RemoveScheduleAt(1);
+    run.Mgr().Schedules().RemoveScheduleAt(5);
+    QCOMPARE(run.Mgr().Schedules().GetSchedules().size(), 2);
+    QCOMPARE(run.Mgr().Schedules().GetSchedules().at(1)->execTime.nHour, quint8(2));
     run.Mgr().ClearSchedules();
-    QVERIFY(run.Mgr().GetSchedules().isEmpty());
+    QVERIFY(run.Mgr().Schedules().GetSchedules().isEmpty());
     QCOMPARE(run.Tick("2024-03-05 00:00:00"), 0);
 }
 

@@ -245,7 +245,7 @@ void CCliRunner::PrintDevSetups(const CHOIScene& scene)
 
 void CCliRunner::PrintSchedules()
 {
-    const QList<T_Schedule*>& listSchedules = m_pDevMgr->GetSchedules();
+    const QList<T_Schedule*>& listSchedules = m_pDevMgr->Schedules().GetSchedules();
     PrintLine("Schedules: " + QString::number(listSchedules.size()));
     for (const T_Schedule* pSchedule : listSchedules) {
         PrintLine(QString("  %1 at %2, from %3 to %4, weekdays %5, dates limited: %6, active: %7, scene %8")

@@ -372,7 +372,7 @@ void CShotDriver::IrRemote()
     const QStringList listTypes{"Velmora_TV_LX40", "Velmora_Projector_P2"};
     int nTyped = 0;
     for (int i = 0; i < g_pDevMgr->DevCount() && nTyped < listTypes.size(); ++i) {
-        if (g_pDevMgr->IsIrEnable(g_pDevMgr->DevAt(i)))
+        if (g_pDevMgr->DevCaps().IsIrEnable(g_pDevMgr->DevAt(i)))
             g_pDevMgr->DevAt(i)->SetIrDev(listTypes.at(nTyped++));
     }
     PictureModals({{[](QWidget* pDialog) { CheckFirstDevices(pDialog, 2); }, "ir-remote.png", {}}},

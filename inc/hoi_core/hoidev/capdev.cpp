@@ -31,3 +31,78 @@ QList<CDevCapabilities::T_Dev> CapDevsOf(const QList<CHOIDev*>& listDevs)
         listCapDevs.append(*CapDevOf(pDev));
     return listCapDevs;
 }
+
+bool CDeviceCaps::Has(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const
+{
+    return m_caps.Has(CapDevOf(pDev), eCap);
+}
+
+bool CDeviceCaps::IsIrEnable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_IR);
+}
+
+bool CDeviceCaps::IsRs232Enable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_RS232);
+}
+
+bool CDeviceCaps::IsCecEnable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_CEC);
+}
+
+bool CDeviceCaps::IsRxMonitorEnable(const CHOIDev* pDev) const
+{
+    return m_caps.RxHas(CapDevOf(pDev), CProdCatalogue::E_CAP_RX_MONITOR);
+}
+
+bool CDeviceCaps::IsTxEdidResetEnable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_TX_EDID_RESET);
+}
+
+bool CDeviceCaps::IsVwAdvanceEnable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_VW_ADVANCE);
+}
+
+bool CDeviceCaps::IsVideoSettingEnable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_VIDEO_SETTING);
+}
+
+bool CDeviceCaps::IsAudioSettingEnable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_AUDIO_SETTING);
+}
+
+bool CDeviceCaps::IsVideoWallEnable(const CHOIDev* pDev) const
+{
+    return m_caps.IsVideoWallEnable(CapDevOf(pDev));
+}
+
+bool CDeviceCaps::IsMultiHostEnable(const CHOIDev* pDev) const
+{
+    return Has(pDev, CProdCatalogue::E_CAP_MULTI_HOST);
+}
+
+bool CDeviceCaps::IsOsdEnable(const CHOIDev* pDev) const
+{
+    return m_caps.RxHas(CapDevOf(pDev), CProdCatalogue::E_CAP_OSD);
+}
+
+bool CDeviceCaps::CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const
+{
+    return m_caps.CanLink(CapDevOf(pDevA), CapDevOf(pDevB));
+}
+
+bool CDeviceCaps::CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const
+{
+    return m_caps.CanMakeVideoWall(CapDevOf(pDevA), CapDevOf(pDevB));
+}
+
+bool CDeviceCaps::IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const
+{
+    return m_caps.IsMultiChannelEnable(CapDevsOf(listTx), CapDevOf(pRx));
+}

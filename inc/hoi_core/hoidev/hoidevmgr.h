@@ -75,31 +75,8 @@ public:
     // The host name with the product's display name in place of its id.
     QString GetDisplayHostName(const QString& strHostName) const;
 
-    // Capability queries: with a device, whether that device has the capability; with null, whether
-    // any device of the installation could have it.
-    bool IsIrEnable(const CHOIDev* pDev) const { return DevHas(pDev, CProdCatalogue::E_CAP_IR); }
-    bool IsRs232Enable(const CHOIDev* pDev) const { return DevHas(pDev, CProdCatalogue::E_CAP_RS232); }
-    bool IsCecEnable(const CHOIDev* pDev) const { return DevHas(pDev, CProdCatalogue::E_CAP_CEC); }
-    bool IsRxMonitorEnable(const CHOIDev* pDev) const
-    {
-        return m_caps.RxHas(CapDevOf(pDev), CProdCatalogue::E_CAP_RX_MONITOR);
-    }
-    bool IsTxEdidResetEnable(const CHOIDev* pDev) const
-    {
-        return DevHas(pDev, CProdCatalogue::E_CAP_TX_EDID_RESET);
-    }
-    bool IsVwAdvanceEnable(const CHOIDev* pDev) const
-    {
-        return DevHas(pDev, CProdCatalogue::E_CAP_VW_ADVANCE);
-    }
-    bool IsVideoSettingEnable(const CHOIDev* pDev) const
-    {
-        return DevHas(pDev, CProdCatalogue::E_CAP_VIDEO_SETTING);
-    }
-    bool IsAudioSettingEnable(const CHOIDev* pDev) const
-    {
-        return DevHas(pDev, CProdCatalogue::E_CAP_AUDIO_SETTING);
-    }
+    // Capability questions of devices (CDeviceCaps).
+    const CDeviceCaps& DevCaps() const { return m_devCaps; }
 
     // Devices. Every device of the manager is made by its factory; tests set the factory's options.
     CDevFactory& DevFactory() { return m_devFactory; }
@@ -184,10 +161,6 @@ private slots:
     void slotOnSearchFinished(int nDevFound);
 
 private:
-    bool DevHas(const CHOIDev* pDev, CProdCatalogue::E_Capability eCap) const
-    {
-        return m_caps.Has(CapDevOf(pDev), eCap);
-    }
     void JoinRegistry(CHOIDev* pDev);
     void ForgetDevice(CHOIDev* pDev);
     void ReportIdentityFailureOutsideSearch();
@@ -199,6 +172,7 @@ private:
 
     CProdCatalogue m_catalogue;
     const CDevCapabilities m_caps{m_catalogue};
+    const CDeviceCaps m_devCaps{m_caps};
     COperationLog m_log;
     CDevFactory m_devFactory;
     // The search running, a child of the manager; null between searches.
@@ -217,33 +191,8 @@ private:
     static constexpr int kAbortsPerTurn = 50;
     CDevIndex m_index;
 
-    // Scenes, the capability questions their editing rules ask, and the schedules that apply them.
+    // Scenes, and the schedules that apply them.
 public:
-    // Video wall questions: with null, whether any device of the installation could do it.
-    bool IsVideoWallEnable(const CHOIDev* pDev) const { return m_caps.IsVideoWallEnable(CapDevOf(pDev)); }
-    bool IsMultiHostEnable(const CHOIDev* pDev) const
-    {
-        return DevHas(pDev, CProdCatalogue::E_CAP_MULTI_HOST);
-    }
-    bool IsOsdEnable(const CHOIDev* pDev) const
-    {
-        return m_caps.RxHas(CapDevOf(pDev), CProdCatalogue::E_CAP_OSD);
-    }
-    // Pair questions take a TX and an RX in either order.
-    bool CanLink(const CHOIDev* pDevA, const CHOIDev* pDevB) const
-    {
-        return m_caps.CanLink(CapDevOf(pDevA), CapDevOf(pDevB));
-    }
-    bool CanMakeVideoWall(const CHOIDev* pDevA, const CHOIDev* pDevB) const
-    {
-        return m_caps.CanMakeVideoWall(CapDevOf(pDevA), CapDevOf(pDevB));
-    }
-    // Whether the RX can show all of the TX devices at once.
-    bool IsMultiChannelEnable(const QList<CHOIDev*>& listTx, const CHOIDev* pRx) const
-    {
-        return m_caps.IsMultiChannelEnable(CapDevsOf(listTx), CapDevOf(pRx));
-    }
-
     // Scene list, in creation order. Scene names are unique and never empty.
     CHOIScene* AddScene(const QString& strName);
     CHOIScene* FindScene(const QString& strName) const;
@@ -256,18 +205,10 @@ public:
     int RemoveDevFromScenes(CHOIDev* pDev);
 
     // Schedules, in the order they were added (CScheduleRunner says what each does).
+    CScheduleRunner& Schedules() { return m_schedules; }
+    const CScheduleRunner& Schedules() const { return m_schedules; }
     int AddSchedule(const T_Schedule& schedule) { return m_schedules.AddSchedule(schedule); }
-    bool ReplaceSchedule(int nIndex, const T_Schedule& schedule)
-    {
-        return m_schedules.ReplaceSchedule(nIndex, schedule);
-    }
-    void AddImportedSchedule(T_Schedule* pSchedule) { m_schedules.AddImportedSchedule(pSchedule); }
-    const QList<T_Schedule*>& GetSchedules() const { return m_schedules.GetSchedules(); }
-    void RemoveScheduleAt(int nIndex) { m_schedules.RemoveScheduleAt(nIndex); }
     void ClearSchedules() { m_schedules.ClearSchedules(); }
-    void SetScheduleClock(std::function<QDateTime()> fnNow) { m_schedules.SetClock(std::move(fnNow)); }
-    QDateTime ScheduleClockNow() const { return m_schedules.ClockNow(); }
-    void SetScheduleInterval(int nMs) { m_schedules.SetInterval(nMs); }
 
 signals:
     void OnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatus);

@@ -234,7 +234,7 @@ void CProjectWriter::WriteScene(QXmlStreamWriter& writer, const CHOIScene& scene
 void CProjectWriter::WriteSchedules(QXmlStreamWriter& writer) const
 {
     writer.writeStartElement("schedules");
-    for (const T_Schedule* pSchedule : m_devMgr.GetSchedules()) {
+    for (const T_Schedule* pSchedule : m_devMgr.Schedules().GetSchedules()) {
         const T_Schedule& s = *pSchedule;
         writer.writeEmptyElement("item");
         writer.writeAttribute("type", QString::number(s.nType));
@@ -488,5 +488,5 @@ void CProjectReader::ReadSchedule(const QXmlStreamAttributes& attrs)
     ParseTriple(Text(attrs, "exec_time"), pSchedule->execTime.nHour, pSchedule->execTime.nMinute,
                 pSchedule->execTime.nSecond);
     pSchedule->pScene = m_devMgr.FindScene(Text(attrs, "scene"));
-    m_devMgr.AddImportedSchedule(pSchedule);
+    m_devMgr.Schedules().AddImportedSchedule(pSchedule);
 }

@@ -165,7 +165,7 @@ QColor CGpCellItem::Background(const T_SceneCell* pCell, const QStyleOptionGraph
     QColor background = kIdleBackground;
     if (pCell && pCell->pRx && !pCell->listTx.isEmpty())
         background = kLinkedBackground;
-    if (pCell && pCell->pRx && g_pDevMgr && g_pDevMgr->IsRxMonitorEnable(pCell->pRx))
+    if (pCell && pCell->pRx && g_pDevMgr && g_pDevMgr->DevCaps().IsRxMonitorEnable(pCell->pRx))
         background = MonitorBackground();
     if (pOption->state & QStyle::State_Selected)
         return background.darker(150);

@@ -273,9 +273,9 @@ void CTableGraphicsView::mouseDoubleClickEvent(QMouseEvent* pEvent)
     const T_SceneCell* pCell = pTile ? pTile->GetCell() : nullptr;
     if (!pCell || !pCell->pRx || !g_pDevMgr)
         return;
-    if (g_pDevMgr->IsIrEnable(pCell->pRx))
+    if (g_pDevMgr->DevCaps().IsIrEnable(pCell->pRx))
         slotShowRemoteControl();
-    else if (g_pDevMgr->IsCecEnable(pCell->pRx))
+    else if (g_pDevMgr->DevCaps().IsCecEnable(pCell->pRx))
         slotShowCEC();
 }
 
@@ -315,11 +315,11 @@ void CTableGraphicsView::ShowContextMenu(const QPoint& ptGlobal, const T_SceneCe
     menu.addAction(tr("Turn OSD Off"), this, &CTableGraphicsView::slotTurnRxOsdOff)
         ->setEnabled(DoTurnRxOsd(false, true));
     menu.addSeparator();
-    if (g_pDevMgr && g_pDevMgr->IsIrEnable(nullptr))
+    if (g_pDevMgr && g_pDevMgr->DevCaps().IsIrEnable(nullptr))
         menu.addAction(tr("Remote Control"), this, &CTableGraphicsView::slotShowRemoteControl);
-    if (g_pDevMgr && g_pDevMgr->IsRs232Enable(nullptr))
+    if (g_pDevMgr && g_pDevMgr->DevCaps().IsRs232Enable(nullptr))
         menu.addAction(tr("Serial"), this, &CTableGraphicsView::slotShowSerial);
-    if (g_pDevMgr && g_pDevMgr->IsCecEnable(nullptr))
+    if (g_pDevMgr && g_pDevMgr->DevCaps().IsCecEnable(nullptr))
         menu.addAction(tr("CEC Control"), this, &CTableGraphicsView::slotShowCEC);
     menu.exec(ptGlobal);
 }
@@ -657,7 +657,7 @@ bool CTableGraphicsView::DoTurnRxOsd(bool bOn, bool bCheckOnly)
     bool bAny = false;
     for (const T_CellPos& pos : SelectedCells()) {
         CHOIDev* pRx = CellAt(pos)->pRx;
-        if (!pRx || !g_pDevMgr->IsOsdEnable(pRx))
+        if (!pRx || !g_pDevMgr->DevCaps().IsOsdEnable(pRx))
             continue;
         if (bCheckOnly)
             return true;
