@@ -2,7 +2,7 @@
 #include "highdpi.h"
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
-#include "hoidev/hoistartup.h"
+#include "hoiapp/hoistartup.h"
 #include "hoiprod/hoiglobal.h"
 #include "mainwindow.h"
 #include "messagebox.h"

@@ -1,6 +1,6 @@
 // File locations, the settings file and the small shared helpers every part of the program relies on.
 #include "hoidev/hoidevmgr.h"
-#include "hoidev/hoistartup.h"
+#include "hoiapp/hoistartup.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/hoiglobal.h"
 #include "testmain.h"

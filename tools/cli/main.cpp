@@ -10,7 +10,7 @@
 #include "clirunner.h"
 #include "eventdispatcherchoice.h"
 #include "hoidev/hoidevmgr.h"
-#include "hoidev/hoistartup.h"
+#include "hoiapp/hoistartup.h"
 #include "hoiprod/hoiglobal.h"
 #include "hoiversion.h"
 
