@@ -56,7 +56,7 @@ void CheckRegistry(const CHOIDevMgr& mgr)
         const QString& strHost = pDev->GetHostName();
         const CHOIDev* pNamed = mgr.FindDevByHostName(strHost);
         if ((!strHost.isEmpty() && (!pNamed || pNamed->GetHostName() != strHost)) ||
-            !mgr.FindDevsByIp(pDev->GetIpAddr()).contains(pDev))
+            !mgr.Registry().FindDevsByIp(pDev->GetIpAddr()).contains(pDev))
             std::abort();
     }
 }

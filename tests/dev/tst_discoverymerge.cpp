@@ -86,11 +86,12 @@ QSet<CHOIDev*> TestDiscoveryMerge::Discover(bool bSearch, const QStringList& sen
     QMap<QString, CDiscoveryMerge::T_Answer> answers;
     for (const QString& strSender : senders)
         answers.insert(strSender, {kRx, "ready"});
-    CDiscoveryMerge merge(*m_pMgr, bSearch ? &m_newDevs : nullptr);
+    CDiscoveryMerge merge(m_pMgr->DevFactory(), m_pMgr->Registry(), bSearch ? &m_newDevs : nullptr,
+                          [this](CHOIDev* pDev) { m_pMgr->ConnectDevSignals(pDev); });
     const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
     if (pImpostors)
         *pImpostors = merge.Impostors();
-    m_pMgr->UpdateOnlineFlags(setClaimed);
+    m_pMgr->Registry().UpdateOnlineFlags(setClaimed);
     return setClaimed;
 }
 
