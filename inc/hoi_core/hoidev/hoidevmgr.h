@@ -32,9 +32,11 @@ class QDeviceSearcher;
 
 // The one registry of devices, scenes and schedules, the owner of the product catalogue, and the
 // coordinator of everything that happens to more than one device at a time: it starts searches (run by
-// a CDevSearchSession each) and the periodic online check (COnlineCheck). The capability questions are
-// the catalogue's (CDevCapabilities), the schedules run in a CScheduleRunner and the time-stamped lines
-// go out through a COperationLog; the manager answers for them to the window and the control API.
+// a CDevSearchSession each) and the periodic online check (COnlineCheck). The devices are listed and
+// looked up in a CDevRegistry, the capability questions are the catalogue's (CDevCapabilities), the
+// schedules run in a CScheduleRunner, the project file is read and written by a CProjectStore and the
+// time-stamped lines go out through a COperationLog; the manager answers for them to the window and the
+// control API.
 class CHOIDevMgr : public QObject
 {
     Q_OBJECT
