@@ -43,6 +43,7 @@ public:
     void SetOnline(CHOIDev* pDev, bool bOnline);
 
 signals:
+    // The device's online flag changed.
     void OnOnlineChanged(CHOIDev* pDev);
 
 private:
