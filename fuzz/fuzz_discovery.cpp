@@ -26,7 +26,9 @@ QString SenderAddress(quint8 nByte)
 void Discover(CHOIDevMgr& mgr, CFuzzInput& input, int nAnswers)
 {
     QObject owner;
-    CDiscoveryRound round(mgr, *mgr.GetSearcher(), CDiscoveryRound::E_DR_SEARCH, &owner);
+    CDiscoveryRound round(mgr.DevFactory(), mgr.Registry(), mgr.Log(), *mgr.GetSearcher(),
+                          CDiscoveryRound::E_DR_SEARCH, &owner);
+    QObject::connect(&round, &CDiscoveryRound::OnNewDevice, &mgr, &CHOIDevMgr::ConnectDevSignals);
     for (int i = 0; i < nAnswers && !input.AtEnd(); ++i) {
         const QString strSender = SenderAddress(input.TakeByte());
         const T_SearchAnswer answer = ParseSearchAnswer(input.TakeField() + input.TakeField());
@@ -56,7 +58,7 @@ void CheckRegistry(const CHOIDevMgr& mgr)
         const QString& strHost = pDev->GetHostName();
         const CHOIDev* pNamed = mgr.FindDevByHostName(strHost);
         if ((!strHost.isEmpty() && (!pNamed || pNamed->GetHostName() != strHost)) ||
-            !mgr.FindDevsByIp(pDev->GetIpAddr()).contains(pDev))
+            !mgr.Registry().FindDevsByIp(pDev->GetIpAddr()).contains(pDev))
             std::abort();
     }
 }

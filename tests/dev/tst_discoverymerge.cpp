@@ -2,6 +2,8 @@
 // other senders claim its host name, and what a failed identity check at a claimed address leaves of it.
 // Anything on the network can answer under any host name; only the sender address is its own.
 #include "fakecomm.h"
+#include "hoidev/devfactory.h"
+#include "hoidev/devregistry.h"
 #include "hoidev/discoverymerge.h"
 #include "hoidev/hoidevmgr.h"
 #include "testmain.h"
@@ -33,6 +35,8 @@ private slots:
     void claimedAddress();
     void identityFailsAtClaimedAddress_data();
     void identityFailsAtClaimedAddress();
+    void newDevicesWithoutManager_data();
+    void newDevicesWithoutManager();
 
 private:
     // The device as a project file brings it.
@@ -86,11 +90,12 @@ QSet<CHOIDev*> TestDiscoveryMerge::Discover(bool bSearch, const QStringList& sen
     QMap<QString, CDiscoveryMerge::T_Answer> answers;
     for (const QString& strSender : senders)
         answers.insert(strSender, {kRx, "ready"});
-    CDiscoveryMerge merge(*m_pMgr, bSearch ? &m_newDevs : nullptr);
+    CDiscoveryMerge merge(m_pMgr->DevFactory(), m_pMgr->Registry(), bSearch ? &m_newDevs : nullptr,
+                          [this](CHOIDev* pDev) { m_pMgr->ConnectDevSignals(pDev); });
     const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
     if (pImpostors)
         *pImpostors = merge.Impostors();
-    m_pMgr->UpdateOnlineFlags(setClaimed);
+    m_pMgr->Registry().UpdateOnlineFlags(setClaimed);
     return setClaimed;
 }
 
@@ -175,6 +180,73 @@ void TestDiscoveryMerge::identityFailsAtClaimedAddress()
     QCOMPARE(pDev->GetIpAddr(), address);
     QVERIFY(!pDev->IsOnline());
     QVERIFY(!pDev->GetComm()->IsConnected() && !pDev->GetComm()->IsConnecting());
+}
+
+// The merge needs only a factory and a registry: which answers make new devices, under which names, and
+// that whoever wires a new device hears of it before the answer's values are set on it.
+void TestDiscoveryMerge::newDevicesWithoutManager_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<QString>("registered");   // the host name of a device registered at kOwnAddr, or none
+    QTest::addColumn<QString>("answer");       // the host name answering from kOwnAddr
+    QTest::addColumn<QStringList>("newNames"); // the new devices' host names, as made
+    QTest::addColumn<QStringList>("claimedNames"); // the claimed devices' host names afterwards
+    const QString kTx = "ZQT-0c0000000002";
+    QTest::newRow("search, unregistered RX")
+        << true << QString() << kRx << QStringList{kRx} << QStringList{kRx};
+    QTest::newRow("search, unregistered two-input TX")
+        << true << QString() << kTx << QStringList{kTx + ":1", kTx + ":2"}
+        << QStringList{kTx + ":1", kTx + ":2"};
+    QTest::newRow("search, registered RX renamed at its address")
+        << true << "ZRX-0b0000000001" << kRx << QStringList() << QStringList{kRx};
+    QTest::newRow("search, answer of another model at a registered address")
+        << true << "ZRX-0b0000000001" << kTx << QStringList{kTx + ":1", kTx + ":2"}
+        << QStringList{kTx + ":1", kTx + ":2"};
+    QTest::newRow("online check, unregistered RX")
+        << false << QString() << kRx << QStringList() << QStringList();
+}
+
+void TestDiscoveryMerge::newDevicesWithoutManager()
+{
+    QFETCH(bool, search);
+    QFETCH(QString, registered);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, newNames);
+    QFETCH(QStringList, claimedNames);
+    CProdCatalogue catalogue;
+    QBuffer file;
+    file.setData("<hoiprod><product id=\"ZRX\" name=\"Zed RX\" type=\"rx\"/>"
+                 "<product id=\"ZQT\" name=\"Zed Quad TX\" type=\"tx\" tx_if_count=\"2\"/></hoiprod>");
+    QVERIFY(file.open(QIODevice::ReadOnly) && catalogue.Load(&file));
+    const CDevFactory factory(catalogue, [] { return false; });
+    CDevRegistry registry;
+    std::unique_ptr<CHOIDev> pRegistered;
+    if (!registered.isEmpty()) {
+        pRegistered.reset(factory.MakeDeviceByHostName(registered));
+        pRegistered->SetIpAddr(kOwnAddr);
+        registry.Add(pRegistered.get());
+    }
+    QList<CHOIDev*> heard;
+    CDiscoveryMerge merge(factory, registry, search ? &m_newDevs : nullptr, [&heard](CHOIDev* pDev) {
+        QVERIFY(pDev->GetHostName().isEmpty() && pDev->GetIpAddr().isEmpty());
+        heard << pDev;
+    });
+    const QSet<CHOIDev*> setClaimed = merge.Merge({{kOwnAddr, {answer, "ready"}}});
+    QStringList made;
+    for (const CHOIDev* pDev : qAsConst(heard)) {
+        QCOMPARE(pDev->parent(), &m_newDevs);
+        QCOMPARE(pDev->GetIpAddr(), kOwnAddr);
+        made << pDev->GetHostName();
+    }
+    QCOMPARE(made, newNames);
+    QStringList claimed;
+    for (const CHOIDev* pDev : setClaimed)
+        claimed << pDev->GetHostName();
+    claimed.sort();
+    QCOMPARE(claimed, claimedNames);
+    QCOMPARE(m_newDevs.children().size(), newNames.size());
+    if (pRegistered)
+        registry.Remove(pRegistered.get());
 }
 
 HOI_TEST_GUILESS_MAIN(TestDiscoveryMerge)

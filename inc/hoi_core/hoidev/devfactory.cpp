@@ -24,8 +24,9 @@ CHOIDev* CDevFactory::MakeDevice(CHOIDev::DevType eType, const QString& strParam
 
 CHOIDev* CDevFactory::MakeDeviceByHostName(const QString& strHostName, QObject* pParent) const
 {
-    const T_ProdIdInfo* pInfo = m_catalogue.FindByHostName(strHostName);
-    CHOIDev* pDev = MakeDevice(pInfo ? TypeOf(*pInfo) : CHOIDev::E_DT_UNKNOWN, pInfo, pParent);
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = FindProduct(strHostName, &eType);
+    CHOIDev* pDev = MakeDevice(eType, pInfo, pParent);
     pDev->SetHostName(strHostName, true);
     return pDev;
 }
@@ -33,6 +34,14 @@ CHOIDev* CDevFactory::MakeDeviceByHostName(const QString& strHostName, QObject* 
 CHOIDev::DevType CDevFactory::TypeOf(const T_ProdIdInfo& info)
 {
     return CProdCatalogue::IsTxEntry(info) ? CHOIDev::E_DT_TX : CHOIDev::E_DT_RX;
+}
+
+T_ProdIdInfo* CDevFactory::FindProduct(const QString& strHostName, CHOIDev::DevType* pType) const
+{
+    T_ProdIdInfo* pInfo = m_catalogue.FindByHostName(strHostName);
+    if (pInfo && pType)
+        *pType = TypeOf(*pInfo);
+    return pInfo;
 }
 
 CBaseComm* CDevFactory::MakeChannel(const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) const

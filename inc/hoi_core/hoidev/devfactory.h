@@ -37,6 +37,8 @@ public:
     CHOIDev* MakeDeviceByHostName(const QString& strHostName, QObject* pParent = nullptr) const;
     // The device type of the catalogue entry.
     static CHOIDev::DevType TypeOf(const T_ProdIdInfo& info);
+    // The catalogue entry of the host name, or null; with its device type in pType when there is one.
+    T_ProdIdInfo* FindProduct(const QString& strHostName, CHOIDev::DevType* pType = nullptr) const;
 
     // The command channel of the device, its child.
     CBaseComm* MakeChannel(const QString& strPrefix, const QString& strIfIndex, CHOIDev* pDev) const;

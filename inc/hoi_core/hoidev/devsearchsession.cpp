@@ -18,9 +18,11 @@ qint64 ThreadCpuUs()
 CDevSearchSession::CDevSearchSession(CHOIDevMgr& mgr, QDeviceSearcher& searcher, bool bRestoreScene,
                                      QObject* pParent)
     : QObject(pParent), m_mgr(mgr),
-      m_pRound(new CDiscoveryRound(mgr, searcher, CDiscoveryRound::E_DR_SEARCH, this)),
+      m_pRound(new CDiscoveryRound(mgr.DevFactory(), mgr.Registry(), mgr.Log(), searcher,
+                                   CDiscoveryRound::E_DR_SEARCH, this)),
       m_bRestoreScene(bRestoreScene)
 {
+    connect(m_pRound, &CDiscoveryRound::OnNewDevice, &mgr, &CHOIDevMgr::ConnectDevSignals);
     connect(m_pRound, &CDiscoveryRound::OnBroadcast, this, &CDevSearchSession::slotOnBroadcast);
     connect(m_pRound, &CDiscoveryRound::OnDiscovered, this, &CDevSearchSession::slotOnDiscovered);
     m_paceTimer.setTimerType(Qt::PreciseTimer);

@@ -1,7 +1,9 @@
 #include "discoverymerge.h"
 
-#include "hoidev/hoidevmgr.h"
+#include "hoidev/devfactory.h"
+#include "hoidev/devregistry.h"
 #include "hoilogging.h"
+#include "hoiprod/prodidinfo.h"
 
 #include <utility>
 
@@ -16,7 +18,9 @@ QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHO
     return names;
 }
 
-CDiscoveryMerge::CDiscoveryMerge(CHOIDevMgr& mgr, QObject* pNewParent) : m_mgr(mgr), m_pNewParent(pNewParent)
+CDiscoveryMerge::CDiscoveryMerge(const CDevFactory& factory, const CDevRegistry& registry,
+                                 QObject* pNewParent, NewDevFn fnNewDev)
+    : m_factory(factory), m_registry(registry), m_pNewParent(pNewParent), m_fnNewDev(std::move(fnNewDev))
 {
 }
 
@@ -26,7 +30,7 @@ QSet<CHOIDev*> CDiscoveryMerge::Merge(const QMap<QString, T_Answer>& answers)
         MergeByName(it.key(), it.value(), answers);
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        if (const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(it->strHost, &eType))
+        if (const T_ProdIdInfo* pInfo = m_factory.FindProduct(it->strHost, &eType))
             MergeByAddress(it.key(), it.value(), pInfo, eType);
     }
     return std::exchange(m_setClaimed, {});
@@ -36,11 +40,11 @@ void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answ
                                   const QMap<QString, T_Answer>& answers)
 {
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(answer.strHost, &eType);
+    const T_ProdIdInfo* pInfo = m_factory.FindProduct(answer.strHost, &eType);
     if (!pInfo)
         return;
     for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
-        CHOIDev* pDev = m_mgr.FindDevByHostName(strName);
+        CHOIDev* pDev = m_registry.FindDevByHostName(strName);
         if (!pDev)
             continue;
         const QString& strOwnAddr = pDev->GetIpAddr();
@@ -64,7 +68,7 @@ void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& a
                                      const T_ProdIdInfo* pInfo, CHOIDev::DevType eType)
 {
     for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
-        CHOIDev* pNamed = m_mgr.FindDevByHostName(strName);
+        CHOIDev* pNamed = m_registry.FindDevByHostName(strName);
         if (pNamed && m_setClaimed.contains(pNamed))
             continue;
         CHOIDev* pDev = FindUnclaimedAt(strIpAddr, pInfo);
@@ -73,8 +77,9 @@ void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& a
             return;
         }
         if (!pDev) {
-            pDev = m_mgr.DevFactory().MakeDevice(eType, pInfo, m_pNewParent);
-            m_mgr.ConnectDevSignals(pDev);
+            pDev = m_factory.MakeDevice(eType, pInfo, m_pNewParent);
+            if (m_fnNewDev)
+                m_fnNewDev(pDev);
         }
         ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
     }
@@ -83,8 +88,8 @@ void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& a
 // Only a device of the same model: its type and command set were fixed when it was made.
 CHOIDev* CDiscoveryMerge::FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const
 {
-    for (CHOIDev* pDev : m_mgr.FindDevsByIp(strIpAddr)) {
-        if (!m_setClaimed.contains(pDev) && m_mgr.FindProductByHostName(pDev->GetHostName()) == pInfo)
+    for (CHOIDev* pDev : m_registry.FindDevsByIp(strIpAddr)) {
+        if (!m_setClaimed.contains(pDev) && m_factory.FindProduct(pDev->GetHostName()) == pInfo)
             return pDev;
     }
     return nullptr;

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-class CHOIDevMgr;
+#include <functional>
+
+class CDevFactory;
+class CDevRegistry;
 struct T_ProdIdInfo;
 
 // One discovery's answers merged with the registry: the registered devices they claim, under which host
@@ -26,9 +29,13 @@ public:
         QString strStatus;
     };
 
-    // With a parent, an interface that claims no registered device is a new device, a child of it;
-    // without one, such interfaces are left out.
-    CDiscoveryMerge(CHOIDevMgr& mgr, QObject* pNewParent);
+    // Hears of each new device before the answer's values are set on it.
+    using NewDevFn = std::function<void(CHOIDev* pDev)>;
+
+    // With a parent, an interface that claims no registered device is a new device made by the factory, a
+    // child of the parent; without one, such interfaces are left out.
+    CDiscoveryMerge(const CDevFactory& factory, const CDevRegistry& registry, QObject* pNewParent,
+                    NewDevFn fnNewDev = {});
 
     // The answers by sender address; returns the devices they claimed.
     QSet<CHOIDev*> Merge(const QMap<QString, T_Answer>& answers);
@@ -46,8 +53,10 @@ private:
     void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
                      const QString& strStatus);
 
-    CHOIDevMgr& m_mgr;
+    const CDevFactory& m_factory;
+    const CDevRegistry& m_registry;
     QObject* const m_pNewParent;
+    const NewDevFn m_fnNewDev;
     QSet<CHOIDev*> m_setClaimed;
     QStringList m_listImpostors;
 };

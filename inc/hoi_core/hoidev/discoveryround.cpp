@@ -1,16 +1,21 @@
 #include "discoveryround.h"
 
 #include "hoicomm/devicesearcher.h"
+#include "hoidev/devfactory.h"
 #include "hoidev/devorder.h"
+#include "hoidev/devregistry.h"
 #include "hoidev/discoverymerge.h"
-#include "hoidev/hoidevmgr.h"
+#include "hoidev/operationlog.h"
 #include "hoilogging.h"
+#include "hoiprod/prodcatalogue.h"
 
 #include <algorithm>
 #include <utility>
 
-CDiscoveryRound::CDiscoveryRound(CHOIDevMgr& mgr, QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent)
-    : QObject(pParent), m_mgr(mgr), m_searcher(searcher), m_eKind(eKind)
+CDiscoveryRound::CDiscoveryRound(const CDevFactory& factory, CDevRegistry& registry, COperationLog& log,
+                                 QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent)
+    : QObject(pParent), m_factory(factory), m_registry(registry), m_log(log), m_searcher(searcher),
+      m_eKind(eKind)
 {
 }
 
@@ -39,7 +44,7 @@ void CDiscoveryRound::slotOnFoundDevice(QString strBroadcastAddr, QByteArray str
     const QString strIp = QString::fromUtf8(strIpAddr);
     const QString strStat = QString::fromUtf8(strStatus);
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-    const T_ProdIdInfo* pInfo = m_mgr.FindProductByHostName(strHost, &eType);
+    const T_ProdIdInfo* pInfo = m_factory.FindProduct(strHost, &eType);
     const bool bNamesRegistered = pInfo && NamesRegisteredDevice(strHost, *pInfo, eType);
     T_AddrAnswer& answer = m_mapAddrAnswers[strIp];
     // A registered device's own answer displaces a stranger's taken before it; any other answer after
@@ -52,13 +57,14 @@ void CDiscoveryRound::slotOnFoundDevice(QString strBroadcastAddr, QByteArray str
     if (bSurplus)
         return;
     if (!IsSilent()) {
-        m_mgr.EmitProgressLog(QString("[%1] found device: Hostname=%2, IP=%3, Status=%4")
-                                  .arg(strBroadcastAddr, m_mgr.GetDisplayHostName(strHost), strIp, strStat));
+        m_log.Write(
+            QString("[%1] found device: Hostname=%2, IP=%3, Status=%4")
+                .arg(strBroadcastAddr, m_factory.Catalogue().DisplayHostName(strHost), strIp, strStat));
     }
     if (!pInfo) {
         answer.bUnknownSeen = true;
         if (!IsSilent())
-            m_mgr.EmitProgressLog(QString("Unkown Device type, device host name is '%1'.").arg(strHost));
+            m_log.Write(QString("Unkown Device type, device host name is '%1'.").arg(strHost));
         return;
     }
     answer.strHost = strHost;
@@ -71,7 +77,7 @@ bool CDiscoveryRound::NamesRegisteredDevice(const QString& strHost, const T_Prod
 {
     const QStringList names = InterfaceNames(strHost, info, eType);
     return std::any_of(names.cbegin(), names.cend(), [this](const QString& strName) {
-        return m_mgr.FindDevByHostName(strName) != nullptr;
+        return m_registry.FindDevByHostName(strName) != nullptr;
     });
 }
 
@@ -87,14 +93,14 @@ void CDiscoveryRound::NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer&
     if (IsSilent())
         qCDebug(lcHoiDev).noquote() << strLine;
     else
-        m_mgr.EmitProgressLog(strLine);
+        m_log.Write(strLine);
 }
 
 void CDiscoveryRound::slotOnStop()
 {
     m_searcher.disconnect(this);
     const QSet<CHOIDev*> setClaimed = MergeAnswers();
-    m_mgr.UpdateOnlineFlags(setClaimed);
+    m_registry.UpdateOnlineFlags(setClaimed);
     qCDebug(lcHoiDev) << "multicast found device count =" << setClaimed.size();
     emit OnDiscovered(SortedDevs(setClaimed.values()));
 }
@@ -108,7 +114,8 @@ QSet<CHOIDev*> CDiscoveryRound::MergeAnswers()
         if (!it->strHost.isEmpty())
             answers.insert(it.key(), {it->strHost, it->strStatus});
     }
-    CDiscoveryMerge merge(m_mgr, IsSilent() ? nullptr : parent());
+    CDiscoveryMerge merge(m_factory, m_registry, IsSilent() ? nullptr : parent(),
+                          [this](CHOIDev* pDev) { emit OnNewDevice(pDev); });
     const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
     for (const QString& strIpAddr : merge.Impostors())
         NoteImpostor(strIpAddr, answers.value(strIpAddr).strHost);
@@ -121,7 +128,7 @@ void CDiscoveryRound::NoteImpostor(const QString& strIpAddr, const QString& strH
     if (m_setImpostorsLogged.contains(strIpAddr))
         return;
     m_setImpostorsLogged.insert(strIpAddr);
-    m_mgr.EmitProgressLog(
+    m_log.Write(
         QString(
             "Answers from %1 under the host name '%2' are ignored: that device answers from its own address.")
             .arg(strIpAddr, strHost));

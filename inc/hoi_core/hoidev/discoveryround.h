@@ -9,13 +9,16 @@
 #include <QSet>
 #include <QString>
 
-class CHOIDevMgr;
+class CDevFactory;
+class CDevRegistry;
+class COperationLog;
 class QDeviceSearcher;
 struct T_ProdIdInfo;
 
-// One discovery with the manager's searcher, and what it found. While it runs it listens to the searcher
-// and keeps one answer per sender address; when the searcher stops, it merges the answers with the
-// registry, marks the registered devices online or offline and reports the devices the answers claimed.
+// One discovery with the manager's searcher, and what it found; its lines go to the operation log. While it
+// runs it listens to the searcher and keeps one answer per sender address; when the searcher stops, it merges
+// the answers with the registry, marks the registered devices online or offline and reports the devices the
+// answers claimed.
 class CDiscoveryRound : public QObject
 {
     Q_OBJECT
@@ -24,13 +27,14 @@ public:
     enum E_Kind
     {
         // A user's search: it logs what it hears, and an answer that claims no registered device makes a
-        // new device, a child of the round's parent.
+        // new device with the factory, a child of the round's parent, announced with OnNewDevice.
         E_DR_SEARCH,
         // The online check: it logs nothing and makes no device.
         E_DR_ONLINE_CHECK
     };
 
-    CDiscoveryRound(CHOIDevMgr& mgr, QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent);
+    CDiscoveryRound(const CDevFactory& factory, CDevRegistry& registry, COperationLog& log,
+                    QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent);
 
     // Starts the searcher, or starts it over, with no answers.
     void Start();
@@ -39,6 +43,8 @@ public:
 
 signals:
     void OnBroadcast(int nTotal, int nCurrent, QString strAddr);
+    // A search's answer made a new device; its signals can be wired before the answer's values are set.
+    void OnNewDevice(CHOIDev* pDev);
     // The searcher stopped and the answers are merged: the devices they claimed, in device order (by host
     // name, then address).
     void OnDiscovered(QList<CHOIDev*> listClaimed);
@@ -70,7 +76,9 @@ private:
     QSet<CHOIDev*> MergeAnswers();
     void NoteImpostor(const QString& strIpAddr, const QString& strHost);
 
-    CHOIDevMgr& m_mgr;
+    const CDevFactory& m_factory;
+    CDevRegistry& m_registry;
+    COperationLog& m_log;
     QDeviceSearcher& m_searcher;
     const E_Kind m_eKind;
     // The answers of the discovery running, by sender address; merged when it ends.

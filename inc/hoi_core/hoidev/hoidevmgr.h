@@ -3,14 +3,16 @@
 #include "hoicomm/commdefs.h"
 #include "hoidev/capdev.h"
 #include "hoidev/devfactory.h"
-#include "hoidev/devindex.h"
+#include "hoidev/devregistry.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/operationlog.h"
+#include "hoidev/projectfile.h"
 #include "hoidev/scenerestore.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedulerunner.h"
 #include "hoiprod/devcapabilities.h"
+#include "hoiprod/hoiglobal.h"
 #include "hoiprod/prodcatalogue.h"
 #include "hoiprod/prodidinfo.h"
 
@@ -18,10 +20,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QVector>
 
 #include <functional>
 
@@ -33,9 +32,11 @@ class QDeviceSearcher;
 
 // The one registry of devices, scenes and schedules, the owner of the product catalogue, and the
 // coordinator of everything that happens to more than one device at a time: it starts searches (run by
-// a CDevSearchSession each) and the periodic online check (COnlineCheck). The capability questions are
-// the catalogue's (CDevCapabilities), the schedules run in a CScheduleRunner and the time-stamped lines
-// go out through a COperationLog; the manager answers for them to the window and the control API.
+// a CDevSearchSession each) and the periodic online check (COnlineCheck). The devices are listed and
+// looked up in a CDevRegistry, the capability questions are the catalogue's (CDevCapabilities), the
+// schedules run in a CScheduleRunner, the project file is read and written by a CProjectStore and the
+// time-stamped lines go out through a COperationLog; the manager answers for them to the window and the
+// control API.
 class CHOIDevMgr : public QObject
 {
     Q_OBJECT
@@ -57,12 +58,15 @@ public:
 
     // Product catalogue and HDCP list. The overloads taking a path read that file instead of the one
     // beside the executable.
-    bool LoadProducts();
+    bool LoadProducts() { return LoadProducts(GetConfigFilePath()); }
     bool LoadProducts(const QString& strFile);
-    bool LoadHdcpList();
-    bool LoadHdcpList(const QString& strFile);
-    T_ProdIdInfo* FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType = nullptr) const;
-    T_ProdIdInfo* FindProductById(const QString& strId) const;
+    bool LoadHdcpList() { return LoadHdcpList(GetHdcpFilePath()); }
+    bool LoadHdcpList(const QString& strFile) { return m_catalogue.LoadHdcpList(strFile); }
+    T_ProdIdInfo* FindProductByHostName(const QString& strHostName, CHOIDev::DevType* pType = nullptr) const
+    {
+        return m_devFactory.FindProduct(strHostName, pType);
+    }
+    T_ProdIdInfo* FindProductById(const QString& strId) const { return m_catalogue.FindById(strId); }
     const CProdCatalogue& Catalogue() const { return m_catalogue; }
     const QList<T_ProdIdInfo*>& GetProducts() const { return m_catalogue.Products(); }
     const QMap<QString, bool>& GetHdcpMap() const { return m_catalogue.HdcpMap(); }
@@ -73,7 +77,7 @@ public:
     // The catalogue entry of the device, or a default entry; never null.
     const T_ProdIdInfo* GetDevProduct(const CHOIDev* pDev) const { return m_caps.ProductOf(CapDevOf(pDev)); }
     // The host name with the product's display name in place of its id.
-    QString GetDisplayHostName(const QString& strHostName) const;
+    QString GetDisplayHostName(const QString& strName) const { return m_catalogue.DisplayHostName(strName); }
 
     // Capability questions of devices (CDeviceCaps).
     const CDeviceCaps& DevCaps() const { return m_devCaps; }
@@ -88,44 +92,50 @@ public:
     // discovery had only just moved it to; it then goes back to its last good address, offline. True
     // when the device was registered.
     bool RetireUnverified(CHOIDev* pDev);
-    int DevCount() const { return m_listDevs.size(); }
-    CHOIDev* DevAt(int nIndex) const { return m_listDevs.at(nIndex); }
-    bool HasUnknownTypeDev() const;
-    CHOIDev* FindDevByHostName(const QString& strHostName) const;
-    CHOIDev* FindDevByIp(const QString& strIpAddr) const;
-    CHOIDev* FindDevByHostNameId(const QString& strId) const;
-    // Every listed device at the address, in list order.
-    QVector<CHOIDev*> FindDevsByIp(const QString& strIpAddr) const;
-    CHOIDev* FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const;
+    // The registry's further look-ups and online flags.
+    CDevRegistry& Registry() { return m_registry; }
+    const CDevRegistry& Registry() const { return m_registry; }
+    int DevCount() const { return m_registry.DevCount(); }
+    CHOIDev* DevAt(int nIndex) const { return m_registry.DevAt(nIndex); }
+    bool HasUnknownTypeDev() const { return m_registry.HasUnknownTypeDev(); }
+    CHOIDev* FindDevByHostName(const QString& strName) const { return m_registry.FindDevByHostName(strName); }
+    CHOIDev* FindDevByIp(const QString& strIpAddr) const { return m_registry.FindDevByIp(strIpAddr); }
+    CHOIDev* FindDevByHostNameId(const QString& strId) const { return m_registry.FindDevByHostNameId(strId); }
+    CHOIDev* FindTxByMulticastIp(const QString& strIp, CHOIDev* pExclude) const
+    {
+        return m_registry.FindTxByMulticastIp(strIp, pExclude);
+    }
     void ConnectDevSignals(CHOIDev* pDev);
     // A device read from a project file joins the registry at once, without a search and unannounced.
     void AddImportedDevice(CHOIDev* pDev);
     // A device a search found and verified joins the registry, announced.
     void AddFoundDevice(CHOIDev* pDev);
-    // A discovery ended: the listed devices it found are online, the others offline.
-    void UpdateOnlineFlags(const QSet<CHOIDev*>& setFound);
     // The HDCP setting the HDCP list gives the device, unless it was written to it already.
-    bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const;
+    bool HdcpValue(const CHOIDev* pDev, bool* pEnable) const
+    {
+        return !pDev->IsHdcpApplied() && m_catalogue.FindHdcp(pDev->GetHostName(), pEnable);
+    }
 
     // Rebuilds the scenes that the RX devices of the records report; a search with the restore flag calls
     // it once every device is updated.
     void RestoreScene(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos) { m_restore.Restore(mapInfos); }
 
-    // Project file. Export and save replace the file only once the new one is complete. An import adds
-    // to the configuration; callers that clear it first ask CanImportProject before, so that a file that
-    // cannot be read costs nothing. A file with an XML error anywhere is refused as a whole, with the
-    // reason (line and column) in pStrError.
+    // Project file (CProjectStore).
     void ClearAll();
-    // Start-up load of the project file. One that exists but cannot be loaded is moved aside, so that
-    // the save at exit cannot replace it; if even that fails, SaveProject writes nothing for the rest of
-    // the run. False then, with a message for the user (what was wrong, where the file is now) in
-    // pStrError.
-    bool LoadProject(QString* pStrError = nullptr);
-    bool SaveProject();
-    bool ExportDevInfoFile(const QString& strPath);
-    bool CanImportProject(const QString& strPath, QString* pStrError = nullptr) const;
-    bool ImportDevInfoFile(const QString& strPath, QString* pStrError = nullptr);
-    const QString& GetLastImportPath() const { return m_strLastImportPath; }
+    bool LoadProject(QString* pStrError = nullptr) { return m_project.Load(pStrError); }
+    bool SaveProject() { return m_project.Save(); }
+    bool ExportDevInfoFile(const QString& strPath) { return m_project.Export(strPath); }
+    bool CanImportProject(const QString& strPath, QString* pStrError = nullptr) const
+    {
+        return CProjectStore::CanImport(strPath, pStrError);
+    }
+    bool ImportDevInfoFile(const QString& strPath, QString* pStrError = nullptr)
+    {
+        return m_project.Import(strPath, pStrError);
+    }
+    const QString& GetLastImportPath() const { return m_project.LastImportPath(); }
+    // The operation log, for those that write into it on the manager's behalf.
+    COperationLog& Log() { return m_log; }
 
 signals:
     void OnDeviceNotify(CHOIDev* pDev, E_DeviceNotify eNotify);
@@ -161,14 +171,9 @@ private slots:
     void slotOnSearchFinished(int nDevFound);
 
 private:
-    void JoinRegistry(CHOIDev* pDev);
     void ForgetDevice(CHOIDev* pDev);
     void ReportIdentityFailureOutsideSearch();
     void FinishSearch(int nDevFound);
-    void DeleteDevice(CHOIDev* pDev);
-    void SetOnline(CHOIDev* pDev, bool bOnline);
-    void QueueAbort(CHOIDev* pDev);
-    void AbortQueuedConnections();
 
     CProdCatalogue m_catalogue;
     const CDevCapabilities m_caps{m_catalogue};
@@ -179,17 +184,11 @@ private:
     CDevSearchSession* m_pSession = nullptr;
     // Devices the last discovery read back: the last search's count, 0 once an online check started.
     int m_nLastUpdatedCount = 0;
-    QString m_strLastImportPath;
-    // The project file could be neither loaded nor moved aside: it must not be overwritten.
-    bool m_bKeepProjectFile = false;
+    CProjectStore m_project{*this};
     QDeviceSearcher* m_pSearcher = nullptr;
     COnlineCheck* m_pOnlineCheck = nullptr;
     bool m_bRestoreAfterSearch = true;
-    QList<CHOIDev*> m_listDevs;
-    // Offline devices whose connections are still to be aborted, oldest first.
-    QList<QPointer<CHOIDev>> m_listToAbort;
-    static constexpr int kAbortsPerTurn = 50;
-    CDevIndex m_index;
+    CDevRegistry m_registry;
 
     // Scenes, and the schedules that apply them.
 public:

@@ -6,7 +6,8 @@
 COnlineCheck::COnlineCheck(CHOIDevMgr& mgr, QDeviceSearcher& searcher, int nFirstMs, int nRepeatMs,
                            QObject* pParent)
     : QObject(pParent), m_mgr(mgr),
-      m_pRound(new CDiscoveryRound(mgr, searcher, CDiscoveryRound::E_DR_ONLINE_CHECK, this)),
+      m_pRound(new CDiscoveryRound(mgr.DevFactory(), mgr.Registry(), mgr.Log(), searcher,
+                                   CDiscoveryRound::E_DR_ONLINE_CHECK, this)),
       m_nFirstMs(nFirstMs)
 {
     m_timer.setInterval(nRepeatMs);

@@ -6,11 +6,14 @@
 #include "hoidev/hoivideowall.h"
 #include "hoidev/schedule.h"
 #include "hoilogging.h"
+#include "hoiprod/hoiglobal.h"
 #include "hoiprod/prodidinfo.h"
 #include "hoiprod/xmlpathreader.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QPair>
 #include <QRegularExpression>
@@ -489,4 +492,73 @@ void CProjectReader::ReadSchedule(const QXmlStreamAttributes& attrs)
                 pSchedule->execTime.nSecond);
     pSchedule->pScene = m_devMgr.FindScene(Text(attrs, "scene"));
     m_devMgr.Schedules().AddImportedSchedule(pSchedule);
+}
+
+// ---- store -------------------------------------------------------------------------------------
+
+namespace {
+// Renames the file to "<name>.unreadable-<date and time>" beside it, with a number appended when that
+// name is taken. The name sorts by date. Returns the new path, or empty text when the file stays where
+// it is.
+QString SetAsideFile(const QString& strPath)
+{
+    const QString strBase =
+        strPath + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
+    QString strAside = strBase;
+    for (int n = 2; QFileInfo::exists(strAside); ++n)
+        strAside = strBase + "-" + QString::number(n);
+    return QFile::rename(strPath, strAside) ? strAside : QString();
+}
+} // namespace
+
+bool CProjectStore::Load(QString* pStrError)
+{
+    const QString strProject = GetProjectFilePath();
+    if (QFile::exists(strProject)) {
+        QString strReason;
+        if (Import(strProject, &strReason))
+            return true;
+        const QString strMessage = UnloadableMessage(strProject, strReason);
+        if (pStrError)
+            *pStrError = strMessage;
+        return false;
+    }
+    QString strFolder;
+    GetDataFolder(strFolder, false);
+    for (const T_ProdIdInfo* pInfo : m_devMgr.GetProducts())
+        Import(strFolder + pInfo->id + ".hoi");
+    return true;
+}
+
+// Moves the file aside, or keeps it from being overwritten when that fails, and says which.
+QString CProjectStore::UnloadableMessage(const QString& strProject, const QString& strReason)
+{
+    const QString strAside = SetAsideFile(strProject);
+    m_bKeepProjectFile = strAside.isEmpty();
+    if (m_bKeepProjectFile) {
+        return tr("The project file %1 cannot be loaded (%2). It could not be moved aside either, so it "
+                  "is left as it is and the configuration will not be saved when the program ends.")
+            .arg(strProject, strReason);
+    }
+    return tr("The project file %1 cannot be loaded (%2). It has been moved to %3 unchanged; the "
+              "program starts without it.")
+        .arg(strProject, strReason, strAside);
+}
+
+bool CProjectStore::Save()
+{
+    return !m_bKeepProjectFile && Export(GetProjectFilePath());
+}
+
+bool CProjectStore::Export(const QString& strPath)
+{
+    return CProjectWriter(m_devMgr).Write(strPath);
+}
+
+bool CProjectStore::Import(const QString& strPath, QString* pStrError)
+{
+    if (!CProjectReader(m_devMgr).Read(strPath, pStrError))
+        return false;
+    m_strLastImportPath = strPath;
+    return true;
 }

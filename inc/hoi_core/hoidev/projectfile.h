@@ -3,6 +3,7 @@
 #include "hoidev/hoidev.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 
@@ -67,4 +68,38 @@ private:
     CHOIDev* m_pCurDev = nullptr;
     CHOIScene* m_pCurScene = nullptr;
     QHash<QString, CHOIDev*> m_hashDevs;
+};
+
+// The manager's project file: the start-up load and the save at exit, export and import, and the path of
+// the last import. Export and save replace the file only once the new one is complete. An import adds to
+// the configuration; callers that clear it first ask CanImport before, so that a file that cannot be read
+// costs nothing. A file with an XML error anywhere is refused as a whole, with the reason (line and
+// column) in pStrError.
+class CProjectStore
+{
+    Q_DECLARE_TR_FUNCTIONS(CProjectStore)
+
+public:
+    explicit CProjectStore(CHOIDevMgr& devMgr) : m_devMgr(devMgr) {}
+
+    // Start-up load of the project file. One that exists but cannot be loaded is moved aside, so that
+    // the save at exit cannot replace it; if even that fails, Save writes nothing for the rest of the
+    // run. False then, with a message for the user (what was wrong, where the file is now) in pStrError.
+    bool Load(QString* pStrError = nullptr);
+    bool Save();
+    bool Export(const QString& strPath);
+    static bool CanImport(const QString& strPath, QString* pStrError = nullptr)
+    {
+        return CProjectReader::CanRead(strPath, pStrError);
+    }
+    bool Import(const QString& strPath, QString* pStrError = nullptr);
+    const QString& LastImportPath() const { return m_strLastImportPath; }
+
+private:
+    QString UnloadableMessage(const QString& strProject, const QString& strReason);
+
+    CHOIDevMgr& m_devMgr;
+    QString m_strLastImportPath;
+    // The project file could be neither loaded nor moved aside: it must not be overwritten.
+    bool m_bKeepProjectFile = false;
 };
