@@ -2,9 +2,11 @@
 // (applies that reach devices are tested in tst_consolesandbox).
 #include "consolefixture.h"
 #include "devinfowidget.h"
+#include "dialoghooks.h"
 #include "framedevlist.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
+#include "hoiwidget/tablegraphicsview.h"
 #include "logwidget.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
@@ -99,6 +101,8 @@ private slots:
     void statusDisplay();
     void autoApplyFollowsTheScene();
     void panels();
+    void gridAsksForItsDialogs_data();
+    void gridAsksForItsDialogs();
     void nothingClipped();
 
 private:
@@ -478,6 +482,54 @@ void TestMainWindow::panels()
     pLog->close();
     QVERIFY(!Action(window, "actionViewLog")->isChecked());
     QVERIFY(Action(window, "actionDevInfo")->isChecked());
+}
+
+void TestMainWindow::gridAsksForItsDialogs_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("infrared") << "ir"
+                              << "CDlgIrCtrl";
+    QTest::newRow("serial") << "serial"
+                            << "CDlgSerialMsg";
+    QTest::newRow("CEC") << "cec"
+                         << "CDlgCECCtrl";
+    QTest::newRow("wall edit") << "wall edit"
+                               << "CDlgVideoVallProp";
+    QTest::newRow("wall browse") << "wall browse"
+                                 << "CDlgVideoVallProp";
+}
+
+// The grid only asks for its dialogs; the window opens the one asked for, and a wall editor closed
+// without OK tells the grid so.
+void TestMainWindow::gridAsksForItsDialogs()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, dialog);
+    CConsoleFixture fixture;
+    CHOIDev* pRx = fixture.AddDev(kRx, "10.77.1.2", "Screen");
+    CHOIScene* pScene = fixture.AddScene("Hall");
+    MainWindow window;
+    window.show();
+    auto* pView = window.findChild<CTableGraphicsView*>("tbwScene");
+    QVERIFY(pView);
+    CModalWatcher watcher;
+    CHOIVideoWall wall;
+    bool bAccepted = true;
+    if (wanted == "ir")
+        emit pView->OnIrCtrlWanted(pScene, pRx);
+    else if (wanted == "serial")
+        emit pView->OnSerialMsgWanted(pScene, pRx);
+    else if (wanted == "cec")
+        emit pView->OnCecCtrlWanted(pScene, pRx);
+    else if (wanted == "wall edit")
+        emit pView->OnVideoWallEditWanted(pScene, &wall, &bAccepted);
+    else
+        emit pView->OnVideoWallBrowseWanted(&wall);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.Shown().isEmpty(), HoiTest::kShortMs);
+    QCOMPARE(watcher.Shown().first().strClass, dialog);
+    QCOMPARE(bAccepted, wanted != "wall edit");
+    DialogHooks::DestroySharedDialogs();
 }
 
 void TestMainWindow::nothingClipped()
