@@ -138,12 +138,15 @@ void TestEventDispatcher::timersFireInOrder()
     QTimer::singleShot(HoiTest::kShortMs, &loop, [&loop] { loop.exit(1); });
     QCOMPARE(loop.exec(), 0);
     QCOMPARE(fired, QList<int>({0, 5, 10, 20, 30, 40}));
-    // coarse timers may fire up to 5 % early
-    const double fEarly = nType == Qt::PreciseTimer ? 1.0 : 0.95;
+    // Coarse timers may fire up to 5 % early, and Qt's dispatcher keeps them to whole milliseconds, so
+    // that edge may come up to one millisecond sooner still.
+    const bool bPrecise = nType == Qt::PreciseTimer;
+    const double fEarly = bPrecise ? 1.0 : 0.95;
+    const qint64 nRoundingNs = bPrecise ? 0 : 1000000;
     for (int i = 0; i < fired.size(); ++i) {
         const QByteArray what = QByteArray::number(fired.at(i)) + " ms timer after " +
                                 QByteArray::number(elapsedNs.at(i) / 1e6, 'f', 3) + " ms";
-        QVERIFY2(elapsedNs.at(i) >= qint64(fired.at(i) * fEarly * 1e6), what.constData());
+        QVERIFY2(elapsedNs.at(i) >= qint64(fired.at(i) * fEarly * 1e6) - nRoundingNs, what.constData());
         QVERIFY2(elapsedNs.at(i) <= (fired.at(i) + kLateMs) * qint64(1000000), what.constData());
     }
 }
