@@ -1,7 +1,7 @@
 // The device simulator through raw sockets, inside the sandbox: discovery, the telnet login and shell,
-// parameters across a reboot, the infrared frame check, faults switched while it runs, and its
-// configuration checks. The expected bytes are written out here from the protocol descriptions, not
-// taken from the simulator's code.
+// parameters across a reboot, the infrared frame check, faults switched while it runs, decoders re-routed
+// by hand through the control socket, and its configuration checks. The expected bytes are written out
+// here from the protocol descriptions, not taken from the simulator's code.
 
 #include "simfixture.h"
 #include "testmain.h"
@@ -270,6 +270,9 @@ private slots:
     void infraredFrames();
     void faultsWhileRunning_data();
     void faultsWhileRunning();
+    void rerouteByHand_data();
+    void rerouteByHand();
+    void setIsJournaled();
     void badConfiguration_data();
     void badConfiguration();
     void refusesOutsideSandbox();
@@ -817,6 +820,115 @@ void TestDevSim::faultsWhileRunning()
     default:
         QFAIL("effect without a check");
     }
+}
+
+namespace {
+
+// What a decoder routed to a TX shows: its ch_select parameter and vi option, null for none.
+struct T_Route
+{
+    QJsonValue chSelect;
+    QJsonValue vi;
+};
+
+// The ethaddr of kAlien, where every case first routes kRx to.
+const T_Route kFirstRoute{"0a0000000006", "1 0a0000000006:hdmi0 "};
+
+// A value as a read on the shell prints it.
+QByteArray Printed(const QJsonValue& value, const QByteArray& name)
+{
+    return value.isNull() ? '"' + name + "\" not defined\r\n" : value.toString().toUtf8() + "\r\n";
+}
+
+QJsonObject Change(const QJsonValue& old, const QJsonValue& now)
+{
+    return QJsonObject{{"old", old}, {"new", now}};
+}
+
+QJsonObject Reroute(const QString& strHost, const QJsonValue& tx, int nTxIf)
+{
+    return QJsonObject{{"cmd", "reroute"}, {"host", strHost}, {"tx", tx}, {"tx_if", nTxIf}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(T_Route)
+
+void TestDevSim::rerouteByHand_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QJsonValue>("tx");
+    QTest::addColumn<int>("txIf");
+    QTest::addColumn<QString>("error"); // empty: the request succeeds
+    QTest::addColumn<T_Route>("route"); // what kRx shows afterwards
+    QTest::newRow("another TX") << kRx << QJsonValue(kQuad) << 3 << QString()
+                                << T_Route{"0a0000000002", "1 0a0000000002:hdmi2 "};
+    QTest::newRow("no TX") << kRx << QJsonValue() << 1 << QString() << T_Route{};
+    QTest::newRow("unknown host") << "ZRX200-0a00000000ff" << QJsonValue(kQuad) << 1
+                                  << "no device \"ZRX200-0a00000000ff\"" << kFirstRoute;
+    QTest::newRow("a TX as decoder") << kQuad << QJsonValue(kAlien) << 1
+                                     << "device \"" + kQuad + "\" is not an RX" << kFirstRoute;
+    QTest::newRow("an RX as source") << kRx << QJsonValue(kPlain) << 1 << "no TX \"" + kPlain + "\""
+                                     << kFirstRoute;
+    QTest::newRow("no such TX input")
+        << kRx << QJsonValue(kQuad) << 5 << "device \"" + kQuad + "\" has no interface 5" << kFirstRoute;
+}
+
+void TestDevSim::rerouteByHand()
+{
+    QFETCH(QString, host);
+    QFETCH(QJsonValue, tx);
+    QFETCH(int, txIf);
+    QFETCH(QString, error);
+    QFETCH(T_Route, route);
+    START_SIM();
+    QVERIFY(m_pSim->Control(Reroute(kRx, kAlien, 1)).value("ok").toBool());
+    const QJsonObject reply = m_pSim->Control(Reroute(host, tx, txIf));
+    QCOMPARE(reply.value("error").toString(), error);
+    QCOMPARE(reply.value("ok").toBool(), error.isEmpty());
+
+    // read back as the console's update does; the parameter is saved as well
+    CRawTelnet t;
+    QVERIFY(t.Connect(Dev(kRx).strAddress));
+    QVERIFY(t.Login(Dev(kRx)));
+    QCOMPARE(t.Command("param g 1 ch_select"), Printed(route.chSelect, "ch_select"));
+    QCOMPARE(t.Command("param r 1 ch_select"), Printed(route.chSelect, "ch_select"));
+    QCOMPARE(t.Command("get vi"), Printed(route.vi, "vi"));
+
+    QVERIFY(Journal().WaitFor(kRx, QStringLiteral("command"), kMediumMs, [](const QJsonObject& e) {
+        return e.value(QStringLiteral("text")).toString() == QLatin1String("get vi");
+    }));
+    const QList<QJsonObject> entries = Journal().Select(kRx, QStringLiteral("reroute"));
+    QCOMPARE(entries.size(), error.isEmpty() ? 2 : 1);
+    if (host != kRx)
+        QVERIFY(Journal().Select(host, QStringLiteral("reroute")).isEmpty());
+    if (!error.isEmpty())
+        return;
+    const QJsonObject entry = entries.last();
+    QCOMPARE(entry.value("if").toInt(), 1);
+    QCOMPARE(entry.value("tx"), tx);
+    QCOMPARE(entry.value("params").toObject(),
+             QJsonObject({{"ch_select", Change(kFirstRoute.chSelect, route.chSelect)}}));
+    QCOMPARE(entry.value("options").toObject(), QJsonObject({{"vi", Change(kFirstRoute.vi, route.vi)}}));
+}
+
+void TestDevSim::setIsJournaled()
+{
+    START_SIM();
+    const QJsonObject request{{"cmd", "set"},
+                              {"host", kPlain},
+                              {"params", QJsonObject{{"scene", "Hall"}}},
+                              {"save", true},
+                              {"options", QJsonObject{{"vo", ""}}},
+                              {"config", QJsonObject{{"--hdcp-enable", "y"}}}};
+    QVERIFY(m_pSim->Control(request).value("ok").toBool());
+    QVERIFY(Journal().WaitFor(kPlain, QStringLiteral("manual_set"), kMediumMs));
+    const QJsonObject entry = Journal().Select(kPlain, QStringLiteral("manual_set")).last();
+    QCOMPARE(entry.value("if").toInt(), 1);
+    QCOMPARE(entry.value("save").toBool(), true);
+    QCOMPARE(entry.value("params").toObject(), QJsonObject({{"scene", Change(QJsonValue(), "Hall")}}));
+    QCOMPARE(entry.value("options").toObject(), QJsonObject({{"vo", Change("auto", QJsonValue())}}));
+    QCOMPARE(entry.value("config").toObject(), QJsonObject({{"--hdcp-enable", Change(QJsonValue(), "y")}}));
 }
 
 void TestDevSim::badConfiguration_data()

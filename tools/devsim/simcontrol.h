@@ -4,6 +4,7 @@
 #include <QLocalServer>
 #include <QObject>
 
+class CSimDevice;
 class CSimInstallation;
 class CSimJournal;
 class QLocalSocket;
@@ -30,6 +31,10 @@ private slots:
 
 private:
     void HandleLines(QLocalSocket* pSocket);
+    // Writes the values of a "set" request into the targets.
+    QJsonObject Set(const QJsonObject& request, const QList<CSimDevice*>& targets);
+    // Points the targets, decoders, at the TX of a "reroute" request, or at none.
+    QJsonObject Reroute(const QJsonObject& request, const QList<CSimDevice*>& targets);
 
     CSimInstallation* m_pInstallation;
     CSimJournal* m_pJournal;
