@@ -8,6 +8,7 @@
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/operationlog.h"
 #include "hoidev/projectfile.h"
+#include "hoidev/routingmodel.h"
 #include "hoidev/scenerestore.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedulerunner.h"
@@ -203,6 +204,10 @@ public:
     // Returns the number of scenes that held the device.
     int RemoveDevFromScenes(CHOIDev* pDev);
 
+    // What every RX shows (CRoutingModel).
+    const CRoutingModel& Routing() const { return m_routing; }
+    CRoutingModel& Routing() { return m_routing; }
+
     // Schedules, in the order they were added (CScheduleRunner says what each does).
     CScheduleRunner& Schedules() { return m_schedules; }
     const CScheduleRunner& Schedules() const { return m_schedules; }
@@ -224,6 +229,7 @@ private:
     QList<CHOIScene*> m_listScenes;
     CScheduleRunner m_schedules;
     CSceneRestore m_restore;
+    CRoutingModel m_routing{m_registry.Devices()};
 };
 
 // The one manager of the running program; set right after it is constructed.
