@@ -228,6 +228,7 @@ CHOIScene* CHOIDevMgr::AddScene(const QString& strName)
     connect(pScene, &CHOIScene::OnProgressNotify, this, &CHOIDevMgr::OnProgressNotify);
     connect(pScene, &QObject::destroyed, this, &CHOIDevMgr::slotOnSceneDestroy);
     connect(pScene, &CHOIScene::OnRouteResult, &m_routing, &CRoutingModel::SetRoute);
+    m_active.Watch(pScene);
     m_listScenes.append(pScene);
     return pScene;
 }
