@@ -3,6 +3,21 @@
 #include "hoidev/hoidev.h"
 #include "hoidev/txref.h"
 
+namespace {
+// An RX keeps no wall of its own: it lies in the wall its source reports for their scene when that
+// holds its cell, as the scene restore rebuilds it.
+void PlaceInReportedWall(T_Route& route, const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
+{
+    const auto itTx = mapInfos.constFind(route.pTx);
+    if (itTx == mapInfos.cend() || !itTx->bVwEnabled || route.pTx->GetScene() != route.strScene)
+        return;
+    const CHOIVideoWall wall = itTx->Wall();
+    route.bInWall = wall.Contains(route.nRow, route.nCol);
+    if (route.bInWall)
+        route.strWall = wall.m_strName;
+}
+} // namespace
+
 CRoutingModel::CRoutingModel(const QList<CHOIDev*>& listDevs, QObject* pParent)
     : QObject(pParent), m_listDevs(listDevs)
 {
@@ -29,12 +44,12 @@ void CRoutingModel::ReadBack(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos,
 {
     for (auto it = mapInfos.cbegin(); it != mapInfos.cend(); ++it) {
         if (it.key()->GetType() == CHOIDev::E_DT_RX)
-            SetRoute(it.key(), setFailed.contains(it.key()) ? T_Route() : ReportedRoute(it.key(), *it));
+            SetRoute(it.key(), setFailed.contains(it.key()) ? T_Route() : ReportedRoute(it.key(), mapInfos));
     }
 }
 
 // A source the device names but the registry does not hold leaves the route unknown.
-T_Route CRoutingModel::ReportedRoute(const CHOIDev* pRx, const T_SceneRestoreInfo& info) const
+T_Route CRoutingModel::ReportedRoute(CHOIDev* pRx, const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos) const
 {
     T_Route route;
     const QList<T_TxRef> listRefs = TxRefsOf(pRx);
@@ -46,12 +61,12 @@ T_Route CRoutingModel::ReportedRoute(const CHOIDev* pRx, const T_SceneRestoreInf
     }
     route.eSource = T_Route::E_RS_REPORTED;
     route.strScene = pRx->GetScene();
-    if (!route.strScene.isEmpty()) {
-        route.nRow = info.nRow;
-        route.nCol = info.nCol;
-    }
-    route.bInWall = info.bVwEnabled;
-    if (route.bInWall)
-        route.strWall = info.strVwName;
+    if (route.strScene.isEmpty())
+        return route;
+    const T_SceneRestoreInfo info = mapInfos.value(pRx);
+    route.nRow = info.nRow;
+    route.nCol = info.nCol;
+    if (route.pTx)
+        PlaceInReportedWall(route, mapInfos);
     return route;
 }

@@ -35,7 +35,7 @@ signals:
     void OnRouteChanged(CHOIDev* pRx);
 
 private:
-    T_Route ReportedRoute(const CHOIDev* pRx, const T_SceneRestoreInfo& info) const;
+    T_Route ReportedRoute(CHOIDev* pRx, const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos) const;
 
     const QList<CHOIDev*>& m_listDevs;
     QHash<const CHOIDev*, T_Route> m_hashRoutes;
