@@ -627,6 +627,11 @@ void TestSceneApply::restoreRoundTrip()
     QCOMPARE(
         QList<int>({restored.hshift, restored.vshift, restored.hscale, restored.vscale, restored.delay_kick}),
         QList<int>({3, -5, -2, 4, 7}));
+    // The read-back tells what every screen shows, and they show the restored scene.
+    const T_Route route = m_pMgr->Routing().Route(m_pMgr->FindDevByHostName(kR[4]));
+    QCOMPARE(route.eSource, T_Route::E_RS_REPORTED);
+    QCOMPARE(host(route.pTx), kQuad + ":2");
+    QVERIFY(m_pMgr->ActiveScenes().IsActive(pRestored));
 }
 
 HOI_TEST_GUILESS_MAIN(TestSceneApply)

@@ -45,6 +45,7 @@ void CDevSearchSession::Forget(CHOIDev* pDev)
 {
     m_mapFound.remove(pDev);
     m_setInFlight.remove(pDev);
+    m_setReadFailed.remove(pDev);
 }
 
 bool CDevSearchSession::Owns(const CHOIDev* pDev) const
@@ -190,6 +191,8 @@ void CDevSearchSession::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emC
     }
     ++m_nUpdatedCount;
     m_setInFlight.remove(pDev);
+    if (eResult != E_CR_SUCCEED)
+        m_setReadFailed.insert(pDev);
     if (Owns(pDev)) {
         pDev->setParent(nullptr);
         m_mgr.AddFoundDevice(pDev);
@@ -218,6 +221,7 @@ void CDevSearchSession::CompleteUpdates()
     m_eState = E_DSS_DONE;
     m_paceTimer.stop();
     m_mgr.EmitProgressLog("All devices are updated.");
+    emit OnReadBack(m_mapFound, m_setReadFailed);
     if (m_bRestoreScene)
         m_mgr.RestoreScene(m_mapFound);
     m_mapFound.clear();

@@ -60,6 +60,9 @@ signals:
     void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);
     // A device's read-back ended without its identity verified.
     void OnUnverified(CHOIDev* pDev, E_CommResult eResult);
+    // Every device found finished its read-back: the scene parameters they reported, and those whose
+    // read-back failed.
+    void OnReadBack(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos, const QSet<CHOIDev*>& setFailed);
     // The search has ended; nDevFound devices finished their read-back.
     void OnFinished(int nDevFound);
 
@@ -91,6 +94,7 @@ private:
     // Devices of the map whose read-back has not started yet, and those whose read-back runs.
     QList<CHOIDev*> m_listUpdateQueue;
     QSet<CHOIDev*> m_setInFlight;
+    QSet<CHOIDev*> m_setReadFailed;
     // How many read-backs may run at once; it follows the length of the loop's turns.
     int m_nWindow = kMinUpdateWindow;
     QTimer m_paceTimer;

@@ -162,6 +162,7 @@ bool CHOIDevMgr::StartSearch(bool bRestoreSceneAfterSearch)
     connect(m_pSession, &CDevSearchSession::OnProgressNotify, this, &CHOIDevMgr::OnProgressNotify);
     connect(m_pSession, &CDevSearchSession::OnUnverified, this,
             [this](CHOIDev* pDev, E_CommResult eResult) { slotOnVertifyDevId(pDev, false, eResult); });
+    connect(m_pSession, &CDevSearchSession::OnReadBack, &m_routing, &CRoutingModel::ReadBack);
     connect(m_pSession, &CDevSearchSession::OnFinished, this, &CHOIDevMgr::slotOnSearchFinished);
     m_pSession->Start();
     return true;
@@ -226,6 +227,8 @@ CHOIScene* CHOIDevMgr::AddScene(const QString& strName)
     connect(pScene, &CHOIScene::OnProgressLog, this, &CHOIDevMgr::EmitProgressLog);
     connect(pScene, &CHOIScene::OnProgressNotify, this, &CHOIDevMgr::OnProgressNotify);
     connect(pScene, &QObject::destroyed, this, &CHOIDevMgr::slotOnSceneDestroy);
+    connect(pScene, &CHOIScene::OnRouteResult, &m_routing, &CRoutingModel::SetRoute);
+    m_active.Watch(pScene);
     m_listScenes.append(pScene);
     return pScene;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hoicomm/commdefs.h"
+#include "hoidev/activescenes.h"
 #include "hoidev/capdev.h"
 #include "hoidev/devfactory.h"
 #include "hoidev/devregistry.h"
@@ -8,6 +9,7 @@
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/operationlog.h"
 #include "hoidev/projectfile.h"
+#include "hoidev/routingmodel.h"
 #include "hoidev/scenerestore.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedulerunner.h"
@@ -203,6 +205,11 @@ public:
     // Returns the number of scenes that held the device.
     int RemoveDevFromScenes(CHOIDev* pDev);
 
+    // What every RX shows (CRoutingModel), and the scenes that shows (CActiveScenes).
+    const CRoutingModel& Routing() const { return m_routing; }
+    CRoutingModel& Routing() { return m_routing; }
+    const CActiveScenes& ActiveScenes() const { return m_active; }
+
     // Schedules, in the order they were added (CScheduleRunner says what each does).
     CScheduleRunner& Schedules() { return m_schedules; }
     const CScheduleRunner& Schedules() const { return m_schedules; }
@@ -224,6 +231,8 @@ private:
     QList<CHOIScene*> m_listScenes;
     CScheduleRunner m_schedules;
     CSceneRestore m_restore;
+    CRoutingModel m_routing{m_registry.Devices()};
+    CActiveScenes m_active{m_routing, m_listScenes};
 };
 
 // The one manager of the running program; set right after it is constructed.

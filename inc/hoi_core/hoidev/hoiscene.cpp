@@ -92,6 +92,7 @@ CHOIScene::CHOIScene(CHOIDevMgr* pDevMgr, const CProdCatalogue& catalogue, const
             [this](E_SceneStatus eStatus) { emit OnStatusChange(this, eStatus); });
     connect(m_pApply.get(), &CSceneApply::OnProgressNotify, this, &CHOIScene::OnProgressNotify);
     connect(m_pApply.get(), &CSceneApply::OnProgressLog, this, &CHOIScene::OnProgressLog);
+    connect(m_pApply.get(), &CSceneApply::OnRouteResult, this, &CHOIScene::OnRouteResult);
 }
 
 CHOIScene::~CHOIScene()

@@ -3,6 +3,7 @@
 #include "hoicomm/commdefs.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/hoivideowall.h"
+#include "hoidev/route.h"
 #include "hoidev/scenecell.h"
 #include "hoidev/vwdevsetup.h"
 #include "hoiprod/devcapabilities.h"
@@ -152,6 +153,8 @@ signals:
     void OnProgressLog(QString strLog);
     // The grid, the walls or the device setups changed: once for each edit that changed any of them.
     void OnChanged(CHOIScene* pScene);
+    // An operation of the scene tells what an RX shows now (CSceneApply::OnRouteResult).
+    void OnRouteResult(CHOIDev* pRx, const T_Route& route);
 
 private:
     int CellIndex(int nRow, int nCol) const { return nRow * m_nColCount + nCol; }

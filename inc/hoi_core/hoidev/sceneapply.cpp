@@ -40,6 +40,7 @@ CSceneApply::CSceneApply(const CHOIScene& scene) : m_scene(scene), m_caps(scene.
 
 void CSceneApply::StartOperation()
 {
+    LosePlans();
     m_setPendingDevs.clear();
     m_nErrors = 0;
     m_nTotal = 0;
@@ -54,12 +55,57 @@ void CSceneApply::AddPendingDev(CHOIDev* pDev)
     m_setPendingDevs.insert(pDev);
 }
 
-bool CSceneApply::ConnectOrLog(CHOIDev* pDev)
+// An RX that cannot be reached shows what nobody knows.
+bool CSceneApply::Reach(CHOIDev* pDev)
 {
     if (pDev->ConnectToDev())
         return true;
+    if (pDev->GetType() == CHOIDev::E_DT_RX)
+        emit OnRouteResult(pDev, T_Route());
+    return false;
+}
+
+bool CSceneApply::ConnectOrLog(CHOIDev* pDev)
+{
+    if (Reach(pDev))
+        return true;
     Log(tr(kFailsToConnect).arg(pDev->GetName()));
     return false;
+}
+
+// The scene and cell are those the RX holds in the scene, unless the operation clears its scene.
+T_Route CSceneApply::AppliedRoute(CHOIDev* pRx, CHOIDev* pTx, const CHOIVideoWall* pWall, bool bInScene) const
+{
+    T_Route route;
+    route.eSource = T_Route::E_RS_APPLIED;
+    route.pTx = pTx;
+    route.nInput = pTx ? pTx->GetIfIndex() : 0;
+    int nRow = 0;
+    int nCol = 0;
+    if (bInScene && m_scene.FindDevPos(pRx, nRow, nCol)) {
+        route.strScene = m_scene.GetName();
+        route.nRow = nRow;
+        route.nCol = nCol;
+    }
+    route.bInWall = pWall != nullptr;
+    if (pWall)
+        route.strWall = pWall->m_strName;
+    return route;
+}
+
+void CSceneApply::Plan(CHOIDev* pDev, const T_Route& route)
+{
+    if (pDev->GetType() == CHOIDev::E_DT_RX)
+        m_mapPlans.insert(pDev, route);
+}
+
+void CSceneApply::LosePlans()
+{
+    for (auto it = m_mapPlans.cbegin(); it != m_mapPlans.cend(); ++it) {
+        if (m_setPendingDevs.contains(it.key()))
+            emit OnRouteResult(it.key(), T_Route());
+    }
+    m_mapPlans.clear();
 }
 
 // A screen names its sources by their host name ids. A TX without a usable one cannot be shown, and is
@@ -127,7 +173,7 @@ QString CSceneApply::ViOfCell(const T_SceneCell& cell) const
 
 bool CSceneApply::StopDevLink(CHOIDev* pDev, bool bClearScene)
 {
-    if (!pDev->ConnectToDev())
+    if (!Reach(pDev))
         return false;
     if (pDev->GetType() == CHOIDev::E_DT_RX) {
         ClearParam(pDev, E_DP_CH_SELECT);
@@ -140,6 +186,7 @@ bool CSceneApply::StopDevLink(CHOIDev* pDev, bool bClearScene)
         pDev->SendEvent(CDevCommands::VwMonInfoEvent(0, 0, 0, 0));
         pDev->SendEvent(CDevCommands::VwEnableEvent(0, 0, 0, 0));
     }
+    Plan(pDev, AppliedRoute(pDev, nullptr, nullptr, !bClearScene));
     AddPendingDev(pDev);
     return true;
 }
@@ -171,6 +218,7 @@ bool CSceneApply::ApplyRx(const T_SceneCell& cell, CHOIDev* pRx)
         ClearParam(pRx, E_DP_CH_SELECT);
         pRx->SetOption(DevParamName(E_DP_VI), QString(), false);
         pRx->SendEvent(CDevCommands::kStopLinkEvent);
+        Plan(pRx, AppliedRoute(pRx, nullptr, nullptr));
         AddPendingDev(pRx);
         return true;
     }
@@ -184,6 +232,7 @@ bool CSceneApply::ApplyRx(const T_SceneCell& cell, CHOIDev* pRx)
         LeaveVideoWallMode(pRx);
     pRx->SaveParams();
     pRx->SendEvent(CDevCommands::kReconnectEvent);
+    Plan(pRx, AppliedRoute(pRx, cell.listTx.first(), nullptr));
     AddPendingDev(pRx);
     return true;
 }
@@ -300,6 +349,7 @@ bool CSceneApply::ApplyVideoWallRx(const CHOIVideoWall& wall, CHOIDev* pTx, CHOI
     pRx->SendEvent(CDevCommands::VwRefreshPosEvent(r, c));
     QueueAdjustment(pRx, CHOIScene::E_VWS_ALL);
     pRx->SaveParams();
+    Plan(pRx, AppliedRoute(pRx, pTx, &wall));
     AddPendingDev(pRx);
     return true;
 }
@@ -427,10 +477,12 @@ bool CSceneApply::ApplyVideoWallTo1x1(const QList<CHOIDev*>& listDevs)
     StartOperation();
     Log(tr("Apply VideoWall To 1x1 ..."));
     emit OnProgressNotify(E_PN_SCENE, 1);
+    // The screens keep their sources, but what they show of them nobody can tell without reading back.
     for (CHOIDev* pDev : listDevs) {
-        if (!pDev->ConnectToDev())
+        if (!Reach(pDev))
             continue;
         LeaveVideoWallMode(pDev);
+        Plan(pDev, T_Route());
         AddPendingDev(pDev);
     }
     if (EndQueuing())
@@ -441,6 +493,7 @@ bool CSceneApply::ApplyVideoWallTo1x1(const QList<CHOIDev*>& listDevs)
 
 void CSceneApply::AbortApply()
 {
+    LosePlans();
     for (CHOIDev* pDev : qAsConst(m_setPendingDevs)) {
         disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CSceneApply::slotOnDevCmdCompleted);
         pDev->CloseChannel();
@@ -458,6 +511,10 @@ void CSceneApply::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj
     disconnect(pDev, &CHOIDev::OnCmdCompleted, this, &CSceneApply::slotOnDevCmdCompleted);
     if (m_nTotal > 0)
         emit OnProgressNotify(E_PN_SCENE, (m_nTotal - m_setPendingDevs.size()) * 100 / m_nTotal);
+    if (m_mapPlans.contains(pDev)) {
+        const T_Route plan = m_mapPlans.take(pDev);
+        emit OnRouteResult(pDev, eResult == E_CR_SUCCEED ? plan : T_Route());
+    }
     switch (eResult) {
     case E_CR_SUCCEED:
         Log(tr("Device('%1') is applied.").arg(pDev->GetName()));

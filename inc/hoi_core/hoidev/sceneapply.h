@@ -3,8 +3,10 @@
 #include "hoicomm/commdefs.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/hoiscene.h"
+#include "hoidev/route.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QSet>
@@ -14,8 +16,8 @@ class CDevCapabilities;
 
 // Turns a scene into device settings. Every operation only queues commands on the devices' channels and
 // registers the devices as pending; the devices' reports of their command queues end it with a log line
-// and a status. Reads the scene as it is while commands are queued and never changes it; the scene owns
-// its apply and relays the signals.
+// and a status, and tell for each RX the route it shows now. Reads the scene as it is while commands are
+// queued and never changes it; the scene owns its apply and relays the signals.
 class CSceneApply : public QObject
 {
     Q_OBJECT
@@ -58,6 +60,9 @@ signals:
     void OnStatusChange(E_SceneStatus eStatus);
     void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);
     void OnProgressLog(QString strLog);
+    // An RX reported the end of its commands, failed or was given up: the route it was given, or an
+    // unknown one.
+    void OnRouteResult(CHOIDev* pRx, const T_Route& route);
 
 private:
     void StartOperation();
@@ -65,7 +70,13 @@ private:
     bool EndQueuing();
     void FinishOperation();
     void Log(const QString& strText) { emit OnProgressLog(strText); }
+    bool Reach(CHOIDev* pDev);
     bool ConnectOrLog(CHOIDev* pDev);
+    T_Route AppliedRoute(CHOIDev* pRx, CHOIDev* pTx, const CHOIVideoWall* pWall, bool bInScene = true) const;
+    // The route an RX pending for the running operation shows once it reports success.
+    void Plan(CHOIDev* pDev, const T_Route& route);
+    // The routes of the devices still pending are lost.
+    void LosePlans();
     bool CheckLinkIds(const QList<CHOIDev*>& listTx);
     void WriteSceneInfo(CHOIDev* pDev, bool bSave);
     void LeaveVideoWallMode(CHOIDev* pDev);
@@ -84,6 +95,7 @@ private:
     const CDevCapabilities& m_caps;
     E_SceneStatus m_eStatus = E_SS_EDIT;
     QSet<CHOIDev*> m_setPendingDevs;
+    QMap<CHOIDev*, T_Route> m_mapPlans;
     int m_nTotal = 0;
     int m_nErrors = 0;
     E_ApplyMode m_eApplyMode = E_ApplyMode::E_AM_NONE;

@@ -4,45 +4,9 @@
 #include "hoidev/hoidev.h"
 #include "hoidev/hoiscene.h"
 #include "hoidev/operationlog.h"
-
-#include <QStringList>
+#include "hoidev/txref.h"
 
 #include <utility>
-
-namespace {
-const int kHostNameIdLen = 12;
-
-// A TX input an RX names: the TX's host name id and its input index.
-struct T_TxRef
-{
-    QString strId;
-    int nIndex = 1;
-};
-
-// The input index of one vi element: after the id, ":hdmiN" names input N + 1 (":hdmi0" the first).
-int RefIndex(const QString& strPiece)
-{
-    const QString strInput = strPiece.mid(kHostNameIdLen, 6);
-    if (strInput.size() < 6 || !strInput.startsWith(":hdmi", Qt::CaseInsensitive))
-        return 1;
-    const QChar chDigit = strInput.at(5);
-    return (chDigit >= '1' && chDigit <= '9') ? chDigit.digitValue() + 1 : 1;
-}
-
-// The TX inputs an RX shows: its vi elements (pieces shorter than an id are element numbers), else
-// the channel it selects.
-QList<T_TxRef> TxRefsOf(const CHOIDev* pRx)
-{
-    QList<T_TxRef> listRefs;
-    for (const QString& strPiece : pRx->GetVi().split(' ', Qt::SkipEmptyParts)) {
-        if (strPiece.size() >= kHostNameIdLen)
-            listRefs.append(T_TxRef{strPiece.left(kHostNameIdLen), RefIndex(strPiece)});
-    }
-    if (listRefs.isEmpty() && !pRx->GetChSelect().isEmpty())
-        listRefs.append(T_TxRef{pRx->GetChSelect(), 1});
-    return listRefs;
-}
-} // namespace
 
 CSceneRestore::CSceneRestore(COperationLog& log, const QList<CHOIDev*>& listDevs, SceneFn fnFindScene,
                              SceneFn fnAddScene, QObject* pParent)
@@ -89,7 +53,7 @@ bool CSceneRestore::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>
         const T_SceneCell& cell = pScene->GetCell(info.nRow, info.nCol);
         pScene->SetDevSetup(pRx, info.Setup());
         for (const T_TxRef& ref : TxRefsOf(pRx)) {
-            CHOIDev* pTx = FindTxOfRef(ref.strId, ref.nIndex);
+            CHOIDev* pTx = FindTxOfRef(m_listDevs, ref);
             if (!pTx)
                 continue;
             // The wall first: making it rewrites the TX lists of its cells, this one's included.
@@ -119,15 +83,4 @@ CHOIScene* CSceneRestore::EmptySceneNamed(const QString& strName)
     pScene = m_fnAddScene(strName);
     m_log.Write(QString("Create new scene '%1'.").arg(strName));
     return pScene;
-}
-
-CHOIDev* CSceneRestore::FindTxOfRef(const QString& strId, int nIndex) const
-{
-    if (strId.isEmpty())
-        return nullptr;
-    for (CHOIDev* pDev : m_listDevs) {
-        if (pDev->GetHostNameId() == strId && pDev->GetIfIndex() == nIndex)
-            return pDev->GetType() == CHOIDev::E_DT_TX ? pDev : nullptr;
-    }
-    return nullptr;
 }

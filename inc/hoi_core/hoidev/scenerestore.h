@@ -36,7 +36,6 @@ private:
     bool RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
                         const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
     CHOIScene* EmptySceneNamed(const QString& strName);
-    CHOIDev* FindTxOfRef(const QString& strId, int nIndex) const;
 
     COperationLog& m_log;
     const QList<CHOIDev*>& m_listDevs;
