@@ -25,6 +25,8 @@ constexpr int kDefaultHeadDeadlineMs = 10000;
 // Requests one connection may carry before it is closed (and the client opens a new one).
 constexpr int kMaxRequestsPerConnection = 1000;
 constexpr size_t kReadChunkBytes = 4096;
+// What a refusal reads of the client's pending input before it answers.
+constexpr size_t kMaxDrainBytes = 64 * 1024;
 // ReadHead: the client closed, or sent nothing more before the deadline.
 constexpr int kHeadClosed = -1;
 
@@ -275,9 +277,14 @@ void CApiHttpServer::AnswerAndClose(int nSocket, const T_Refusal& refusal)
                                   std::to_string(refusal.strJson.size()) + "\r\nConnection: close\r\n" +
                                   refusal.strHeaders + "\r\n" + refusal.strJson;
     // What the client sent already is read first: closing with unread input would reset the connection
-    // before the client has seen the answer.
+    // before the client has seen the answer. Only so much, though: a client streaming a huge body must
+    // not keep the thread reading it.
     char buf[kReadChunkBytes];
-    while (::recv(nSocket, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    for (size_t nDrained = 0; nDrained < kMaxDrainBytes;) {
+        const ssize_t nRead = ::recv(nSocket, buf, sizeof buf, MSG_DONTWAIT);
+        if (nRead <= 0)
+            break;
+        nDrained += size_t(nRead);
     }
     ::send(nSocket, strAnswer.data(), strAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(nSocket, SHUT_WR);

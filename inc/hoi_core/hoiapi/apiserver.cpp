@@ -237,7 +237,7 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
                         .arg(kMinNetworkTokenChars));
 
     auto pHttp = std::make_unique<CApiHttpServer>(CApiHttpServer::T_Limits{
-        kMaxConnections, kMaxConnectionsPerAddress, kMaxEventStreams, kMaxConnectionsPerAddress});
+        kMaxConnections, kMaxConnectionsPerAddress, kMaxEventStreams, kMaxTokenConnectionsOverLimit});
     pHttp->SetIdleTimeoutMs(m_nIdleTimeoutMs);
     pHttp->SetHeadDeadlineMs(m_nHeadDeadlineMs);
     pHttp->set_payload_max_length(kMaxBodyBytes);

@@ -46,6 +46,8 @@ public:
     static constexpr int kMaxConnections = 32;
     static constexpr int kMaxConnectionsPerAddress = 8;
     static constexpr int kMaxEventStreams = 16;
+    // Loopback connections past kMaxConnections that may still prove themselves with the token.
+    static constexpr int kMaxTokenConnectionsOverLimit = 8;
     static constexpr int kIdleTimeoutMs = 30000;
     static constexpr int kHeadDeadlineMs = 10000;
     // Shortest token taken for an address other machines reach.
