@@ -15,11 +15,12 @@ CDlgDrift::CDlgDrift(const QList<T_Drift>& listDrift, QWidget* pParent)
     int nUnreachable = 0;
     for (const T_Drift& drift : m_listDrift)
         nUnreachable += drift.bUnreachable ? 1 : 0;
-    m_pUi->lbSummary->setText(
-        m_listDrift.isEmpty()
-            ? tr("Every device shows its scene.")
-            : tr("%n device(s) do not show their scene, %1 of them unreachable.", "", int(m_listDrift.size()))
-                  .arg(nUnreachable));
+    QString strSummary = m_listDrift.isEmpty()
+                             ? tr("Every device shows its scene.")
+                             : tr("%n device(s) do not show their scene.", "", int(m_listDrift.size()));
+    if (nUnreachable > 0)
+        strSummary += ' ' + tr("%n of them could not be reached.", "", nUnreachable);
+    m_pUi->lbSummary->setText(strSummary);
     m_pUi->pbReapply->setEnabled(!m_listDrift.isEmpty());
     connect(m_pUi->pbReapply, &QPushButton::clicked, this, &CDlgDrift::slotReapply);
 }
