@@ -99,7 +99,7 @@ int main(int argc, char* argv[])
     const QString strProject = dir.filePath("apply.hoi");
     const QString strBig = dir.filePath("big.hoi");
     CHOIDevMgr devMgr;
-    if (!WriteFile(strProject, ProjectOf(Devices(kRxCount, kTxCount))) || !LoadInto(devMgr, strProject)) {
+    if (!LoadInstallationProject(devMgr, strProject)) {
         err << "bench-apply: cannot import the installation's project (catalogue " << GetConfigFilePath()
             << ")" << Qt::endl;
         return 1;

@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     const QString strProject = dir.filePath("check.hoi");
     CHOIDevMgr devMgr;
-    if (!WriteFile(strProject, ProjectOf(Devices(kRxCount, kTxCount))) || !LoadInto(devMgr, strProject)) {
+    if (!LoadInstallationProject(devMgr, strProject)) {
         err << "bench-check: cannot import the installation's project (catalogue " << GetConfigFilePath()
             << ")" << Qt::endl;
         return 1;

@@ -93,6 +93,11 @@ bool LoadInto(CHOIDevMgr& devMgr, const QString& strProject)
     return devMgr.LoadProducts() && devMgr.ImportDevInfoFile(strProject);
 }
 
+bool LoadInstallationProject(CHOIDevMgr& devMgr, const QString& strProject)
+{
+    return WriteFile(strProject, ProjectOf(Devices(kRxCount, kTxCount))) && LoadInto(devMgr, strProject);
+}
+
 CSceneBuilder::CSceneBuilder(CHOIDevMgr& devMgr, int nRxCount) : m_devMgr(devMgr)
 {
     for (int i = 0; i < devMgr.DevCount(); ++i)

@@ -49,6 +49,8 @@ struct T_JournalFigures
 // The command lines of the simulator's journal (HOI_DEVSIM_JOURNAL) so far.
 T_JournalFigures ReadJournal();
 bool LoadInto(CHOIDevMgr& devMgr, const QString& strProject);
+// Writes the project of the 256 RX and 64 TX to the path and imports it, with the catalogue.
+bool LoadInstallationProject(CHOIDevMgr& devMgr, const QString& strProject);
 
 class CSceneBuilder
 {
