@@ -1,12 +1,15 @@
 #include "logwidget.h"
 
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/logfolder.h"
 #include "ui_logwidget.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 
 CLogWidget::CLogWidget(QWidget* pParent) : QDockWidget(pParent), m_pUi(new Ui::CLogWidget)
 {
@@ -27,6 +30,10 @@ CLogWidget::CLogWidget(QWidget* pParent) : QDockWidget(pParent), m_pUi(new Ui::C
     auto* pCopy = new QAction(tr("Copy"), m_pUi->teLog);
     connect(pCopy, &QAction::triggered, m_pUi->teLog, &QTextEdit::copy);
     m_pUi->teLog->addAction(pCopy);
+    auto* pOpenFolder = new QAction(tr("Open log folder"), m_pUi->teLog);
+    connect(pOpenFolder, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(CLogFolder::DefaultPath())); });
+    m_pUi->teLog->addAction(pOpenFolder);
 }
 
 CLogWidget::~CLogWidget() = default;
