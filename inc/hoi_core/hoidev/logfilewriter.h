@@ -32,7 +32,6 @@ public:
     void Append(const QDate& date, const QString& strLine);
     void Flush();
     bool IsStopped() const { return m_bStopped; }
-    const CLogFolder& Folder() const { return m_folder; }
     // Test seam: the size of one file and of the whole folder.
     void SetMaxBytes(qint64 nFileBytes, qint64 nTotalBytes);
 
