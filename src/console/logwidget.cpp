@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -31,8 +32,12 @@ CLogWidget::CLogWidget(QWidget* pParent) : QDockWidget(pParent), m_pUi(new Ui::C
     connect(pCopy, &QAction::triggered, m_pUi->teLog, &QTextEdit::copy);
     m_pUi->teLog->addAction(pCopy);
     auto* pOpenFolder = new QAction(tr("Open log folder"), m_pUi->teLog);
-    connect(pOpenFolder, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(CLogFolder::DefaultPath())); });
+    // Before the first line of the run is written the folder may not be there yet.
+    connect(pOpenFolder, &QAction::triggered, this, [] {
+        const QString strFolder = CLogFolder::DefaultPath();
+        QDir().mkpath(strFolder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(strFolder));
+    });
     m_pUi->teLog->addAction(pOpenFolder);
 }
 
