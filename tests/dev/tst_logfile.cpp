@@ -1,5 +1,5 @@
 // The operation log's files: written a second after the first line and at the end, one file a day and
-// a new part at its size, the oldest files going first, and the device traffic only when asked for.
+// a next file at its size, the oldest files going first, and the device traffic only when asked for.
 #include "hoidev/logfilewriter.h"
 #include "hoidev/operationlog.h"
 #include "mgrfixture.h"
@@ -39,7 +39,7 @@ class TestLogFile : public QObject
 
 private slots:
     void writtenWithinASecondAndAtTheEnd();
-    void newPartAtItsSize();
+    void nextFileAtItsSize();
     void fileOfEachDay();
     void oldestGoFirst_data();
     void oldestGoFirst();
@@ -68,7 +68,7 @@ void TestLogFile::writtenWithinASecondAndAtTheEnd()
 }
 
 // Lines are never cut; one longer than a whole file gets a file of its own.
-void TestLogFile::newPartAtItsSize()
+void TestLogFile::nextFileAtItsSize()
 {
     QTemporaryDir dir;
     CLogFileWriter writer(dir.path());

@@ -82,20 +82,20 @@ bool CLogFileWriter::WriteDay(const QDate& date, const QByteArray& data)
     return true;
 }
 
-// The day's last part, or the next one when the file written so far is full. Starting a file is when the
+// The day's last file, or the next one when the file written so far is full. Starting a file is when the
 // folder is pruned; the file being written may still grow to its size, which the others leave room for.
 bool CLogFileWriter::Open(const QDate& date)
 {
-    const int nPart = m_file.isOpen() && m_fileDate == date ? m_nPart + 1 : m_folder.LastPart(date);
+    const int nSeq = m_file.isOpen() && m_fileDate == date ? m_nSeq + 1 : m_folder.LastSeq(date);
     m_file.close();
     if (!QDir().mkpath(m_folder.Path()))
         return Stop(m_folder.Path(), tr("the folder cannot be made"));
-    m_file.setFileName(m_folder.FilePath(date, nPart));
+    m_file.setFileName(m_folder.FilePath(date, nSeq));
     // Unbuffered: a full disk shows in the write that meets it, not in a later one or never.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return Stop(m_file.fileName(), m_file.errorString());
     m_fileDate = date;
-    m_nPart = nPart;
+    m_nSeq = nSeq;
     m_nFileBytes = m_file.size();
     m_folder.Prune(date, kKeptDays, m_nMaxTotalBytes - m_nMaxFileBytes, m_file.fileName());
     return true;

@@ -13,9 +13,9 @@
 // Keeps the operation log's lines in the log folder, each in the file of the day it is dated. Lines are
 // gathered and written together at most once a second (and by Flush, which the destructor calls), so
 // that a search logging thousands of lines a second costs one write a second. A file that reaches its
-// size starts the next part of the day; whenever a file is started, the oldest files go until the folder
-// holds no more days and bytes than it may. When a write fails (a full disk), writing stops for good and
-// OnStopped says so once.
+// size is continued in the next file of the day; whenever a file is started, the oldest files go until the
+// folder holds no more days and bytes than it may. When a write fails (a full disk), writing stops for good
+// and OnStopped says so once.
 class CLogFileWriter : public QObject
 {
     Q_OBJECT
@@ -50,7 +50,7 @@ private:
     QVector<QPair<QDate, QByteArray>> m_vecPending;
     QFile m_file;
     QDate m_fileDate;
-    int m_nPart = 0;
+    int m_nSeq = 0;
     qint64 m_nFileBytes = 0;
     qint64 m_nMaxFileBytes = kMaxFileBytes;
     qint64 m_nMaxTotalBytes = kMaxTotalBytes;

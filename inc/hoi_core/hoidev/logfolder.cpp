@@ -15,10 +15,10 @@ QString CLogFolder::DefaultPath()
     return strFolder + "log/";
 }
 
-QString CLogFolder::FilePath(const QDate& date, int nPart) const
+QString CLogFolder::FilePath(const QDate& date, int nSeq) const
 {
-    const QString strPart = nPart > 1 ? "." + QString::number(nPart) : QString();
-    return QDir(m_strPath).filePath("hoi-" + date.toString("yyyy-MM-dd") + strPart + ".log");
+    const QString strSeq = nSeq > 1 ? "." + QString::number(nSeq) : QString();
+    return QDir(m_strPath).filePath("hoi-" + date.toString("yyyy-MM-dd") + strSeq + ".log");
 }
 
 QVector<CLogFolder::T_File> CLogFolder::Files() const
@@ -30,23 +30,23 @@ QVector<CLogFolder::T_File> CLogFolder::Files() const
         const QDate date = QDate::fromString(match.captured(1), "yyyy-MM-dd");
         if (!match.hasMatch() || !date.isValid())
             continue;
-        const int nPart = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
-        vecFiles.append({info.filePath(), date, nPart, info.size()});
+        const int nSeq = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
+        vecFiles.append({info.filePath(), date, nSeq, info.size()});
     }
     std::sort(vecFiles.begin(), vecFiles.end(), [](const T_File& a, const T_File& b) {
-        return a.date != b.date ? a.date < b.date : a.nPart < b.nPart;
+        return a.date != b.date ? a.date < b.date : a.nSeq < b.nSeq;
     });
     return vecFiles;
 }
 
-int CLogFolder::LastPart(const QDate& date) const
+int CLogFolder::LastSeq(const QDate& date) const
 {
-    int nPart = 1;
+    int nSeq = 1;
     for (const T_File& file : Files()) {
         if (file.date == date)
-            nPart = file.nPart;
+            nSeq = file.nSeq;
     }
-    return nPart;
+    return nSeq;
 }
 
 void CLogFolder::Prune(const QDate& today, int nDays, qint64 nMaxBytes, const QString& strKeep) const

@@ -16,7 +16,7 @@ public:
     {
         QString strPath;
         QDate date;
-        int nPart = 1;
+        int nSeq = 1;
         qint64 nBytes = 0;
     };
 
@@ -25,11 +25,11 @@ public:
     static QString DefaultPath();
 
     const QString& Path() const { return m_strPath; }
-    QString FilePath(const QDate& date, int nPart) const;
-    // The log's files, oldest first: by day, then by part.
+    QString FilePath(const QDate& date, int nSeq) const;
+    // The log's files, oldest first: by day, then by number.
     QVector<T_File> Files() const;
-    // The highest part of that day there is; 1 when the day has no file yet.
-    int LastPart(const QDate& date) const;
+    // The highest number of that day's files; 1 when the day has no file yet.
+    int LastSeq(const QDate& date) const;
     // Removes the files of the days before the last nDays (today among them), then the oldest files until
     // the rest take at most nMaxBytes. The file strKeep (the one being written) is neither counted nor
     // removed.
