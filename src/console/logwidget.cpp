@@ -1,12 +1,16 @@
 #include "logwidget.h"
 
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/logfolder.h"
 #include "ui_logwidget.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 
 CLogWidget::CLogWidget(QWidget* pParent) : QDockWidget(pParent), m_pUi(new Ui::CLogWidget)
 {
@@ -27,6 +31,14 @@ CLogWidget::CLogWidget(QWidget* pParent) : QDockWidget(pParent), m_pUi(new Ui::C
     auto* pCopy = new QAction(tr("Copy"), m_pUi->teLog);
     connect(pCopy, &QAction::triggered, m_pUi->teLog, &QTextEdit::copy);
     m_pUi->teLog->addAction(pCopy);
+    auto* pOpenFolder = new QAction(tr("Open log folder"), m_pUi->teLog);
+    // Before the first line of the run is written the folder may not be there yet.
+    connect(pOpenFolder, &QAction::triggered, this, [] {
+        const QString strFolder = CLogFolder::DefaultPath();
+        QDir().mkpath(strFolder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(strFolder));
+    });
+    m_pUi->teLog->addAction(pOpenFolder);
 }
 
 CLogWidget::~CLogWidget() = default;

@@ -500,6 +500,8 @@ void MainWindow::slotImport()
         ShowCritical(this, QString(), tr("Failed to import."));
         return;
     }
+    // What the import replaces stays at hand, whether or not it is ever saved again.
+    g_pDevMgr->KeepProjectBackup();
     g_pDevMgr->ClearAll();
     RefreshAll();
     if (!g_pDevMgr->ImportDevInfoFile(strPath))

@@ -6,6 +6,7 @@
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
+#include "hoidev/logfilewriter.h"
 #include "hoiprod/appsettings.h"
 #include "httptestclient.h"
 #include "simfixture.h"
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<CHOIDevMgr> m_pMgr;
     std::unique_ptr<CApiServer> m_pServer;
     QStringList m_log;
+    // The log files of the manager.
+    QTemporaryDir m_logDir;
 };
 
 void TestApiServer::initTestCase()
@@ -115,6 +118,7 @@ void TestApiServer::initTestCase()
     QVERIFY2(m_pMgr->ImportDevInfoFile(HOI_DEMO_PROJECT, &strError), qPrintable(strError));
     QVERIFY(m_pMgr->AddScene(kOddScene));
     connect(m_pMgr.get(), &CHOIDevMgr::OnProgressLog, this, [this](QString strLog) { m_log << strLog; });
+    m_pMgr->Log().KeepOnDisk(m_logDir.path(), true);
 }
 
 void TestApiServer::init()
@@ -333,6 +337,13 @@ void TestApiServer::tokenRules()
         QVERIFY(m_log.last().contains("GET /api/v1/events from 127.0.0.1"));
         QVERIFY(m_log.filter("s3cret").isEmpty());
     }
+    // Nor in the log files.
+    m_pMgr->Log().FileWriter()->Flush();
+    QFile file(CLogFolder(m_logDir.path()).FilePath(QDate::currentDate(), 1));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray logged = file.readAll();
+    QVERIFY(!logged.contains("s3cret"));
+    QVERIFY(logged.contains("Control API listening on 127.0.0.1:"));
 }
 
 // A client that keeps sending requests without the token gets a burst of log lines and events, then a

@@ -5,12 +5,15 @@
 #include "dialoghooks.h"
 #include "framedevlist.h"
 #include "hoidev/hoiscene.h"
+#include "hoidev/projectbackups.h"
+#include "hoidev/projectfile.h"
 #include "hoiprod/appsettings.h"
 #include "hoiwidget/tablegraphicsview.h"
 #include "logwidget.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "testmain.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,6 +92,7 @@ private slots:
     void importRefusedFileKeepsTheConfiguration_data();
     void importRefusedFileKeepsTheConfiguration();
     void importSkipsUnknownProducts();
+    void importKeepsWhatItReplaces();
     void exportWritesTheConfiguration();
     void fileShortcuts();
     void closeAsksWhileSchedulesExist_data();
@@ -261,6 +265,28 @@ void TestMainWindow::importSkipsUnknownProducts()
     QVERIFY(Child<QGroupBox>(window, "gbScene")->isEnabled());
     QVERIFY(Action(window, "actionIrControl")->isEnabled());
     QCOMPARE(fixture.Mgr().GetLastImportPath(), fixture.FilePath("project.hoi"));
+}
+
+// Kept at once, though nothing is saved: the home folder has no project file to save over yet.
+void TestMainWindow::importKeepsWhatItReplaces()
+{
+    HoiTest::CTempHome home;
+    CConsoleFixture fixture;
+    fixture.AddDev(kTx, "10.77.1.1", "Replaced");
+    const QByteArray replaced = CProjectWriter(fixture.Mgr()).Document();
+    MainWindow window;
+    window.show();
+    CModalWatcher watcher;
+    watcher.Then(CModalWatcher::ChooseFile(fixture.WriteFile("in.hoi", ProjectWithUnknownProduct())));
+    Action(window, "actionImport")->trigger();
+    QCOMPARE(watcher.BoxTexts(), QStringList({"Imported successfully."}));
+    const QVector<CProjectBackups::T_Backup> vecBackups =
+        CProjectBackups(CProjectBackups::DefaultPath()).List();
+    QCOMPARE(vecBackups.size(), 1);
+    QFile backup(vecBackups.first().strPath);
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QCOMPARE(backup.readAll(), replaced);
+    QVERIFY(replaced.contains("name=\"Replaced\""));
 }
 
 void TestMainWindow::exportWritesTheConfiguration()

@@ -2,16 +2,34 @@
 #include "about.h"
 #include "consolefixture.h"
 #include "devinfowidget.h"
+#include "hoidev/logfolder.h"
 #include "logwidget.h"
 #include "modalwatcher.h"
 #include "testmain.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
+
+namespace {
+// Takes the URLs the program opens with the desktop's handler for files.
+class CUrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    CUrlCatcher() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~CUrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> listUrls;
+
+public slots:
+    void Open(const QUrl& url) { listUrls << url; }
+};
+} // namespace
 
 class TestPanels : public QObject
 {
@@ -20,6 +38,7 @@ class TestPanels : public QObject
 private slots:
     void logShowsEveryLineInOrder();
     void logMenuIsClearAndCopy();
+    void logMenuOpensLogFolder();
     void logKeepsTheNewestLines();
     void devinfoText_data();
     void devinfoText();
@@ -70,7 +89,7 @@ void TestPanels::logMenuIsClearAndCopy()
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pEdit->viewport()->mapToGlobal(pos));
     QApplication::sendEvent(pEdit->viewport(), &event);
     QCOMPARE(watcher.Shown().size(), 1);
-    QCOMPARE(watcher.Shown().first().listEntries, QStringList({"Clear", "Copy"}));
+    QCOMPARE(watcher.Shown().first().listEntries, QStringList({"Clear", "Copy", "Open log folder"}));
     QVERIFY(pEdit->document()->isEmpty());
 
     // Clear takes the lines logged before it, also those not shown yet.
@@ -83,6 +102,21 @@ void TestPanels::logMenuIsClearAndCopy()
     QCOMPARE(QApplication::clipboard()->text(), pEdit->toPlainText());
     // Clearing keeps the bound.
     QCOMPARE(pEdit->document()->maximumBlockCount(), CLogWidget::kMaxLines);
+}
+
+void TestPanels::logMenuOpensLogFolder()
+{
+    CConsoleFixture fixture;
+    CLogWidget log;
+    log.show();
+    QTextEdit* pEdit = LogEdit(log);
+    CUrlCatcher catcher;
+    CModalWatcher watcher;
+    watcher.Then(CModalWatcher::Choose("Open log folder"));
+    const QPoint pos(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pEdit->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(pEdit->viewport(), &event);
+    QCOMPARE(catcher.listUrls, QList<QUrl>{QUrl::fromLocalFile(CLogFolder::DefaultPath())});
 }
 
 void TestPanels::logKeepsTheNewestLines()

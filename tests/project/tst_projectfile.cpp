@@ -2,6 +2,8 @@
 // hostile and broken files, and writes that fail without harming the file they would replace.
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
+#include "hoidev/projectbackups.h"
+#include "hoidev/projectfile.h"
 #include "hoiprod/hoiglobal.h"
 #include "hoiprod/prodidinfo.h"
 #include "hoiprod/volparam.h"
@@ -255,6 +257,9 @@ private slots:
     void failedExportLeavesOldFile();
     void failedExportToMissingFolderOrDirectory();
     void saveAndLoadThroughDataFolder();
+    void changedSavesKeepWhatTheyReplace();
+    void backupsKeepTheNewest();
+    void backupBeforeImportHoldsTheConfiguration();
     void loadProjectReadsProductStartProjects();
     void clearAllEmptiesEverything();
 
@@ -784,6 +789,76 @@ void TestProjectFile::saveAndLoadThroughDataFolder()
     QVERIFY(fx.Mgr().LoadProject());
     QCOMPARE(fx.Mgr().GetLastImportPath(), strProject);
     QCOMPARE(Dump(fx.Mgr()), strDump);
+}
+
+namespace {
+QStringList BackupContents()
+{
+    QStringList listContents;
+    for (const CProjectBackups::T_Backup& backup : CProjectBackups(CProjectBackups::DefaultPath()).List())
+        listContents << QString::fromUtf8(ReadAll(backup.strPath));
+    return listContents;
+}
+} // namespace
+
+// The first save replaces nothing; a save that changes nothing keeps nothing. Several within one second
+// still keep each.
+void TestProjectFile::changedSavesKeepWhatTheyReplace()
+{
+    const QString strProject = GetProjectFilePath();
+    CProjectFixture fx;
+    QVERIFY(fx.IsValid());
+    QVERIFY(fx.Mgr().SaveProject());
+    const QString strFirst = QString::fromUtf8(ReadAll(strProject));
+    QVERIFY(BackupContents().isEmpty());
+    QVERIFY(fx.Mgr().AddScene("One"));
+    QVERIFY(fx.Mgr().SaveProject());
+    const QString strSecond = QString::fromUtf8(ReadAll(strProject));
+    QVERIFY(fx.Mgr().SaveProject());
+    QCOMPARE(BackupContents(), QStringList{strFirst});
+    QVERIFY(fx.Mgr().AddScene("Two"));
+    QVERIFY(fx.Mgr().SaveProject());
+    QCOMPARE(BackupContents(), QStringList({strFirst, strSecond}));
+    QVERIFY(ReadAll(strProject).contains("name=\"Two\""));
+}
+
+void TestProjectFile::backupsKeepTheNewest()
+{
+    const QString strFolder = CProjectBackups::DefaultPath();
+    for (int i = 0; i < CProjectBackups::kMaxKept; ++i)
+        QVERIFY(!m_pHome
+                     ->WriteFile(
+                         QString("DUDUdidaVU/backup/project-20260101-0000%1.hoi").arg(i, 2, 10, QChar('0')),
+                         "<hoi/>")
+                     .isEmpty());
+    QVERIFY(!m_pHome->WriteFile("DUDUdidaVU/backup/notes.txt", "mine").isEmpty());
+    QVERIFY(!m_pHome->WriteFile("DUDUdidaVU/project.hoi", "<hoi>replaced</hoi>").isEmpty());
+    CProjectFixture fx;
+    QVERIFY(fx.IsValid());
+    QVERIFY(fx.Mgr().SaveProject());
+    const QVector<CProjectBackups::T_Backup> vecBackups = CProjectBackups(strFolder).List();
+    QCOMPARE(vecBackups.size(), CProjectBackups::kMaxKept);
+    QCOMPARE(QFileInfo(vecBackups.first().strPath).fileName(), QString("project-20260101-000001.hoi"));
+    QCOMPARE(ReadAll(vecBackups.last().strPath), QByteArray("<hoi>replaced</hoi>"));
+    QVERIFY(QFileInfo::exists(strFolder + "notes.txt"));
+}
+
+// What an import replaces is kept before it goes, whether or not anything is saved after; an empty
+// configuration, or one the newest backup holds already, is not kept again.
+void TestProjectFile::backupBeforeImportHoldsTheConfiguration()
+{
+    CProjectFixture fx;
+    QVERIFY(fx.IsValid());
+    QVERIFY(fx.Mgr().KeepProjectBackup());
+    QVERIFY(BackupContents().isEmpty());
+    QVERIFY(fx.Import(Project("<item name=\"Old\" row_count=\"1\" col_count=\"1\"/>")));
+    const QString strOld = QString::fromUtf8(CProjectWriter(fx.Mgr()).Document());
+    QVERIFY(fx.Mgr().KeepProjectBackup());
+    QVERIFY(fx.Mgr().KeepProjectBackup());
+    fx.Mgr().ClearAll();
+    QVERIFY(fx.Import(Project("<item name=\"New\" row_count=\"1\" col_count=\"1\"/>")));
+    QCOMPARE(BackupContents(), QStringList{strOld});
+    QVERIFY(strOld.contains("name=\"Old\""));
 }
 
 void TestProjectFile::loadProjectReadsProductStartProjects()

@@ -10,10 +10,13 @@
 //   hoi-cli [--project FILE] [--save] serve [--listen ADDR:PORT]
 //                                                          serves the HTTP control API until SIGTERM or
 //                                                          SIGINT, every log line as it comes
+//   hoi-cli log [--since TIME] [--grep TEXT]                the operation log's lines from its files
+//   hoi-cli backups                                         the project backups of the data folder
+#include "clifilecommands.h"
 #include "clirunner.h"
 #include "eventdispatcherchoice.h"
-#include "hoidev/hoidevmgr.h"
 #include "hoiapp/hoistartup.h"
+#include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
 #include "hoiversion.h"
 
@@ -43,7 +46,8 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription("Drives an HDMI-over-IP installation with the console's core.");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument("command", "search, list, apply SCENE, export FILE, check [SCENE] or serve");
+    parser.addPositionalArgument(
+        "command", "search, list, apply SCENE, export FILE, check [SCENE], serve, log or backups");
     const QCommandLineOption restore("restore", "Rebuild the scenes from the devices after the search.");
     const QCommandLineOption project("project", "Import FILE instead of the user's project.", "FILE");
     const QCommandLineOption save("save", "Write the configuration back to the project file it came from.");
@@ -51,7 +55,12 @@ int main(int argc, char* argv[])
                                     "Where serve listens (default: app.ini's api_listen, else "
                                     "127.0.0.1:8420).",
                                     "ADDR:PORT");
-    parser.addOptions({restore, project, save, listen});
+    const QCommandLineOption since("since",
+                                   "What log prints: the lines from TIME on (YYYY-MM-DD, "
+                                   "YYYY-MM-DD hh:mm[:ss] or hh:mm[:ss] of today).",
+                                   "TIME");
+    const QCommandLineOption grep("grep", "What log prints: the lines that hold TEXT.", "TEXT");
+    parser.addOptions({restore, project, save, listen, since, grep});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -60,6 +69,12 @@ int main(int argc, char* argv[])
         err << "hoi-cli: no command given (try --help)." << Qt::endl;
         return 2;
     }
+
+    // These read files of the data folder only, and write none, not even to the log.
+    if (args == QStringList{"log"})
+        return CCliFileCommands().PrintLog(parser.value(since), parser.value(grep));
+    if (args == QStringList{"backups"})
+        return CCliFileCommands().PrintBackups();
 
     CHOIDevMgr devMgr;
     g_pDevMgr = &devMgr;

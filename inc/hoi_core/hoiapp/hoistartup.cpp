@@ -1,9 +1,15 @@
 #include "hoistartup.h"
 
 #include "hoidev/hoidevmgr.h"
+#include "hoidev/logfolder.h"
 #include "hoiprod/hoiglobal.h"
 
 #include <QFile>
+
+void CHoiStartup::KeepLogOnDisk()
+{
+    m_devMgr.Log().KeepOnDisk(CLogFolder::DefaultPath(), m_settings.LogTraffic());
+}
 
 // Logged from the event loop: the program's log has its listeners only once its window or its command
 // runner is made, after the start-up.
@@ -30,6 +36,7 @@ bool CHoiStartup::LoadCatalogue()
 
 CHoiStartup::E_Result CHoiStartup::Run()
 {
+    KeepLogOnDisk();
     WarnOfReadableSecret();
     if (!LoadCatalogue())
         return E_SR_NO_CATALOGUE;
@@ -38,6 +45,7 @@ CHoiStartup::E_Result CHoiStartup::Run()
 
 CHoiStartup::E_Result CHoiStartup::RunReadOnly(const QString& strProject)
 {
+    KeepLogOnDisk();
     WarnOfReadableSecret();
     if (!LoadCatalogue())
         return E_SR_NO_CATALOGUE;

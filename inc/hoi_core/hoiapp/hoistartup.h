@@ -7,8 +7,9 @@
 class CHOIDevMgr;
 
 // The start-up sequence of the programs that work on the user's configuration (the console and hoi-cli):
-// a warning when the settings' secrets are open to every local user, the product catalogue, the HDCP
-// list, then the project file. Without a catalogue nothing else is read.
+// the operation log kept in the data folder's log files, a warning when the settings' secrets are open to
+// every local user, the product catalogue, the HDCP list, then the project file. Without a catalogue
+// nothing else is read.
 class CHoiStartup
 {
 public:
@@ -37,6 +38,7 @@ public:
     const QString& ProjectError() const { return m_strProjectError; }
 
 private:
+    void KeepLogOnDisk();
     void WarnOfReadableSecret();
     bool LoadCatalogue();
 

@@ -127,6 +127,8 @@ public:
     void ClearAll();
     bool LoadProject(QString* pStrError = nullptr) { return m_project.Load(pStrError); }
     bool SaveProject() { return m_project.Save(); }
+    // Before an import replaces the configuration, which it keeps as a backup (CProjectStore::KeepBackup).
+    bool KeepProjectBackup() { return m_project.KeepBackup(); }
     bool ExportDevInfoFile(const QString& strPath) { return m_project.Export(strPath); }
     bool CanImportProject(const QString& strPath, QString* pStrError = nullptr) const
     {

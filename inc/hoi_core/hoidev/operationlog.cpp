@@ -1,6 +1,7 @@
 #include "operationlog.h"
 
 #include "hoidev/hoidev.h"
+#include "hoidev/logfilewriter.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
 #include "hoiprod/prodcatalogue.h"
@@ -32,26 +33,39 @@ COperationLog::COperationLog(const CProdCatalogue& catalogue, std::function<bool
     connect(&m_limiter, &CLogRateLimiter::OnSuppressed, this, &COperationLog::slotOnSuppressed);
 }
 
-// A search logs several lines for each value it reads, each stamped, escaped and, for device output,
-// given display names: that work is skipped while nobody takes the lines.
-bool COperationLog::IsWanted() const
+void COperationLog::KeepOnDisk(const QString& strFolder, bool bTraffic)
 {
-    return m_fnListened() || lcHoiDev().isDebugEnabled();
+    delete m_pFile;
+    m_pFile = new CLogFileWriter(strFolder, this);
+    m_bFileTraffic = bTraffic;
+    connect(m_pFile, &CLogFileWriter::OnStopped, this, &COperationLog::slotOnFileStopped);
 }
 
-void COperationLog::Write(const QString& strLog)
+// A search logs several lines for each value it reads, each stamped, escaped and, for device output,
+// given display names: that work is skipped while nobody takes the lines.
+bool COperationLog::IsWanted(bool bTraffic) const
 {
-    if (!IsWanted())
+    const bool bToFile = m_pFile && !m_pFile->IsStopped() && (m_bFileTraffic || !bTraffic);
+    return bToFile || m_fnListened() || lcHoiDev().isDebugEnabled();
+}
+
+void COperationLog::Emit(const QString& strLog, bool bTraffic)
+{
+    if (!IsWanted(bTraffic))
         return;
     // A busy search logs thousands of lines a second; the stamp only changes once a second.
     const qint64 nSecs = QDateTime::currentSecsSinceEpoch();
     if (nSecs != m_nStampSecs) {
         m_nStampSecs = nSecs;
-        m_strStamp = QDateTime::fromSecsSinceEpoch(nSecs).toString("yyyy-MM-dd hh:mm:ss");
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(nSecs);
+        m_strStamp = stamp.toString("yyyy-MM-dd hh:mm:ss");
+        m_stampDate = stamp.date();
     }
     // Every line of the operation log passes here, with names and device replies in it: control
     // characters are shown escaped, so that no line can move the cursor of a terminal or forge a line.
     const QString strLine = m_strStamp + QLatin1String(" - ") + EscapeControlChars(strLog);
+    if (m_pFile && (m_bFileTraffic || !bTraffic))
+        m_pFile->Append(m_stampDate, strLine);
     qCDebug(lcHoiDev).noquote() << strLine;
     emit OnLine(strLine);
 }
@@ -65,10 +79,11 @@ void COperationLog::WriteLimited(const QString& strSource, const QString& strLog
 
 void COperationLog::WriteSent(const CHOIDev& dev, const QByteArray& data, bool bSucceed)
 {
-    if (!IsWanted())
+    if (!IsWanted(true))
         return;
-    Write(QString("Device('%1') send data %2 [%3]")
-              .arg(dev.GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(data)));
+    Emit(QString("Device('%1') send data %2 [%3]")
+             .arg(dev.GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(data)),
+         true);
 }
 
 // A device that streams text must not flood the log: a long chunk shows its start and its size, and a
@@ -76,18 +91,27 @@ void COperationLog::WriteSent(const CHOIDev& dev, const QByteArray& data, bool b
 // made so that a chunk held back costs no formatting.
 void COperationLog::WriteReceived(const CHOIDev& dev, const QByteArray& data)
 {
-    if (!IsWanted() || !m_limiter.Admit(QString("Device('%1') recv data").arg(dev.GetName())))
+    if (!IsWanted(true) || !m_limiter.Admit(QString("Device('%1') recv data").arg(dev.GetName())))
         return;
     const QByteArray head = Utf8Head(data, kLoggedRecvBytes);
     const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));
     if (head.size() == data.size())
-        Write(QString("Device('%1') recv data [%2]").arg(dev.GetName(), strText));
+        Emit(QString("Device('%1') recv data [%2]").arg(dev.GetName(), strText), true);
     else
-        Write(QString("Device('%1') recv data [%2...] (%3 bytes)")
-                  .arg(dev.GetName(), strText, QString::number(data.size())));
+        Emit(QString("Device('%1') recv data [%2...] (%3 bytes)")
+                 .arg(dev.GetName(), strText, QString::number(data.size())),
+             true);
 }
 
 void COperationLog::slotOnSuppressed(const QString& strSource, int nCount)
 {
     Write(QString("%1: %2 similar lines suppressed").arg(strSource, QString::number(nCount)));
+}
+
+// Said once, in the panel only: the files take nothing more for the rest of the run.
+void COperationLog::slotOnFileStopped(const QString& strPath, const QString& strError)
+{
+    Write(tr("The operation log can no longer be written to %1 (%2); its lines are not kept on disk for the "
+             "rest of this run.")
+              .arg(strPath, strError));
 }

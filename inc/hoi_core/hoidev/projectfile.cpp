@@ -4,6 +4,7 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoidev/hoivideowall.h"
+#include "hoidev/projectbackups.h"
 #include "hoidev/schedule.h"
 #include "hoilogging.h"
 #include "hoiprod/hoiglobal.h"
@@ -17,7 +18,6 @@
 #include <QMetaEnum>
 #include <QPair>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVector>
 #include <QXmlStreamWriter>
 
@@ -99,17 +99,7 @@ QVector<QPair<QString, T_VwDevSetup>> SetupsByHostName(const CHOIScene& scene)
 
 bool CProjectWriter::Write(const QString& strPath)
 {
-    QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray document = Document();
-    // A full disk can shorten a write without any error being reported (buffered writes of Qt 5 take a
-    // short write for a complete one), so what reached the disk is measured before the old file goes.
-    if (file.write(document) != document.size() || !file.flush() || file.size() != document.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(strPath, Document());
 }
 
 QByteArray CProjectWriter::Document() const
@@ -545,9 +535,38 @@ QString CProjectStore::UnloadableMessage(const QString& strProject, const QStrin
         .arg(strProject, strReason, strAside);
 }
 
+// The file replaced is kept as a backup first; a save that would change nothing writes nothing.
 bool CProjectStore::Save()
 {
-    return !m_bKeepProjectFile && Export(GetProjectFilePath());
+    if (m_bKeepProjectFile)
+        return false;
+    const QString strProject = GetProjectFilePath();
+    const QByteArray document = CProjectWriter(m_devMgr).Document();
+    QFile previous(strProject);
+    if (previous.open(QIODevice::ReadOnly)) {
+        const QByteArray content = previous.readAll();
+        if (content == document)
+            return true;
+        KeepBackup(content);
+    }
+    return WriteFileAtomically(strProject, document);
+}
+
+bool CProjectStore::KeepBackup()
+{
+    const bool bEmpty = m_devMgr.DevCount() == 0 && m_devMgr.SceneCount() == 0 &&
+                        m_devMgr.Schedules().GetSchedules().isEmpty();
+    return bEmpty || KeepBackup(CProjectWriter(m_devMgr).Document());
+}
+
+bool CProjectStore::KeepBackup(const QByteArray& content)
+{
+    CProjectBackups backups(CProjectBackups::DefaultPath());
+    if (backups.Keep(content))
+        return true;
+    m_devMgr.EmitProgressLog(
+        tr("The configuration could not be kept as a backup in %1.").arg(backups.Path()));
+    return false;
 }
 
 bool CProjectStore::Export(const QString& strPath)

@@ -23,9 +23,10 @@ public:
     // The old file is replaced only once the new one is complete, so a failed write (full disk, missing
     // folder, crash) leaves it as it was; false then.
     bool Write(const QString& strPath);
+    // The file's content; the same configuration always gives the same bytes.
+    QByteArray Document() const;
 
 private:
-    QByteArray Document() const;
     void WriteDevice(QXmlStreamWriter& writer, CHOIDev& dev) const;
     static void WriteScene(QXmlStreamWriter& writer, const CHOIScene& scene);
     void WriteSchedules(QXmlStreamWriter& writer) const;
@@ -71,7 +72,8 @@ private:
 };
 
 // The manager's project file: the start-up load and the save at exit, export and import, and the path of
-// the last import. Export and save replace the file only once the new one is complete. An import adds to
+// the last import. Export and save replace the file only once the new one is complete; a save that
+// changes the project file keeps the one it replaces as a backup (CProjectBackups). An import adds to
 // the configuration; callers that clear it first ask CanImport before, so that a file that cannot be read
 // costs nothing. A file with an XML error anywhere is refused as a whole, with the reason (line and
 // column) in pStrError.
@@ -87,6 +89,9 @@ public:
     // run. False then, with a message for the user (what was wrong, where the file is now) in pStrError.
     bool Load(QString* pStrError = nullptr);
     bool Save();
+    // Keeps the present configuration as a backup (none when it is empty or the newest backup holds it),
+    // before an import replaces it; false, with a log line, when it cannot be written.
+    bool KeepBackup();
     bool Export(const QString& strPath);
     static bool CanImport(const QString& strPath, QString* pStrError = nullptr)
     {
@@ -96,6 +101,7 @@ public:
     const QString& LastImportPath() const { return m_strLastImportPath; }
 
 private:
+    bool KeepBackup(const QByteArray& content);
     QString UnloadableMessage(const QString& strProject, const QString& strReason);
 
     CHOIDevMgr& m_devMgr;

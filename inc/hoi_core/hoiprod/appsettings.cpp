@@ -63,6 +63,7 @@ CAppSettings::CAppSettings(const QString& strFile) : m_strFile(strFile)
     m_bApiTokenCut = HasCutToken(strFile);
     m_listApiAllowedHosts = ListOf(settings.value("api_allowed_hosts"));
     m_listApiAllowedOrigins = ListOf(settings.value("api_allowed_origins"));
+    m_bLogTraffic = settings.value("log_traffic", false).toBool();
 }
 
 // The mode of the file itself, through any links to it (the installed programs' folder links to /etc).

@@ -12,6 +12,7 @@
 //   api_token       text, default empty: the bearer token every API request must carry (a secret)
 //   api_allowed_hosts    list, default empty: further names a request to the API may give as its Host
 //   api_allowed_origins  list, default empty: the web origins whose pages may call the API
+//   log_traffic     boolean, default false: the device traffic lines go to the log files as well
 class CAppSettings
 {
 public:
@@ -33,6 +34,7 @@ public:
     bool IsApiTokenCut() const { return m_bApiTokenCut; }
     QStringList ApiAllowedHosts() const { return m_listApiAllowedHosts; }
     QStringList ApiAllowedOrigins() const { return m_listApiAllowedOrigins; }
+    bool LogTraffic() const { return m_bLogTraffic; }
 
     const QString& FilePath() const { return m_strFile; }
     // The file holds a telnet password or an API token and every user of the machine may read it.
@@ -48,4 +50,5 @@ private:
     bool m_bApiTokenCut = false;
     QStringList m_listApiAllowedHosts;
     QStringList m_listApiAllowedOrigins;
+    bool m_bLogTraffic = false;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -39,6 +40,20 @@ QString GetProjectFilePath()
             QFile::copy(strOld, strPath);
     }
     return strPath;
+}
+
+bool WriteFileAtomically(const QString& strPath, const QByteArray& data)
+{
+    QSaveFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A full disk can shorten a write without any error being reported (buffered writes of Qt 5 take a
+    // short write for a complete one), so what reached the disk is measured before the old file goes.
+    if (file.write(data) != data.size() || !file.flush() || file.size() != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 QString GetOldProjectFilePath()

@@ -12,6 +12,10 @@ QString GetHdcpFilePath();
 QString GetAppIniFilePath();
 QString GetIrCodeDbFilePath();
 
+// Replaces the file with data only once all of it is on the disk, so that a failed write (full disk,
+// missing folder, crash) leaves the old file as it was; false then.
+bool WriteFileAtomically(const QString& strPath, const QByteArray& data);
+
 // The pattern every user-given name (device alias, scene, video wall) must match.
 QRegExp GetNameRegExp();
 
