@@ -4,13 +4,13 @@
 //   hoi-cli [--project FILE] [--save] list                  devices, scenes, walls, setups, schedules
 //   hoi-cli [--project FILE] [--save] apply SCENE           applies the scene by hand, every log line
 //   hoi-cli [--project FILE] [--save] export FILE           writes the configuration to FILE
-//   hoi-cli [--project FILE] [--save] serve [--listen ADDR:PORT]
+//   hoi-cli [--project FILE] [--save] serve [--listen ADDR:PORT] [--token-file FILE]
 //                                                          serves the HTTP control API until SIGTERM or
 //                                                          SIGINT, every log line as it comes
 #include "clirunner.h"
 #include "eventdispatcherchoice.h"
-#include "hoidev/hoidevmgr.h"
 #include "hoiapp/hoistartup.h"
+#include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
 #include "hoiversion.h"
 
@@ -37,7 +37,16 @@ int main(int argc, char* argv[])
     RaiseOpenFileLimit();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Drives an HDMI-over-IP installation with the console's core.");
+    parser.setApplicationDescription(
+        "Drives an HDMI-over-IP installation with the console's core.\n\n"
+        "Commands:\n"
+        "  search     searches the local network and lists the devices found\n"
+        "  list       lists the project's devices, scenes, video walls and schedules\n"
+        "  apply S    applies the scene S and prints every log line\n"
+        "  export F   writes the configuration to the file F\n"
+        "  serve      serves the HTTP control API until SIGTERM or SIGINT\n\n"
+        "The project is the user's ~/DUDUdidaVU/project.hoi unless --project names another; the settings "
+        "are app.ini beside the program (/etc/hoi-console/app.ini when installed).");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument("command", "search, list, apply SCENE, export FILE or serve");
@@ -48,7 +57,12 @@ int main(int argc, char* argv[])
                                     "Where serve listens (default: app.ini's api_listen, else "
                                     "127.0.0.1:8420).",
                                     "ADDR:PORT");
-    parser.addOptions({restore, project, save, listen});
+    const QCommandLineOption tokenFile(
+        "token-file",
+        "The bearer token serve demands, read from the first line of FILE, which other users of the machine "
+        "may not read (default: the environment's HOI_API_TOKEN, else app.ini's api_token).",
+        "FILE");
+    parser.addOptions({restore, project, save, listen, tokenFile});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -75,6 +89,7 @@ int main(int argc, char* argv[])
 
     CCliRunner runner(&devMgr);
     runner.SetListen(parser.value(listen));
+    runner.SetTokenFile(parser.value(tokenFile));
     if (!runner.Start(args.first(), args.mid(1), parser.isSet(restore)))
         return 2;
     int nResult = QCoreApplication::exec();

@@ -7,7 +7,8 @@
 class CHOIDevMgr;
 
 // The start-up sequence of the programs that work on the user's configuration (the console and hoi-cli):
-// a warning when the settings' secrets are open to every local user, the product catalogue, the HDCP
+// a warning when the settings cannot be read or their secrets are open to every local user, the product
+// catalogue, the HDCP
 // list, then the project file. Without a catalogue nothing else is read.
 class CHoiStartup
 {
@@ -37,7 +38,8 @@ public:
     const QString& ProjectError() const { return m_strProjectError; }
 
 private:
-    void WarnOfReadableSecret();
+    void WarnOfSettingsAccess();
+    void LogLater(const QString& strLine);
     bool LoadCatalogue();
 
     CHOIDevMgr& m_devMgr;
