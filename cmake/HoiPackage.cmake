@@ -13,6 +13,7 @@ set(HOI_PACKAGE_MAINTAINER "HDMI-over-IP console developers <hoi-console@example
 set(HOI_PACKAGE_RELEASE 1)
 set(HOI_PACKAGE_VERSION ${PROJECT_VERSION}-${HOI_PACKAGE_RELEASE})
 set(debian_dir ${CMAKE_SOURCE_DIR}/cmake/debian)
+
 set(HOI_PACKAGE_PREFIX /usr)
 set(HOI_INSTALL_LIBDIR lib/hoi-console)
 set(HOI_PROGRAMS hoi-console hoi-cli)
@@ -75,7 +76,7 @@ if(NOT changelog_top MATCHES "^hoi-console \\(${HOI_PACKAGE_VERSION}\\) ")
 endif()
 add_custom_command(OUTPUT ${doc_dir}/changelog.Debian.gz
     COMMAND ${GZIP} -9nc ${doc_dir}/changelog.Debian > ${doc_dir}/changelog.Debian.gz
-    DEPENDS ${debian_dir}/changelog.in
+    DEPENDS ${doc_dir}/changelog.Debian
     COMMENT "Compressing the package's changelog")
 add_custom_target(hoi_debian_changelog ALL DEPENDS ${doc_dir}/changelog.Debian.gz)
 install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.Debian.gz DESTINATION share/doc/hoi-console)
