@@ -1,6 +1,6 @@
 # The package's maintainer scripts and its service unit, tried in a scratch system made here: a chroot
-# whose /usr is the package's usr over the machine's (a read-only overlay), with a copy of the machine's
-# /etc and empty state folders. The scripts change only that copy, and the mounts live in the sandbox's
+# whose /usr is the package's usr over the machine's (a read-only overlay), with an /etc and state
+# folders of its own. The scripts change only that copy, and the mounts live in the sandbox's
 # own mount namespace, so the machine itself is never touched. Included by package.cmake, after it
 # unpacked the package into ${root}.
 #   postinst configure: the system user and group hoi-console, the settings 0640 root:hoi-console, the
@@ -74,7 +74,19 @@ foreach(dir bin sbin lib lib64)
         file(CREATE_LINK usr/${dir} ${sys}/${dir} SYMBOLIC)
     endif()
 endforeach()
-run(ignored cp -a /etc ${sys}/)
+# An /etc of its own: the machine's account databases stay out of it (their hashes are no business of
+# the test's), only root, nobody and nogroup are there, and the tools' settings are the machine's.
+file(MAKE_DIRECTORY ${sys}/etc/default)
+foreach(f adduser.conf deluser.conf login.defs nsswitch.conf ld.so.cache ld.so.conf localtime default/useradd)
+    if(EXISTS /etc/${f})
+        run(ignored cp -pL /etc/${f} ${sys}/etc/${f})
+    endif()
+endforeach()
+file(WRITE ${sys}/etc/passwd "root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n")
+file(WRITE ${sys}/etc/group "root:x:0:\nnogroup:x:65534:\n")
+file(WRITE ${sys}/etc/shadow "root:*:19000:0:99999:7:::\nnobody:*:19000:0:99999:7:::\n")
+file(WRITE ${sys}/etc/gshadow "root:*::\nnogroup:*::\n")
+run(ignored chmod 0640 ${sys}/etc/shadow ${sys}/etc/gshadow)
 run(ignored cp -a ${root}/etc/hoi-console ${sys}/etc/)
 file(MAKE_DIRECTORY ${sys}/proc ${sys}/dev ${sys}/run ${sys}/var/lib/dpkg/info ${sys}/tmp)
 run(ignored chmod 1777 ${sys}/tmp)
