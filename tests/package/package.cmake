@@ -158,6 +158,19 @@ if(NOT icons)
     message(FATAL_ERROR "the desktop entry's icon '${icon}' is not in the package")
 endif()
 
+# The control API's service: serve as the user hoi-console, its token from a file, its project written
+# back into its state folder, and the system around it read-only.
+file(STRINGS ${root}/lib/systemd/system/hoi-console-api.service unit)
+foreach(line "User=hoi-console" "Environment=HOME=/var/lib/hoi-console"
+             "ExecStart=/usr/bin/hoi-cli --save serve --token-file /etc/hoi-console/api-token"
+             "Restart=on-failure" "NoNewPrivileges=yes" "ProtectSystem=strict" "ProtectHome=yes" "PrivateTmp=yes"
+             "ReadWritePaths=/var/lib/hoi-console")
+    list(FIND unit "${line}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "hoi-console-api.service lacks '${line}'")
+    endif()
+endforeach()
+
 snapshot(before ${root})
 set(env ${CMAKE_COMMAND} -E env HOME=${home})
 set(cli ${root}/usr/bin/hoi-cli)
