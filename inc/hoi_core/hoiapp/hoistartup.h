@@ -8,8 +8,7 @@ class CHOIDevMgr;
 
 // The start-up sequence of the programs that work on the user's configuration (the console and hoi-cli):
 // a warning when the settings cannot be read or their secrets are open to every local user, the product
-// catalogue, the HDCP
-// list, then the project file. Without a catalogue nothing else is read.
+// catalogue, the HDCP list, then the project file. Without a catalogue nothing else is read.
 class CHoiStartup
 {
 public:

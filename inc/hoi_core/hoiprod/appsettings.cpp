@@ -42,6 +42,7 @@ bool HasCutToken(const QString& strFile)
     }
     return false;
 }
+
 // The framework's reader takes a file it may not open for an empty one and says nothing. No file at all
 // (a link to none) is no fault: every key has its default.
 QString ReadErrorOf(const QString& strFile)
