@@ -1,9 +1,10 @@
 #include "guiepolldispatcher.h"
 #include "highdpi.h"
 #include "hoiapi/apiserver.h"
-#include "hoidev/hoidevmgr.h"
 #include "hoiapp/hoistartup.h"
+#include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
+#include "infooptions.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "termsignalwatcher.h"
@@ -33,6 +34,7 @@ void EndOnSignal()
 
 int main(int argc, char* argv[])
 {
+    AnswerInfoOptions(argc, argv);
     CTermSignalWatcher::InstallHandlers();
     RaiseOpenFileLimit();
     EnableHighDpi();

@@ -1,6 +1,6 @@
 // File locations, the settings file and the small shared helpers every part of the program relies on.
-#include "hoidev/hoidevmgr.h"
 #include "hoiapp/hoistartup.h"
+#include "hoidev/hoidevmgr.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/hoiglobal.h"
 #include "testmain.h"
@@ -29,6 +29,7 @@ private slots:
     void telnetLoginSettings();
     void readableSecretWarned_data();
     void readableSecretWarned();
+    void settingsLinkToNothingIsNoFault();
     void startProjectsPerProduct();
     void existingProjectIsLoaded();
     void unreadableProjectIsSetAside();
@@ -217,6 +218,27 @@ void TestStartup::readableSecretWarned()
         QVERIFY2(!strLine.contains("s3cret") && !strLine.contains("T0ken"), qPrintable(strLine));
     }
     QCOMPARE(nWarnings, warnings);
+}
+
+// An installed program's settings are a link into /etc; a tree without the file there (dpkg -x) has all
+// defaults and nothing to warn of.
+void TestStartup::settingsLinkToNothingIsNoFault()
+{
+    HoiTest::CTempHome home;
+    QTemporaryDir dir;
+    const QString strFile = dir.filePath("app.ini");
+    QVERIFY(QFile::link(dir.filePath("etc/app.ini"), strFile));
+    const CAppSettings settings(strFile);
+    QVERIFY(!settings.IsUnreadable());
+    QCOMPARE(settings.TelnetUser(), QString("root"));
+
+    CHOIDevMgr mgr;
+    QSignalSpy log(&mgr, &CHOIDevMgr::OnProgressLog);
+    CHoiStartup startup(mgr, settings);
+    startup.RunReadOnly(QString());
+    QCoreApplication::sendPostedEvents(&mgr, QEvent::MetaCall);
+    for (const QList<QVariant>& line : qAsConst(log))
+        QVERIFY2(!line.first().toString().contains("Warning"), qPrintable(line.first().toString()));
 }
 
 namespace {

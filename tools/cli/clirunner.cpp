@@ -1,6 +1,7 @@
 #include "clirunner.h"
 
 #include "hoiapi/apiserver.h"
+#include "hoiapi/apitokenfile.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoienumtext.h"
 #include "hoidev/hoiscene.h"
@@ -173,9 +174,14 @@ bool CCliRunner::StartServe()
     QString strListen = m_strListen.isEmpty() ? settings.ApiListen() : m_strListen;
     if (strListen.isEmpty())
         strListen = CApiServer::DefaultListen();
+    QString strToken;
+    if (!ServeToken(strToken))
+        return false;
     m_pApi = new CApiServer(m_pDevMgr, this);
     QString strError;
-    if (!m_pApi->Start(strListen, settings, &strError)) {
+    const bool bStarted = strToken.isNull() ? m_pApi->Start(strListen, settings, &strError)
+                                            : m_pApi->Start(strListen, settings, strToken, &strError);
+    if (!bStarted) {
         PrintError(strError);
         return false;
     }
@@ -183,6 +189,23 @@ bool CCliRunner::StartServe()
     auto* pWatcher = new CTermSignalWatcher(this);
     connect(pWatcher, &CTermSignalWatcher::OnTerminate, this, [] { QCoreApplication::exit(0); });
     m_pDevMgr->StartOnlineCheck();
+    return true;
+}
+
+// A token from the token file or the environment, else a null text: app.ini's token applies. The token is
+// never printed.
+bool CCliRunner::ServeToken(QString& strToken)
+{
+    if (!m_strTokenFile.isEmpty()) {
+        QString strError;
+        if (CApiTokenFile::Read(m_strTokenFile, strToken, strError))
+            return true;
+        PrintError(strError);
+        return false;
+    }
+    const QString strEnvToken = QString::fromUtf8(qgetenv("HOI_API_TOKEN")).trimmed();
+    if (!strEnvToken.isEmpty())
+        strToken = strEnvToken;
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
     bool Start(const QString& strCommand, const QStringList& args, bool bRestore);
     // Where serve listens: "ADDR:PORT"; empty: app.ini's api_listen, else the API's default.
     void SetListen(const QString& strListen) { m_strListen = strListen; }
+    // The file serve reads its bearer token from; empty: the environment's HOI_API_TOKEN, else app.ini's.
+    void SetTokenFile(const QString& strFile) { m_strTokenFile = strFile; }
 
 private slots:
     void slotOnLog(QString strLog);
@@ -40,6 +42,7 @@ private:
     void CheckAfterSearch(const QString& strScene);
     void PrintDrift(const QList<T_Drift>& listDrift);
     bool StartServe();
+    bool ServeToken(QString& strToken);
     void PrintRegistry();
     void PrintScenes();
     void PrintScene(const CHOIScene& scene);
@@ -56,6 +59,7 @@ private:
     CHOIDevMgr* m_pDevMgr = nullptr;
     CApiServer* m_pApi = nullptr;
     QString m_strListen;
+    QString m_strTokenFile;
     QTextStream m_out;
     QTextStream m_err;
 };

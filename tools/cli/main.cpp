@@ -7,7 +7,7 @@
 //   hoi-cli [--project FILE] [--save] check [SCENE]         a search, then the check of the scene (or of
 //                                                          every scene) against the devices: the drift
 //                                                          table; exit 0 without drift, 1 with
-//   hoi-cli [--project FILE] [--save] serve [--listen ADDR:PORT]
+//   hoi-cli [--project FILE] [--save] serve [--listen ADDR:PORT] [--token-file FILE]
 //                                                          serves the HTTP control API until SIGTERM or
 //                                                          SIGINT, every log line as it comes
 //   hoi-cli log [--since TIME] [--grep TEXT]                the operation log's lines from its files
@@ -43,7 +43,20 @@ int main(int argc, char* argv[])
     RaiseOpenFileLimit();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Drives an HDMI-over-IP installation with the console's core.");
+    parser.setApplicationDescription(
+        "Drives an HDMI-over-IP installation with the console's core.\n\n"
+        "Commands:\n"
+        "  search     searches the local network and lists the devices found\n"
+        "  list       lists the project's devices, scenes, video walls and schedules\n"
+        "  apply S    applies the scene S and prints every log line\n"
+        "  export F   writes the configuration to the file F\n"
+        "  check [S]  searches, then checks the scene S (or every scene) against the devices and prints\n"
+        "             the drift; exit 0 without drift, 1 with\n"
+        "  serve      serves the HTTP control API until SIGTERM or SIGINT\n"
+        "  log        prints the operation log's lines from its files (--since, --grep)\n"
+        "  backups    lists the project backups of the data folder\n\n"
+        "The project is the user's ~/DUDUdidaVU/project.hoi unless --project names another; the settings "
+        "are app.ini beside the program (/etc/hoi-console/app.ini when installed).");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(
@@ -60,7 +73,12 @@ int main(int argc, char* argv[])
                                    "YYYY-MM-DD hh:mm[:ss] or hh:mm[:ss] of today).",
                                    "TIME");
     const QCommandLineOption grep("grep", "What log prints: the lines that hold TEXT.", "TEXT");
-    parser.addOptions({restore, project, save, listen, since, grep});
+    const QCommandLineOption tokenFile(
+        "token-file",
+        "The bearer token serve demands, read from the first line of FILE, which other users of the machine "
+        "may not read (default: the environment's HOI_API_TOKEN, else app.ini's api_token).",
+        "FILE");
+    parser.addOptions({restore, project, save, listen, since, grep, tokenFile});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -93,6 +111,7 @@ int main(int argc, char* argv[])
 
     CCliRunner runner(&devMgr);
     runner.SetListen(parser.value(listen));
+    runner.SetTokenFile(parser.value(tokenFile));
     if (!runner.Start(args.first(), args.mid(1), parser.isSet(restore)))
         return 2;
     int nResult = QCoreApplication::exec();

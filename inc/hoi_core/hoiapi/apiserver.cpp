@@ -204,13 +204,19 @@ CApiServer::~CApiServer()
 
 bool CApiServer::Start(const QString& strListen, const CAppSettings& settings, QString* pStrError)
 {
-    SetAllowedHosts(settings.ApiAllowedHosts());
-    SetAllowedOrigins(settings.ApiAllowedOrigins());
     if (settings.IsApiTokenCut())
         m_pDevMgr->EmitProgressLog(
             tr("The api_token in app.ini ends at a ';', which starts a comment there: "
                "only the part before it is the token. Put the token in double quotes."));
-    return Start(strListen, settings.ApiToken(), pStrError);
+    return Start(strListen, settings, settings.ApiToken(), pStrError);
+}
+
+bool CApiServer::Start(const QString& strListen, const CAppSettings& settings, const QString& strToken,
+                       QString* pStrError)
+{
+    SetAllowedHosts(settings.ApiAllowedHosts());
+    SetAllowedOrigins(settings.ApiAllowedOrigins());
+    return Start(strListen, strToken, pStrError);
 }
 
 bool CApiServer::Start(const QString& strListen, const QString& strToken, QString* pStrError)

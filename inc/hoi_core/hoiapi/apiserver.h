@@ -84,6 +84,9 @@ public:
     // The same with app.ini's token, allowed hosts and origins; a token the file's reader cut short is
     // told of in the log.
     bool Start(const QString& strListen, const CAppSettings& settings, QString* pStrError = nullptr);
+    // The same with strToken in place of app.ini's token (one given to the program from elsewhere).
+    bool Start(const QString& strListen, const CAppSettings& settings, const QString& strToken,
+               QString* pStrError = nullptr);
     // Names a request may give as its Host besides this machine's addresses and localhost, and the web
     // origins whose pages may call the API (none by default). Before Start.
     void SetAllowedHosts(const QStringList& listHosts) { m_policy.SetAllowedHosts(listHosts); }

@@ -5,6 +5,7 @@
 #include "hoiprod/hoiglobal.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 void CHoiStartup::KeepLogOnDisk()
 {
@@ -13,17 +14,28 @@ void CHoiStartup::KeepLogOnDisk()
 
 // Logged from the event loop: the program's log has its listeners only once its window or its command
 // runner is made, after the start-up.
-void CHoiStartup::WarnOfReadableSecret()
+void CHoiStartup::LogLater(const QString& strLine)
 {
-    if (!m_settings.SecretReadableByOthers())
-        return;
-    const QString strWarning =
-        QString("Warning: %1 holds the telnet password or the API token and every user of this machine can "
-                "read it; make it readable by its owner and group only (chmod 640).")
-            .arg(m_settings.FilePath());
     CHOIDevMgr* pDevMgr = &m_devMgr;
     QMetaObject::invokeMethod(
-        pDevMgr, [pDevMgr, strWarning] { pDevMgr->EmitProgressLog(strWarning); }, Qt::QueuedConnection);
+        pDevMgr, [pDevMgr, strLine] { pDevMgr->EmitProgressLog(strLine); }, Qt::QueuedConnection);
+}
+
+// The installed settings are readable by the group hoi-console only, as they hold the devices' password.
+// The file is named as it is, not by the link beside the program.
+void CHoiStartup::WarnOfSettingsAccess()
+{
+    if (m_settings.IsUnreadable()) {
+        LogLater(
+            QString("Warning: %1 cannot be read (%2), so none of its settings apply; to use them, ask the "
+                    "administrator to add you to the group hoi-console, then log in again.")
+                .arg(QFileInfo(m_settings.FilePath()).canonicalFilePath(), m_settings.ReadError()));
+        return;
+    }
+    if (m_settings.SecretReadableByOthers())
+        LogLater(QString("Warning: %1 holds the telnet password or the API token and every user of this "
+                         "machine can read it; make it readable by its owner and group only (chmod 640).")
+                     .arg(m_settings.FilePath()));
 }
 
 bool CHoiStartup::LoadCatalogue()
@@ -37,7 +49,7 @@ bool CHoiStartup::LoadCatalogue()
 CHoiStartup::E_Result CHoiStartup::Run()
 {
     KeepLogOnDisk();
-    WarnOfReadableSecret();
+    WarnOfSettingsAccess();
     if (!LoadCatalogue())
         return E_SR_NO_CATALOGUE;
     return m_devMgr.LoadProject(&m_strProjectError) ? E_SR_LOADED : E_SR_PROJECT_REFUSED;
@@ -46,7 +58,7 @@ CHoiStartup::E_Result CHoiStartup::Run()
 CHoiStartup::E_Result CHoiStartup::RunReadOnly(const QString& strProject)
 {
     KeepLogOnDisk();
-    WarnOfReadableSecret();
+    WarnOfSettingsAccess();
     if (!LoadCatalogue())
         return E_SR_NO_CATALOGUE;
     QString strFile = strProject;

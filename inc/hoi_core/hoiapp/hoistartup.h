@@ -7,9 +7,9 @@
 class CHOIDevMgr;
 
 // The start-up sequence of the programs that work on the user's configuration (the console and hoi-cli):
-// the operation log kept in the data folder's log files, a warning when the settings' secrets are open to
-// every local user, the product catalogue, the HDCP list, then the project file. Without a catalogue
-// nothing else is read.
+// the operation log kept in the data folder's log files, a warning when the settings cannot be read or
+// their secrets are open to every local user, the product catalogue, the HDCP list, then the project
+// file. Without a catalogue nothing else is read.
 class CHoiStartup
 {
 public:
@@ -39,7 +39,8 @@ public:
 
 private:
     void KeepLogOnDisk();
-    void WarnOfReadableSecret();
+    void WarnOfSettingsAccess();
+    void LogLater(const QString& strLine);
     bool LoadCatalogue();
 
     CHOIDevMgr& m_devMgr;

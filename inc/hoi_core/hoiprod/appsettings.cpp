@@ -42,11 +42,21 @@ bool HasCutToken(const QString& strFile)
     }
     return false;
 }
+
+// The framework's reader takes a file it may not open for an empty one and says nothing. No file at all
+// (a link to none) is no fault: every key has its default.
+QString ReadErrorOf(const QString& strFile)
+{
+    QFile file(strFile);
+    if (!QFileInfo(strFile).isFile() || file.open(QIODevice::ReadOnly))
+        return QString();
+    return file.errorString();
+}
 } // namespace
 
 CAppSettings::CAppSettings() : CAppSettings(GetAppIniFilePath()) {}
 
-CAppSettings::CAppSettings(const QString& strFile) : m_strFile(strFile)
+CAppSettings::CAppSettings(const QString& strFile) : m_strFile(strFile), m_strReadError(ReadErrorOf(strFile))
 {
     QSettings settings(strFile, QSettings::IniFormat);
     // The file is edited as UTF-8 text; the framework would read it as Latin-1.

@@ -37,11 +37,15 @@ public:
     bool LogTraffic() const { return m_bLogTraffic; }
 
     const QString& FilePath() const { return m_strFile; }
+    // The file is there but this user may not read it (every key then has its default); why, for the user.
+    bool IsUnreadable() const { return !m_strReadError.isEmpty(); }
+    const QString& ReadError() const { return m_strReadError; }
     // The file holds a telnet password or an API token and every user of the machine may read it.
     bool SecretReadableByOthers() const;
 
 private:
     QString m_strFile;
+    QString m_strReadError;
     bool m_bAppendVersion = true;
     QString m_strTelnetUser;
     QString m_strTelnetPassword;
