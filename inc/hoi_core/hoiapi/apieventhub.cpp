@@ -30,30 +30,27 @@ CApiEventHub::CApiEventHub(int nBacklog, int nKept)
 {
 }
 
-std::shared_ptr<CApiEventQueue> CApiEventHub::Subscribe(const std::string& strLastEventId)
+std::shared_ptr<CApiEventQueue> CApiEventHub::Subscribe(const std::string& strLastEventId,
+                                                        std::vector<std::string>& replay)
 {
     auto pQueue = std::make_shared<CApiEventQueue>(m_nBacklog);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bRecording = true;
-    if (!strLastEventId.empty())
-        Replay(strLastEventId, *pQueue);
+    replay = strLastEventId.empty() ? std::vector<std::string>() : Replay(strLastEventId);
     m_queues.push_back(pQueue);
     return pQueue;
 }
 
 // The missed events, or "reset" with the last id given, so that the client's next Last-Event-ID is a
 // valid one again.
-void CApiEventHub::Replay(const std::string& strLastEventId, CApiEventQueue& queue) const
+std::vector<std::string> CApiEventHub::Replay(const std::string& strLastEventId) const
 {
     unsigned long long nId = 0;
     std::vector<std::string> events;
-    if (ParseId(strLastEventId, nId) && m_ring.EventsAfter(nId, events)) {
-        for (const std::string& strEvent : events)
-            queue.Push(strEvent);
-        return;
-    }
-    queue.Push(CApiEventRing::Frame("reset", m_ring.LastId(),
-                                    "{\"reason\":\"the events after that id are not kept\"}"));
+    if (ParseId(strLastEventId, nId) && m_ring.EventsAfter(nId, events))
+        return events;
+    return {CApiEventRing::Frame("reset", m_ring.LastId(),
+                                 "{\"reason\":\"the events after that id are not kept\"}")};
 }
 
 void CApiEventHub::Unsubscribe(const std::shared_ptr<CApiEventQueue>& pQueue)

@@ -21,10 +21,12 @@ class CApiEventHub
 public:
     CApiEventHub(int nBacklog, int nKept);
 
-    // A new client's queue. With a Last-Event-ID (strLastEventId not empty), the events after it come
-    // first, or one "reset" event when they are not all kept (or the id is not one of this run's); then
-    // every event published from now on, none missing between the two.
-    std::shared_ptr<CApiEventQueue> Subscribe(const std::string& strLastEventId = std::string());
+    // A new client's queue of every event published from now on. With a Last-Event-ID (strLastEventId not
+    // empty), replay gets the events after it, none missing before the queue's first, or one "reset" event
+    // when they are not all kept (or the id is not one of this run's). The replay is the client's to send
+    // first, apart from the queue, so that it never crowds live events out of the queue's backlog.
+    std::shared_ptr<CApiEventQueue> Subscribe(const std::string& strLastEventId,
+                                              std::vector<std::string>& replay);
     void Unsubscribe(const std::shared_ptr<CApiEventQueue>& pQueue);
     int SubscriberCount();
     // Since the first client came, every event is numbered and kept; before, nobody could miss one.
@@ -35,7 +37,7 @@ public:
     void CloseAll();
 
 private:
-    void Replay(const std::string& strLastEventId, CApiEventQueue& queue) const;
+    std::vector<std::string> Replay(const std::string& strLastEventId) const;
 
     const int m_nBacklog;
     std::mutex m_mutex;

@@ -611,17 +611,23 @@ void CApiServer::IssueTicket(httplib::Response& res)
 
 void CApiServer::ServeEvents(httplib::Response& res, const std::string& strLastEventId)
 {
-    std::shared_ptr<CApiEventQueue> pQueue = m_hub.Subscribe(strLastEventId);
+    std::vector<std::string> replay;
+    std::shared_ptr<CApiEventQueue> pQueue = m_hub.Subscribe(strLastEventId, replay);
     res.set_header("Cache-Control", "no-cache");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [pQueue, bFirst = true](size_t, httplib::DataSink& sink) mutable {
-            // A comment at once, so that the client knows the stream is live before any event.
+        [pQueue, replay = std::move(replay), bFirst = true](size_t, httplib::DataSink& sink) mutable {
+            // A comment at once, so that the client knows the stream is live before any event; then
+            // what the client missed.
             static const std::string kHello = ": events of the console\n\n";
             static const std::string kHeartbeat = ": keep-alive\n\n";
             if (bFirst) {
                 bFirst = false;
-                return sink.write(kHello.data(), kHello.size());
+                std::string strStart = kHello;
+                for (const std::string& strEvent : replay)
+                    strStart += strEvent;
+                replay.clear();
+                return sink.write(strStart.data(), strStart.size());
             }
             bool bClosed = false;
             const std::vector<std::string> events = pQueue->Take(kHeartbeatMs, bClosed);
