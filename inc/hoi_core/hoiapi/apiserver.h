@@ -1,9 +1,11 @@
 #pragma once
 
 #include "hoiapi/apiaccesspolicy.h"
+#include "hoiapi/apicors.h"
 #include "hoiapi/apieventhub.h"
 #include "hoiapi/apihttpserver.h"
 #include "hoiapi/apiscenesnapshot.h"
+#include "hoiapi/apiticketbook.h"
 #include "hoidev/hoidevdefs.h"
 
 #include <QHostAddress>
@@ -54,6 +56,8 @@ public:
     static constexpr int kMinNetworkTokenChars = 16;
     static constexpr int kCallTimeoutMs = 10000;
     static constexpr int kEventBacklog = 1000;
+    // Events kept for clients that come back with a Last-Event-ID.
+    static constexpr int kEventsKept = 1000;
     // A quiet stream still writes this often, so that a client that went away is noticed.
     static constexpr int kHeartbeatMs = 15000;
 
@@ -101,6 +105,8 @@ public:
     void SetIdleTimeoutMs(int nMs) { m_nIdleTimeoutMs = nMs; }
     void SetHeadDeadlineMs(int nMs) { m_nHeadDeadlineMs = nMs; }
     void SetCallTimeoutMs(int nMs) { m_nCallTimeoutMs = nMs; }
+    // Test seam: how long an event stream ticket is valid.
+    void SetTicketLifetimeMs(int nMs) { m_tickets.SetLifetimeMs(nMs); }
 
     // Splits "ADDR:PORT" ("[ADDR]:PORT" for IPv6; "localhost" is 127.0.0.1); false for anything else.
     static bool ParseListen(const QString& strListen, QHostAddress& address, quint16& nPort);
@@ -121,11 +127,16 @@ private:
     // Server threads.
     CApiHttpServer::T_Refusal Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                                     bool bOverLimit);
+    CApiHttpServer::T_Refusal AdmitRequest(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
+                                           bool bOverLimit);
+    CApiHttpServer::T_Refusal AnswerPreflight(const CApiRequestHead& head,
+                                              const CApiHttpServer::T_Peer& peer) const;
     void LogRefusal(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                     const CApiAccessPolicy::T_Verdict& verdict);
     void Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody);
     T_Reply CallOnLoop(LoopFn fn);
-    void ServeEvents(httplib::Response& res);
+    void ServeEvents(httplib::Response& res, const std::string& strLastEventId);
+    void IssueTicket(httplib::Response& res);
     void CancelCalls();
     // Logs on the event-loop thread, at most what the manager's log limiter lets strSource write.
     void LogLater(const QString& strSource, const QString& strLine);
@@ -140,19 +151,21 @@ private:
     T_Reply StartSearch(bool bRestore);
     bool IsBusy() const;
     void ConnectEvents();
-    bool Publishing() { return m_hub.SubscriberCount() > 0; }
+    bool Publishing() { return m_hub.IsRecording(); }
 
     static T_Reply JsonReply(int nStatus, const QJsonDocument& body);
     static T_Reply Error(int nStatus, const QString& strText);
 
     CHOIDevMgr* m_pDevMgr = nullptr;
     CApiAccessPolicy m_policy;
+    CApiCors m_cors{m_policy};
+    CApiTicketBook m_tickets;
     QHostAddress m_address;
     quint16 m_nPort = 0;
     int m_nIdleTimeoutMs = kIdleTimeoutMs;
     int m_nHeadDeadlineMs = kHeadDeadlineMs;
     int m_nCallTimeoutMs = kCallTimeoutMs;
-    CApiEventHub m_hub{kEventBacklog};
+    CApiEventHub m_hub{kEventBacklog, kEventsKept};
     std::unique_ptr<CApiHttpServer> m_pHttp;
     std::thread m_thread;
 
