@@ -10,6 +10,7 @@
 //                                  the export and import
 // Prints one line of figures; bench/apply/run makes the table. The longest queue is the most command lines
 // one device received: with a reply delay, the apply cannot end before that many delays have passed.
+#include "benchinstallation.h"
 #include "benchmeter.h"
 #include "eventdispatcherchoice.h"
 #include "hoidev/hoidevmgr.h"
@@ -32,179 +33,10 @@
 #include <memory>
 
 namespace {
-constexpr int kGrid = 16;
-constexpr int kWall = 4;
-constexpr int kRxCount = kGrid * kGrid;
-// Sources: one per single-host wall, one per row of each multi-host wall, the rest shared by plain cells.
-constexpr int kMultiTxCount = 2 * kWall;
-constexpr int kTxCount = 64;
+using namespace BenchInstallation;
+
 constexpr int kBigDevCount = 1000;
 constexpr int kBigSceneCount = 64;
-
-struct T_Dev
-{
-    QString strHost;
-    QString strAddress;
-    bool bTx = false;
-    bool bQuad = false;
-};
-
-QString Address(int i)
-{
-    return QString("10.77.%1.%2").arg(1 + i / 250).arg(1 + i % 250);
-}
-
-// RX devices first, then the multi-host sources (four-input encoders that support multi host), then
-// plain encoders. Models are those of data/config.xml whose entries allow these walls.
-QVector<T_Dev> Devices(int nRx, int nTx)
-{
-    QVector<T_Dev> vecDevs;
-    for (int i = 0; i < nRx + nTx; ++i) {
-        const bool bTx = i >= nRx;
-        const bool bQuad = bTx && i < nRx + kMultiTxCount;
-        const QString strModel = bQuad ? "ZTX400" : bTx ? "ZTX100" : "ZRX200";
-        vecDevs.append({QString("%1-0d%2").arg(strModel).arg(i, 10, 16, QChar('0')), Address(i), bTx, bQuad});
-    }
-    return vecDevs;
-}
-
-// The delay applies to the shell's commands only (any "match" leaves the login out), so that the
-// apply's floor is the longest queue's delays.
-QByteArray InstallationJson(int nReplyDelayMs)
-{
-    QJsonArray devices;
-    for (const T_Dev& dev : Devices(kRxCount, kTxCount)) {
-        QJsonObject obj{
-            {"host_name", dev.strHost}, {"type", dev.bTx ? "tx" : "rx"}, {"address", dev.strAddress}};
-        if (nReplyDelayMs > 0)
-            obj.insert("faults", QJsonObject{{"reply_delay_ms", nReplyDelayMs}, {"match", "."}});
-        if (dev.bQuad) {
-            obj.insert("prefix", "ast_");
-            obj.insert("interfaces", 4);
-        }
-        devices.append(obj);
-    }
-    return QJsonDocument(QJsonObject{{"devices", devices}}).toJson();
-}
-
-// A project file that names the devices, the way the console imports an installation it knows.
-QByteArray ProjectOf(const QVector<T_Dev>& vecDevs)
-{
-    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hoi ver=\"1.0\">\n<devices>\n";
-    for (const T_Dev& dev : vecDevs) {
-        text += QString("<item name=\"\" comm_type=\"E_CT_TELNET\" ip_mode=\"E_IM_AUTOIP\" hostname=\"%1\" "
-                        "ipaddr=\"%2\" netmask=\"255.255.0.0\"/>\n")
-                    .arg(dev.strHost, dev.strAddress)
-                    .toUtf8();
-    }
-    return text + "</devices>\n</hoi>\n";
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& data)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-class CSceneBuilder
-{
-public:
-    // The registry holds the devices in the order of Devices().
-    CSceneBuilder(CHOIDevMgr& devMgr, int nRxCount) : m_devMgr(devMgr)
-    {
-        for (int i = 0; i < devMgr.DevCount(); ++i)
-            (i < nRxCount                   ? m_listRx
-             : i < nRxCount + kMultiTxCount ? m_listQuad
-                                            : m_listTx)
-                << devMgr.DevAt(i);
-    }
-
-    // Walls at the four corners of the middle: single host on the top half, multi host on the bottom.
-    CHOIScene* Build(const QString& strName, int nOffset, QString& strError)
-    {
-        CHOIScene* pScene = m_devMgr.AddScene(strName);
-        pScene->SetSize(kGrid, kGrid);
-        int nPlain = 0;
-        for (int r = 0; r < kGrid; ++r) {
-            for (int c = 0; c < kGrid; ++c) {
-                CHOIDev* pRx = m_listRx.at((nOffset + r * kGrid + c) % m_listRx.size());
-                if (!pScene->SetCellDev(r, c, SourceOf(r, c, nOffset, nPlain), strError) ||
-                    !pScene->SetCellDev(r, c, pRx, strError))
-                    return nullptr;
-            }
-        }
-        for (int i = 0; i < 4; ++i) {
-            if (!pScene->CombineCells(WallTemplate(i)))
-                return strError = QString("wall %1 refused").arg(i), nullptr;
-        }
-        return pScene;
-    }
-
-private:
-    static int WallOf(int r, int c)
-    {
-        if (r % 8 >= kWall || c % 8 >= kWall)
-            return -1;
-        return (r / 8) * 2 + c / 8;
-    }
-
-    // Walls 0 and 1 have one source each, walls 2 and 3 one per row.
-    CHOIDev* SourceOf(int r, int c, int nOffset, int& nPlain) const
-    {
-        const int nWall = WallOf(r, c);
-        if (nWall < 0)
-            return m_listTx.at(2 + (nOffset + nPlain++) % (m_listTx.size() - 2));
-        if (nWall < 2)
-            return m_listTx.at(nWall);
-        return m_listQuad.at((nWall - 2) * kWall + r % 8);
-    }
-
-    static CHOIVideoWall WallTemplate(int i)
-    {
-        CHOIVideoWall wall;
-        wall.m_nMode = i < 2 ? CHOIVideoWall::E_VWM_SINGLE_HOST : CHOIVideoWall::E_VWM_MULTI_HOST;
-        wall.m_nRow = (i / 2) * 8;
-        wall.m_nCol = (i % 2) * 8;
-        wall.m_nRowCount = wall.m_nColCount = kWall;
-        wall.m_nOw = 100;
-        wall.m_nOh = 60;
-        wall.m_nVw = 90;
-        wall.m_nVh = 50;
-        wall.m_strName = QString("Wall %1").arg(i + 1);
-        return wall;
-    }
-
-    CHOIDevMgr& m_devMgr;
-    QList<CHOIDev*> m_listRx;
-    QList<CHOIDev*> m_listQuad;
-    QList<CHOIDev*> m_listTx;
-};
-
-struct T_JournalFigures
-{
-    int nCommands = -1;
-    // The most command lines one device received.
-    int nLongestQueue = -1;
-};
-
-T_JournalFigures ReadJournal()
-{
-    T_JournalFigures figures;
-    QFile file(qEnvironmentVariable("HOI_DEVSIM_JOURNAL"));
-    if (!file.open(QIODevice::ReadOnly))
-        return figures;
-    QHash<QString, int> hashPerHost;
-    figures.nCommands = 0;
-    while (!file.atEnd()) {
-        const QJsonObject entry = QJsonDocument::fromJson(file.readLine()).object();
-        if (entry.value("kind").toString() != "command")
-            continue;
-        ++figures.nCommands;
-        figures.nLongestQueue =
-            std::max(figures.nLongestQueue, ++hashPerHost[entry.value("host").toString()]);
-    }
-    return figures;
-}
 
 struct T_ApplyFigures
 {
@@ -249,10 +81,6 @@ double Seconds(const std::function<bool()>& fnStep, bool& bOk)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-bool LoadInto(CHOIDevMgr& devMgr, const QString& strProject)
-{
-    return devMgr.LoadProducts() && devMgr.ImportDevInfoFile(strProject);
-}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -271,7 +99,7 @@ int main(int argc, char* argv[])
     const QString strProject = dir.filePath("apply.hoi");
     const QString strBig = dir.filePath("big.hoi");
     CHOIDevMgr devMgr;
-    if (!WriteFile(strProject, ProjectOf(Devices(kRxCount, kTxCount))) || !LoadInto(devMgr, strProject)) {
+    if (!LoadInstallationProject(devMgr, strProject)) {
         err << "bench-apply: cannot import the installation's project (catalogue " << GetConfigFilePath()
             << ")" << Qt::endl;
         return 1;

@@ -3,6 +3,7 @@
 #include "about.h"
 #include "devinfowidget.h"
 #include "dialoghooks.h"
+#include "dlgdrift.h"
 #include "framedevlist.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoienumtext.h"
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <utility>
@@ -29,6 +31,8 @@
 namespace {
 const char* const kVersionSuffix = " V" HOI_VERSION_TEXT;
 constexpr int kStatusIconSize = 16;
+// How long a passing report stays in the status bar.
+constexpr int kStatusMessageMs = 10000;
 // The width a panel's form gives it, kept on the panel while it is docked.
 const char* const kFormWidth = "formWidth";
 
@@ -139,6 +143,11 @@ void MainWindow::ConnectSignals()
     connect(ui.btnModifyScene, &QPushButton::clicked, this, &MainWindow::slotModifyScene);
     connect(ui.btnRemoveScene, &QPushButton::clicked, this, &MainWindow::slotDeleteScene);
     connect(ui.btnApplyScene, &QPushButton::clicked, this, &MainWindow::slotApplyScene);
+    connect(ui.btnCheckScene, &QPushButton::clicked, this, &MainWindow::slotCheckScene);
+    connect(&g_pDevMgr->Check(), &CSceneCheck::OnProgress, this, &MainWindow::slotOnCheckProgress);
+    connect(&g_pDevMgr->Check(), &CSceneCheck::OnFinished, this, &MainWindow::slotOnCheckFinished);
+    connect(&g_pDevMgr->ActiveScenes(), &CActiveScenes::OnActiveChanged, this,
+            &MainWindow::slotOnActiveChanged);
     connect(ui.cbScenes, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::slotShowCurrentScene);
     connect(ui.cbAutoApply, &QCheckBox::clicked, this, &MainWindow::slotOnAutoApplyCheckChanged);
@@ -258,7 +267,20 @@ int MainWindow::ItemOfScene(const CHOIScene* pScene) const
 
 void MainWindow::AddSceneItem(CHOIScene* pScene)
 {
-    m_pUi->cbScenes->addItem(StatusIcon(pScene->GetStatus()), pScene->GetName(), ItemRef::Of(pScene));
+    m_pUi->cbScenes->addItem(StatusIcon(pScene->GetStatus()), SceneItemText(pScene), ItemRef::Of(pScene));
+}
+
+QString MainWindow::SceneItemText(const CHOIScene* pScene)
+{
+    return g_pDevMgr->ActiveScenes().IsActive(pScene) ? tr("%1 (active)").arg(pScene->GetName())
+                                                      : pScene->GetName();
+}
+
+void MainWindow::slotOnActiveChanged(CHOIScene* pScene)
+{
+    const int nIndex = ItemOfScene(pScene);
+    if (nIndex >= 0)
+        m_pUi->cbScenes->setItemText(nIndex, SceneItemText(pScene));
 }
 
 void MainWindow::slotRefreshSceneComoboBox()
@@ -342,7 +364,7 @@ void MainWindow::slotModifyScene()
         return;
     const int nIndex = ItemOfScene(pScene);
     if (nIndex >= 0)
-        m_pUi->cbScenes->setItemText(nIndex, pScene->GetName());
+        m_pUi->cbScenes->setItemText(nIndex, SceneItemText(pScene));
     slotShowCurrentScene();
 }
 
@@ -385,6 +407,39 @@ void MainWindow::slotOnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatu
             m_pUi->cbScenes->setItemIcon(nIndex, StatusIcon(eStatus));
     }
     SetBusy(false);
+}
+
+// ---- check -------------------------------------------------------------------------------------
+
+void MainWindow::slotCheckScene()
+{
+    CHOIScene* pScene = CurrentScene();
+    if (!pScene)
+        return;
+    m_bCheckShown = g_pDevMgr->StartCheck(pScene);
+    if (!m_bCheckShown)
+        statusBar()->showMessage(tr("Nothing to check: the scene holds no decoder, or the console is busy."),
+                                 kStatusMessageMs);
+}
+
+void MainWindow::slotOnCheckProgress(int nPercent)
+{
+    slotOnProgressNotify(E_PN_SCENE, nPercent);
+}
+
+// A check that someone else started (the control API) reports in the log and the status bar only.
+void MainWindow::slotOnCheckFinished(const QList<T_Drift>& listDrift)
+{
+    slotOnProgressNotify(E_PN_IDLE, 100);
+    statusBar()->showMessage(listDrift.isEmpty()
+                                 ? tr("Check: every device shows its scene.")
+                                 : tr("Check: %n device(s) drifted.", "", int(listDrift.size())),
+                             kStatusMessageMs);
+    if (!std::exchange(m_bCheckShown, false))
+        return;
+    auto* pDialog = new CDlgDrift(listDrift, this);
+    pDialog->setAttribute(Qt::WA_DeleteOnClose);
+    pDialog->open();
 }
 
 void MainWindow::slotOnAutoApplyCheckChanged()

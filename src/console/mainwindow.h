@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hoidev/drift.h"
+
 #include "hoicomm/commdefs.h"
 #include "hoidev/hoidevdefs.h"
 
@@ -62,6 +64,10 @@ private slots:
     void slotOnAutoApplyCheckChanged();
     void slotOnProgressNotify(E_ProgressNotify eNotify, int nProgress);
     void slotOnScheduleExec(CHOIScene* pScene);
+    void slotCheckScene();
+    void slotOnCheckProgress(int nPercent);
+    void slotOnCheckFinished(const QList<T_Drift>& listDrift);
+    void slotOnActiveChanged(CHOIScene* pScene);
 
 private:
     void CreatePanels();
@@ -78,6 +84,8 @@ private:
     CHOIScene* CurrentScene() const;
     int ItemOfScene(const CHOIScene* pScene) const;
     void AddSceneItem(CHOIScene* pScene);
+    // The scene's name, marked while the installation shows it.
+    static QString SceneItemText(const CHOIScene* pScene);
     void ShowStatus(const CHOIScene* pScene);
     void ShowDevInfoAgainIf(CHOIDev* pDev);
     void RefreshAll();
@@ -90,4 +98,6 @@ private:
     CDevinfoWidget* m_pDevinfoWidget = nullptr;
     // A check of the registry is due at the next turn of the loop.
     bool m_bEnablePending = false;
+    // The running check was started here, and its result goes into a dialog.
+    bool m_bCheckShown = false;
 };

@@ -13,9 +13,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -45,6 +47,7 @@ private slots:
     void updateShowsTheNewAliasInOrder();
     void applyIsBusyUntilTheCurrentSceneReports();
     void failedManualApplyShowsTheBox();
+    void checkShowsAndReappliesDrift();
 
 private:
     void Search(bool bRestore);
@@ -136,9 +139,10 @@ void TestConsoleSandbox::searchWithRestore()
 
     auto* pCombo = m_pWindow->findChild<QComboBox*>("cbScenes");
     QCOMPARE(pCombo->count(), 2);
-    QCOMPARE(pCombo->itemText(0), QString("Lobby"));
-    QCOMPARE(pCombo->itemText(1), QString("Wall"));
-    QCOMPARE(pCombo->currentText(), QString("Lobby"));
+    // The devices show the scenes they were rebuilt from.
+    QCOMPARE(pCombo->itemText(0), QString("Lobby (active)"));
+    QCOMPARE(pCombo->itemText(1), QString("Wall (active)"));
+    QCOMPARE(pCombo->currentText(), QString("Lobby (active)"));
     QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Updated"));
     QCOMPARE(pCombo->itemIcon(1).pixmap(16, 16).toImage(),
              QIcon(":/images/matrix_updated.ico").pixmap(16, 16).toImage());
@@ -262,6 +266,42 @@ void TestConsoleSandbox::failedManualApplyShowsTheBox()
     QCOMPARE(m_pWatcher->BoxTexts().mid(1), QStringList({"Failed to apply."}));
     QVERIFY(!m_pWatcher->Shown().last().bHasParent);
     QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Failed to apply"));
+}
+
+// The check of the current scene opens its result; the button re-applies what drifted.
+void TestConsoleSandbox::checkShowsAndReappliesDrift()
+{
+    Search(true);
+    CHOIScene* pLobby = m_pFixture->Mgr().FindScene("Lobby");
+    QVERIFY(
+        m_pSim->Control({{"cmd", "reroute"}, {"host", kRx200}, {"tx", QJsonValue()}}).value("ok").toBool());
+    auto* pCheck = m_pWindow->findChild<QPushButton*>("btnCheckScene");
+    QStringList listRows;
+    bool bReapply = true;
+    const auto readAndAnswer = [&](QWidget* pDialog) {
+        listRows.clear();
+        auto* pTable = pDialog->findChild<QTableWidget*>("twDrift");
+        for (int r = 0; r < pTable->rowCount(); ++r)
+            listRows << pTable->item(r, 0)->text() + " | " + pTable->item(r, 4)->text();
+        auto* pReapply = pDialog->findChild<QPushButton*>("pbReapply");
+        QTest::mouseClick(bReapply && pReapply->isEnabled()
+                              ? pReapply
+                              : pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close),
+                          Qt::LeftButton);
+    };
+    QSignalSpy statuses(pLobby, &CHOIScene::OnStatusChange);
+    m_pWatcher->Then(readAndAnswer);
+    QTest::mouseClick(pCheck, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(listRows.size(), 1, kLongMs);
+    QCOMPARE(listRows.first(), m_pFixture->Mgr().FindDevByHostName(kRx200)->GetName() + " | none");
+    QVERIFY(statuses.wait(kLongMs));
+    QCOMPARE(m_pWindow->findChild<QComboBox*>("cbScenes")->currentText(), QString("Lobby (active)"));
+
+    bReapply = false;
+    listRows << "not checked";
+    m_pWatcher->Then(readAndAnswer);
+    QTest::mouseClick(pCheck, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(listRows, QStringList(), kLongMs);
 }
 
 HOI_TEST_MAIN(TestConsoleSandbox)

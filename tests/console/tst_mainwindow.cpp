@@ -99,6 +99,7 @@ private slots:
     void failureBoxOnlyForManualApply();
     void statusDisplay_data();
     void statusDisplay();
+    void activeScenesMarked();
     void autoApplyFollowsTheScene();
     void panels();
     void gridAsksForItsDialogs_data();
@@ -438,6 +439,31 @@ void TestMainWindow::statusDisplay()
     const QImage expected = Image(QIcon(strIcon));
     QCOMPARE(Image(Child<QLabel>(window, "lbSceneStatusIcon")->pixmap(Qt::ReturnByValue)), expected);
     QCOMPARE(Image(pCombo->itemIcon(1)), expected);
+}
+
+// The scene list marks the scenes the installation shows, as the routing model says.
+void TestMainWindow::activeScenesMarked()
+{
+    CConsoleFixture fixture;
+    CHOIDev* pTx = fixture.AddDev(kTx, "10.77.1.1", "Camera");
+    CHOIDev* pRx = fixture.AddDev(kRx, "10.77.1.2", "Screen");
+    CHOIScene* pScene = fixture.AddScene("Lobby");
+    pScene->SetSize(1, 1);
+    QVERIFY(pScene->RestoreCell(0, 0, {pTx}, pRx));
+    fixture.AddScene("Other");
+    MainWindow window;
+    window.show();
+    QComboBox* pCombo = Child<QComboBox>(window, "cbScenes");
+    QCOMPARE(pCombo->itemText(0), QString("Lobby"));
+    T_Route route;
+    route.eSource = T_Route::E_RS_REPORTED;
+    route.pTx = pTx;
+    route.nInput = 1;
+    fixture.Mgr().Routing().SetRoute(pRx, route);
+    QCOMPARE(pCombo->itemText(0), QString("Lobby (active)"));
+    QCOMPARE(pCombo->itemText(1), QString("Other"));
+    fixture.Mgr().Routing().SetRoute(pRx, T_Route());
+    QCOMPARE(pCombo->itemText(0), QString("Lobby"));
 }
 
 void TestMainWindow::autoApplyFollowsTheScene()

@@ -1,6 +1,7 @@
 // The grid view without devices to reach: its context menu and actions, selection, tool tips, tile drags,
 // the device list's drags, and what a tile paints.
 #include "gridfixture.h"
+#include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiwidget/devlistwidget.h"
 #include "hoiwidget/dragdata.h"
@@ -458,23 +459,47 @@ void TestGridView::doubleClick()
 void TestGridView::toolTips_data()
 {
     QTest::addColumn<QString>("grid");
+    // What the cell's RX is known to show: a source's host name, "-" for a stopped link, empty for
+    // nothing known.
+    QTest::addColumn<QString>("live");
     QTest::addColumn<QString>("tip");
 
     QTest::newRow("two TX and an RX") << "TA-1+TB-1>RA-1"
+                                      << ""
                                       << "TX1:TA-1 \nTX2:TB-1 \nRX: RA-1";
     QTest::newRow("TX only") << "TA-1"
+                             << ""
                              << "TX1:TA-1 \n";
     QTest::newRow("RX only") << ">RA-1"
+                             << ""
                              << "RX: RA-1";
+    QTest::newRow("RX shows its cell's TX") << "TA-1>RA-1"
+                                            << "TA-1"
+                                            << "TX1:TA-1 \nRX: RA-1";
+    QTest::newRow("RX shows another TX") << "TA-1>RA-1"
+                                         << "TB-1"
+                                         << "TX1:TA-1 \nRX: RA-1\nShows now: TB-1";
+    QTest::newRow("RX stopped") << "TA-1>RA-1"
+                                << "-"
+                                << "TX1:TA-1 \nRX: RA-1\nShows now: nothing (link stopped)";
 }
 
 void TestGridView::toolTips()
 {
     QFETCH(QString, grid);
+    QFETCH(QString, live);
     QFETCH(QString, tip);
     CGridFixture fixture;
     QVERIFY(fixture.IsValid());
-    QVERIFY(fixture.ShowScene(grid + " ."));
+    CHOIScene* pScene = fixture.ShowScene(grid + " .");
+    QVERIFY(pScene);
+    if (!live.isEmpty()) {
+        T_Route route;
+        route.eSource = T_Route::E_RS_REPORTED;
+        route.pTx = live == "-" ? nullptr : fixture.Dev(live);
+        route.nInput = route.pTx ? 1 : 0;
+        g_pDevMgr->Routing().SetRoute(pScene->GetCell(0, 0).pRx, route);
+    }
     QWidget* pViewport = fixture.View().viewport();
     const QPoint pt = fixture.TileCentre(0, 0);
     QHelpEvent over(QEvent::ToolTip, pt, pViewport->mapToGlobal(pt));

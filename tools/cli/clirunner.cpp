@@ -12,8 +12,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <iterator>
-
 namespace {
 QString YesNo(bool bFlag)
 {
@@ -44,16 +42,27 @@ QString TimeText(const T_Schedule::T_Time& time)
         .arg(time.nSecond, 2, 10, QChar('0'));
 }
 
-// The registry's columns, each padded to its width; the last one is not padded.
-QString RegistryRow(const QStringList& listFields)
+// The columns of a table, each padded to its width; those past the widths are not padded.
+template <size_t N> QString TableRow(const QStringList& listFields, const int (&kWidths)[N])
 {
-    static const int kWidths[] = {32, 4, 28, 15, 17, 6};
     QStringList listCells;
     for (int i = 0; i < listFields.size(); ++i) {
         const QString strField = EscapeControlChars(listFields.at(i));
-        listCells << (i < int(std::size(kWidths)) ? strField.leftJustified(kWidths[i]) : strField);
+        listCells << (i < int(N) ? strField.leftJustified(kWidths[i]) : strField);
     }
     return listCells.join("  ");
+}
+
+QString RegistryRow(const QStringList& listFields)
+{
+    static const int kWidths[] = {32, 4, 28, 15, 17, 6};
+    return TableRow(listFields, kWidths);
+}
+
+QString DriftRow(const QStringList& listFields)
+{
+    static const int kWidths[] = {32, 24, 7, 40};
+    return TableRow(listFields, kWidths);
 }
 } // namespace
 
@@ -79,6 +88,8 @@ bool CCliRunner::Start(const QString& strCommand, const QStringList& args, bool 
         QTimer::singleShot(0, this, [this, strPath = args.first()] { StartExport(strPath); });
         return true;
     }
+    if (strCommand == "check" && args.size() <= 1)
+        return StartCheck(args.value(0));
     if (strCommand == "serve" && args.isEmpty())
         return StartServe();
     PrintError("unknown command '" + (QStringList(strCommand) + args).join(' ') + "'.");
@@ -127,6 +138,33 @@ void CCliRunner::StartExport(const QString& strPath)
     Finish(1);
 }
 
+// The search must not rebuild the scenes from the devices: the check compares the devices with the
+// scenes as the project keeps them.
+bool CCliRunner::StartCheck(const QString& strScene)
+{
+    if (!strScene.isEmpty() && !m_pDevMgr->FindScene(strScene)) {
+        PrintError("the project has no scene '" + strScene + "'.");
+        return false;
+    }
+    connect(m_pDevMgr, &CHOIDevMgr::OnSearchStop, this, [this, strScene] { CheckAfterSearch(strScene); });
+    connect(&m_pDevMgr->Check(), &CSceneCheck::OnFinished, this, &CCliRunner::slotOnCheckFinished);
+    QTimer::singleShot(0, this, [this] {
+        if (!m_pDevMgr->StartSearch(false)) {
+            PrintError("the search could not be started.");
+            Finish(2);
+        }
+    });
+    return true;
+}
+
+void CCliRunner::CheckAfterSearch(const QString& strScene)
+{
+    if (!m_pDevMgr->StartCheck(strScene.isEmpty() ? nullptr : m_pDevMgr->FindScene(strScene))) {
+        PrintError("nothing to check: no scene holds a decoder.");
+        Finish(2);
+    }
+}
+
 // Serves the control API until SIGTERM or SIGINT; the devices' online state is kept current meanwhile, as
 // the console does.
 bool CCliRunner::StartServe()
@@ -166,6 +204,25 @@ void CCliRunner::slotOnApplyStatus(CHOIScene* pScene, E_SceneStatus eStatus)
 {
     Q_UNUSED(pScene)
     Finish(eStatus == E_SS_APPLIED ? 0 : 1);
+}
+
+void CCliRunner::slotOnCheckFinished(const QList<T_Drift>& listDrift)
+{
+    PrintDrift(listDrift);
+    Finish(listDrift.isEmpty() ? 0 : 1);
+}
+
+void CCliRunner::PrintDrift(const QList<T_Drift>& listDrift)
+{
+    PrintLine("Drift: " + QString::number(listDrift.size()));
+    if (listDrift.isEmpty())
+        return;
+    PrintLine(DriftRow({"DEVICE", "SCENE", "CELL", "EXPECTED", "REPORTED"}));
+    for (const T_Drift& drift : listDrift) {
+        PrintLine(DriftRow({drift.pRx ? drift.pRx->GetName() : QString("-"), drift.strScene,
+                            QString("%1,%2").arg(drift.nRow).arg(drift.nCol), drift.ExpectedText(),
+                            drift.ReportedText()}));
+    }
 }
 
 void CCliRunner::PrintRegistry()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hoidev/drift.h"
 #include "hoidev/hoidevdefs.h"
 
 #include <QObject>
@@ -28,12 +29,16 @@ private slots:
     void slotOnLog(QString strLog);
     void slotOnSearchStop(int nDevFound, bool bRestoreSceneAfterSearch);
     void slotOnApplyStatus(CHOIScene* pScene, E_SceneStatus eStatus);
+    void slotOnCheckFinished(const QList<T_Drift>& listDrift);
 
 private:
     void StartSearch(bool bRestore);
     void StartList();
     bool StartApply(const QString& strScene);
     void StartExport(const QString& strPath);
+    bool StartCheck(const QString& strScene);
+    void CheckAfterSearch(const QString& strScene);
+    void PrintDrift(const QList<T_Drift>& listDrift);
     bool StartServe();
     void PrintRegistry();
     void PrintScenes();

@@ -4,6 +4,9 @@
 //   hoi-cli [--project FILE] [--save] list                  devices, scenes, walls, setups, schedules
 //   hoi-cli [--project FILE] [--save] apply SCENE           applies the scene by hand, every log line
 //   hoi-cli [--project FILE] [--save] export FILE           writes the configuration to FILE
+//   hoi-cli [--project FILE] [--save] check [SCENE]         a search, then the check of the scene (or of
+//                                                          every scene) against the devices: the drift
+//                                                          table; exit 0 without drift, 1 with
 //   hoi-cli [--project FILE] [--save] serve [--listen ADDR:PORT]
 //                                                          serves the HTTP control API until SIGTERM or
 //                                                          SIGINT, every log line as it comes
@@ -40,7 +43,7 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription("Drives an HDMI-over-IP installation with the console's core.");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument("command", "search, list, apply SCENE, export FILE or serve");
+    parser.addPositionalArgument("command", "search, list, apply SCENE, export FILE, check [SCENE] or serve");
     const QCommandLineOption restore("restore", "Rebuild the scenes from the devices after the search.");
     const QCommandLineOption project("project", "Import FILE instead of the user's project.", "FILE");
     const QCommandLineOption save("save", "Write the configuration back to the project file it came from.");

@@ -56,21 +56,14 @@ void CheckFirstDevices(QWidget* pDialog, int nCount)
 CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pParent)
     : QObject(pParent), m_pWindow(pWindow), m_strDir(strDir)
 {
-    m_listSteps = {[this] { SearchWithRestore(); },
-                   [this] { ShowWallAndMultiview(); },
-                   [this] { DeviceListMenu(); },
-                   [this] { GridMenu(); },
-                   [this] { SceneEditDialog(); },
-                   [this] { WallDialogs(); },
-                   [this] { Panels(); },
-                   [this] { AboutBox(); },
-                   [this] { DeviceSettings(); },
-                   [this] { VideoSettings(); },
-                   [this] { VolumeSettings(); },
-                   [this] { IrRemote(); },
-                   [this] { SerialMessage(); },
-                   [this] { CecControl(); },
-                   [this] { ScheduleList(); },
+    m_listSteps = {[this] { SearchWithRestore(); }, [this] { ShowWallAndMultiview(); },
+                   [this] { CheckResult(); },       [this] { DeviceListMenu(); },
+                   [this] { GridMenu(); },          [this] { SceneEditDialog(); },
+                   [this] { WallDialogs(); },       [this] { Panels(); },
+                   [this] { AboutBox(); },          [this] { DeviceSettings(); },
+                   [this] { VideoSettings(); },     [this] { VolumeSettings(); },
+                   [this] { IrRemote(); },          [this] { SerialMessage(); },
+                   [this] { CecControl(); },        [this] { ScheduleList(); },
                    [this] { ScheduleEdit(); }};
     qApp->installEventFilter(this);
 }
@@ -187,13 +180,25 @@ void CShotDriver::ShowWallAndMultiview()
         pLobby->CombineCells(wall);
     }
     auto* pCombo = m_pWindow->findChild<QComboBox*>("cbScenes");
-    const int nLobby = pCombo->findText("Lobby");
+    // Marked "(active)" while the devices show it.
+    const int nLobby = pCombo->findText("Lobby", Qt::MatchStartsWith);
     pCombo->setCurrentIndex(nLobby == 0 ? 1 : 0);
     pCombo->setCurrentIndex(nLobby);
     QTimer::singleShot(kSettleMs, this, [this] {
         PictureWindow("window-after-search.png");
         Next();
     });
+}
+
+// The lobby's first row is a wall now, which the devices do not show yet: the check of the lobby lists
+// those screens. Its result opens once the devices have answered.
+void CShotDriver::CheckResult()
+{
+    m_listModalSteps = {{{}, "check-drift.png", [this](QWidget* pDialog) {
+                             Close(pDialog);
+                             Next();
+                         }}};
+    m_pWindow->findChild<QPushButton*>("btnCheckScene")->click();
 }
 
 void CShotDriver::DeviceListMenu()

@@ -35,6 +35,7 @@ private:
     void Next();
     void SearchWithRestore();
     void ShowWallAndMultiview();
+    void CheckResult();
     void DeviceListMenu();
     void GridMenu();
     void SceneEditDialog();

@@ -586,13 +586,7 @@ CApiServer::T_Reply CApiServer::Error(int nStatus, const QString& strText)
 
 bool CApiServer::IsBusy() const
 {
-    if (m_pDevMgr->IsSearching())
-        return true;
-    for (int i = 0; i < m_pDevMgr->SceneCount(); ++i) {
-        if (m_pDevMgr->SceneAt(i)->IsBusy())
-            return true;
-    }
-    return false;
+    return m_pDevMgr->IsBusy();
 }
 
 CApiServer::T_Reply CApiServer::Health() const

@@ -26,6 +26,9 @@ public:
     // Follows the edits of a scene of the list.
     void Watch(CHOIScene* pScene);
     bool IsActive(const CHOIScene* pScene) const { return m_setActive.contains(pScene); }
+    // Whether the route shows the cell of the scene at the position.
+    static bool Shows(const T_Route& route, const CHOIScene& scene, const T_SceneCell& cell, int nRow,
+                      int nCol);
 
 signals:
     void OnActiveChanged(CHOIScene* pScene, bool bActive);
@@ -34,8 +37,6 @@ private:
     void slotOnRouteChanged(CHOIDev* pRx);
     void Evaluate(CHOIScene* pScene);
     bool IsShown(const CHOIScene& scene) const;
-    static bool Shows(const T_Route& route, const CHOIScene& scene, const T_SceneCell& cell, int nRow,
-                      int nCol);
 
     const CRoutingModel& m_routing;
     const QList<CHOIScene*>& m_listScenes;

@@ -490,13 +490,27 @@ void CHOIDev::QueueReadBack()
     m_pComm->ReadParam(DevParamName(E_DP_NAME), CBaseComm::kReadValue);
     m_pComm->VerifyDevId(m_eType == E_DT_TX);
     m_pComm->ReadParam(DevParamName(E_DP_ETHADDR), CBaseComm::kReadRaw);
-    int nReadBack = E_RB_COMMON;
+    const bool bTxVideo = m_eType != E_DT_RX && HasVideoSetting();
+    QueueReads(SceneReadBack() | (bTxVideo ? E_RB_TX_VIDEO : 0));
+}
+
+bool CHOIDev::ReadSceneParams()
+{
+    if (!ConnectToDev())
+        return false;
+    m_record.strVi.clear();
+    m_record.strChSelect.clear();
+    QueueReads(SceneReadBack());
+    return true;
+}
+
+// The parts of the read-back that the scene parameters are in: an RX's source selection among them.
+int CHOIDev::SceneReadBack() const
+{
     const bool bVideoWall = HasVideoWall();
     if (m_eType == E_DT_RX)
-        nReadBack |= E_RB_RX | (bVideoWall ? E_RB_RX_WALL : 0);
-    else
-        nReadBack |= (HasVideoSetting() ? E_RB_TX_VIDEO : 0) | (bVideoWall ? E_RB_TX_WALL : 0);
-    QueueReads(nReadBack);
+        return E_RB_COMMON | E_RB_RX | (bVideoWall ? E_RB_RX_WALL : 0);
+    return E_RB_COMMON | (bVideoWall ? E_RB_TX_WALL : 0);
 }
 
 // The parts of a read-back follow one another in the order of the parameter table.

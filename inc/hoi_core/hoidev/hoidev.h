@@ -238,6 +238,9 @@ public slots:
     bool ResetEdid();
     bool Reboot();
     bool UpdateFromDev();
+    // Reads back only what a scene leaves on the device (its scene, cell, source and video wall
+    // parameters), with the read-back's own commands; nothing is written.
+    bool ReadSceneParams();
     bool ApplyToDev(CHOIDev::IPMode emNewIPMode, QString strNewIPAddr, QString strNewNetmask);
 
 private slots:
@@ -278,6 +281,7 @@ private:
     void ClearFailedRead(const QByteArray& name);
     static void StorePlainName(QString& strField, const QString& strText);
     void QueueReadBack();
+    int SceneReadBack() const;
     void QueueReads(int nReadBack);
     void QueueAudioReads();
     void QueueVideoReads();

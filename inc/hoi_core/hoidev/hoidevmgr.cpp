@@ -110,6 +110,7 @@ void CHOIDevMgr::ForgetDevice(CHOIDev* pDev)
     if (m_pSession)
         m_pSession->Forget(pDev);
     m_pOnlineCheck->Forget(pDev);
+    m_check.Forget(pDev);
 }
 
 void CHOIDevMgr::AddImportedDevice(CHOIDev* pDev)
@@ -257,4 +258,17 @@ int CHOIDevMgr::RemoveDevFromScenes(CHOIDev* pDev)
 {
     return int(std::count_if(m_listScenes.cbegin(), m_listScenes.cend(),
                              [pDev](CHOIScene* pScene) { return pScene->RemoveDev(pDev) > 0; }));
+}
+
+bool CHOIDevMgr::IsBusy() const
+{
+    if (IsSearching() || m_check.IsRunning())
+        return true;
+    return std::any_of(m_listScenes.cbegin(), m_listScenes.cend(),
+                       [](const CHOIScene* pScene) { return pScene->IsBusy(); });
+}
+
+bool CHOIDevMgr::StartCheck(CHOIScene* pScene)
+{
+    return !IsBusy() && m_check.Start(pScene ? QList<CHOIScene*>{pScene} : m_listScenes);
 }

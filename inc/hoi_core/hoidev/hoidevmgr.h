@@ -10,6 +10,7 @@
 #include "hoidev/operationlog.h"
 #include "hoidev/projectfile.h"
 #include "hoidev/routingmodel.h"
+#include "hoidev/scenecheck.h"
 #include "hoidev/scenerestore.h"
 #include "hoidev/scenerestoreinfo.h"
 #include "hoidev/schedulerunner.h"
@@ -209,6 +210,13 @@ public:
     const CRoutingModel& Routing() const { return m_routing; }
     CRoutingModel& Routing() { return m_routing; }
     const CActiveScenes& ActiveScenes() const { return m_active; }
+    // The check of scenes against the devices (CSceneCheck). StartCheck checks the scene, or every
+    // scene for null; false, with nothing started, while the console is busy or there is no RX to read.
+    CSceneCheck& Check() { return m_check; }
+    const CSceneCheck& Check() const { return m_check; }
+    bool StartCheck(CHOIScene* pScene);
+    // A search, a scene operation or a check runs: a new one would share the devices' queues.
+    bool IsBusy() const;
 
     // Schedules, in the order they were added (CScheduleRunner says what each does).
     CScheduleRunner& Schedules() { return m_schedules; }
@@ -233,6 +241,7 @@ private:
     CSceneRestore m_restore;
     CRoutingModel m_routing{m_registry.Devices()};
     CActiveScenes m_active{m_routing, m_listScenes};
+    CSceneCheck m_check{m_log, m_routing};
 };
 
 // The one manager of the running program; set right after it is constructed.

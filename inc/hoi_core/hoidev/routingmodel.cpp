@@ -23,6 +23,12 @@ CRoutingModel::CRoutingModel(const QList<CHOIDev*>& listDevs, QObject* pParent)
 {
 }
 
+bool CRoutingModel::ShowsOtherThan(const CHOIDev* pRx, const CHOIDev* pTx) const
+{
+    const auto it = m_hashRoutes.constFind(pRx);
+    return it != m_hashRoutes.cend() && it->IsKnown() && it->pTx != pTx;
+}
+
 void CRoutingModel::SetRoute(CHOIDev* pRx, const T_Route& route)
 {
     T_Route entry = route.IsKnown() ? route : T_Route();

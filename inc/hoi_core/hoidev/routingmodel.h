@@ -23,6 +23,8 @@ public:
     explicit CRoutingModel(const QList<CHOIDev*>& listDevs, QObject* pParent = nullptr);
 
     T_Route Route(const CHOIDev* pRx) const { return m_hashRoutes.value(pRx); }
+    // The RX is known to show another source than pTx (null: none), as after a change by hand.
+    bool ShowsOtherThan(const CHOIDev* pRx, const CHOIDev* pTx) const;
 
 public slots:
     // A known route is confirmed now; an unknown one forgets what the entry held.

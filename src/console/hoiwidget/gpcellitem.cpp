@@ -27,6 +27,9 @@ const QPointF kRxStatusPos(2, 30);
 const QRectF kTxTextRect(QPointF(20, 10), QPointF(201, 107));
 const QRectF kRxTextRect(QPointF(20, 30), QPointF(201, 127));
 const int kDragOpacity = 180;
+// The warning mark of a screen that shows another source, in the tile's top right corner.
+const QRectF kLiveMarkRect(CGpCellItem::kWidth - 22, 6, 16, 14);
+const QColor kLiveMark(230, 140, 0);
 
 const QColor kPlainFrame(122, 163, 39);
 const QColor kWallFrame(0, 0, 122);
@@ -226,6 +229,37 @@ void CGpCellItem::PaintDevices(QPainter* pPainter, const T_SceneCell& cell) cons
     pPainter->setPen(Qt::black);
     pPainter->drawText(kTxTextRect, Qt::AlignLeft, TxText(cell));
     pPainter->drawText(kRxTextRect, Qt::AlignLeft, RxText(cell));
+    if (IsLiveElsewhere(cell))
+        PaintLiveMark(pPainter);
+}
+
+// A small warning triangle with an exclamation mark.
+void CGpCellItem::PaintLiveMark(QPainter* pPainter)
+{
+    const QRectF& r = kLiveMarkRect;
+    const QPointF corners[] = {{r.center().x(), r.top()}, r.bottomRight(), r.bottomLeft()};
+    pPainter->save();
+    pPainter->setRenderHint(QPainter::Antialiasing);
+    pPainter->setPen(Qt::NoPen);
+    pPainter->setBrush(kLiveMark);
+    pPainter->drawPolygon(corners, 3);
+    pPainter->setPen(QPen(Qt::white, 2));
+    pPainter->drawLine(QPointF(r.center().x(), r.top() + 4), QPointF(r.center().x(), r.bottom() - 5));
+    pPainter->drawPoint(QPointF(r.center().x(), r.bottom() - 2));
+    pPainter->restore();
+}
+
+bool CGpCellItem::IsLiveElsewhere(const T_SceneCell& cell)
+{
+    return cell.pRx && g_pDevMgr && g_pDevMgr->Routing().ShowsOtherThan(cell.pRx, cell.listTx.value(0));
+}
+
+QString CGpCellItem::LiveText(const T_SceneCell& cell)
+{
+    if (!IsLiveElsewhere(cell))
+        return QString();
+    const CHOIDev* pLive = g_pDevMgr->Routing().Route(cell.pRx).pTx;
+    return pLive ? tr("\nShows now: %1").arg(pLive->GetName()) : tr("\nShows now: nothing (link stopped)");
 }
 
 QString CGpCellItem::TxText(const T_SceneCell& cell)

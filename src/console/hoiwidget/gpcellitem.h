@@ -58,6 +58,10 @@ public:
     // The texts a tile shows for its TX list and its RX.
     static QString TxText(const T_SceneCell& cell);
     static QString RxText(const T_SceneCell& cell);
+    // Whether the cell's RX is known to show another source than the cell's TX, and the tool tip's line
+    // that names it (empty when it shows the cell's TX or nothing is known).
+    static bool IsLiveElsewhere(const T_SceneCell& cell);
+    static QString LiveText(const T_SceneCell& cell);
 
     // The picture of a device that a drag carries.
     static void DrawDevTile(QPainter* pPainter, CHOIDev* pDev);
@@ -75,6 +79,7 @@ private:
     void PaintFrame(QPainter* pPainter, const T_SceneCell* pCell) const;
     void PaintWallEdges(QPainter* pPainter, const CHOIVideoWall& wall) const;
     void PaintDevices(QPainter* pPainter, const T_SceneCell& cell) const;
+    static void PaintLiveMark(QPainter* pPainter);
 
     // A TX dragged over a wall lights the whole wall (single host) or its row (multi host).
     void HighlightDropTarget(bool bWallAware);

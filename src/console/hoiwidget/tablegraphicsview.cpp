@@ -53,6 +53,10 @@ CTableGraphicsView::CTableGraphicsView(QWidget* pParent) : QGraphicsView(pParent
     if (g_pDevMgr) {
         connect(g_pDevMgr, &CHOIDevMgr::OnDeviceNotify, this, &CTableGraphicsView::slotOnDeviceNotify);
         connect(g_pDevMgr, &CHOIDevMgr::OnDevNameChanged, this, &CTableGraphicsView::slotOnDevNameChanged);
+        connect(&g_pDevMgr->Routing(), &CRoutingModel::OnRouteChanged, this, [this](CHOIDev* pRx) {
+            if (m_pScene)
+                RepaintDev(pRx);
+        });
     }
 }
 
@@ -188,6 +192,7 @@ void CTableGraphicsView::ShowToolTip(QHelpEvent* pEvent)
         strText += QString("TX%1:%2 \n").arg(i + 1).arg(pCell->listTx.at(i)->GetName());
     if (pCell->pRx)
         strText += QString("RX: %1").arg(pCell->pRx->GetName());
+    strText += CGpCellItem::LiveText(*pCell);
     QToolTip::showText(pEvent->globalPos(), strText, viewport());
 }
 
