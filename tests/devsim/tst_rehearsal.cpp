@@ -1,7 +1,7 @@
 // A project rehearsed before its devices exist: hoi-devsim --from-project builds the installation of a
 // project file's registry, holding one of its scenes applied, and hoi-cli, in a sandbox with that
-// installation, finds every device online and verified, restores the applied scene from the devices and
-// applies every scene of the project in full.
+// installation, checks that scene without drift, finds every device online and verified, restores the
+// applied scene from the devices and applies every scene of the project in full.
 #include "largeproject.h"
 #include "testmain.h"
 #include "testsupport.h"
@@ -75,10 +75,13 @@ void TestRehearsal::rehearse()
                  {"--from-project", strProject, "--applied", applied, "--out", strInstallation}, &output),
              output.constData());
 
-    // The search saves the addresses it found, which the applies then use. Only the listing and each
-    // apply's last line are kept: the log lines of a thousand devices would fill megabytes.
+    // The check runs on the project as it stands. The search saves the addresses it found, which the
+    // applies then use. Only the listing and each command's last lines are kept: the log lines of a
+    // thousand devices would fill megabytes.
     const QString strScript =
-        "cli=$1; project=$2; log=$HOI_SANDBOX_DIR/cli.log; shift 2\n"
+        "cli=$1; project=$2; applied=$3; log=$HOI_SANDBOX_DIR/cli.log; shift 3\n"
+        "\"$cli\" --project \"$project\" check \"$applied\" >\"$log\" || { cat \"$log\"; exit 1; }\n"
+        "tail -n 2 \"$log\"\n"
         "\"$cli\" --project \"$project\" --save search --restore >\"$log\" || { cat \"$log\"; exit 1; }\n"
         "sed -n '/^ALIAS/,$p' \"$log\"\n"
         "for scene in \"$@\"; do\n"
@@ -87,12 +90,15 @@ void TestRehearsal::rehearse()
         "done\n";
     QVERIFY2(Run(HOI_SANDBOX_PATH,
                  QStringList{"--devsim", HOI_DEVSIM_PATH, "--config", strInstallation, "--", "sh", "-c",
-                             strScript, "sh", HOI_CLI_PATH, strProject} +
+                             strScript, "sh", HOI_CLI_PATH, strProject, applied} +
                      scenes,
                  &output),
              output.right(2000).constData());
 
     const QString strOutput = QString::fromUtf8(output);
+    const QRegularExpression reNoDrift(
+        R"(\A\S+ \S+ - The check is complete: every device shows its scene\.\nDrift: 0\n)");
+    QVERIFY2(strOutput.contains(reNoDrift), qPrintable(strOutput.left(2000)));
     const QRegularExpression reOnline(R"(^\S.* +[TR]X +\S+ +10\.77\.\d+\.\d+ +\S+ +yes +yes$)",
                                       QRegularExpression::MultilineOption);
     QCOMPARE(strOutput.count(reOnline), devices);
