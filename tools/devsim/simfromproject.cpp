@@ -46,6 +46,22 @@ void Merge(QJsonObject& obj, const QMap<QByteArray, QByteArray>& values)
     }
 }
 
+// What the project records of one input, and what an applied scene left on it, over its parameters. A
+// netmask goes with the project's own address: a moved device keeps the sandbox's.
+QJsonObject InputParams(QJsonObject params, const T_SimProjectDevice& input, const T_SimDeviceValues& applied)
+{
+    params.insert(QStringLiteral("ip_mode"), input.strIpMode);
+    if (!input.strMulticastIp.isEmpty())
+        params.insert(QStringLiteral("multicast_ip"), input.strMulticastIp);
+    if (!input.strNetmask.isEmpty() && FitsSandbox(QHostAddress(input.strIpAddr)))
+        params.insert(QStringLiteral("netmask"), input.strNetmask);
+    if (!input.strAlias.isEmpty() && input.strAlias != input.strHostName)
+        params.insert(QStringLiteral("name"),
+                      QString::fromUtf8(input.strAlias.toUtf8().toPercentEncoding(QByteArray(), "~")));
+    Merge(params, applied.params);
+    return params;
+}
+
 } // namespace
 
 bool CSimFromProject::Build(const QString& strProject, const T_SimRehearsal& rehearsal, QByteArray* pJson,
@@ -125,24 +141,17 @@ QJsonObject CSimFromProject::Device(const T_Group& group, int nNumber,
     for (const T_SimProjectDevice* pInput : group.inputs) {
         const int nInput = InputOf(pInput->strHostName);
         nInputs = qMax(nInputs, nInput);
-        QJsonObject own = nInput == 1 ? params : interfaceParams.value(QString::number(nInput)).toObject();
-        own.insert(QStringLiteral("ip_mode"), pInput->strIpMode);
-        if (!pInput->strMulticastIp.isEmpty())
-            own.insert(QStringLiteral("multicast_ip"), pInput->strMulticastIp);
-        if (!pInput->strNetmask.isEmpty() && FitsSandbox(QHostAddress(pInput->strIpAddr)))
-            own.insert(QStringLiteral("netmask"), pInput->strNetmask);
-        if (!pInput->strAlias.isEmpty() && pInput->strAlias != pInput->strHostName)
-            own.insert(QStringLiteral("name"),
-                       QString::fromUtf8(pInput->strAlias.toUtf8().toPercentEncoding(QByteArray(), "~")));
         const T_SimDeviceValues values = applied.value(pInput->strHostName);
-        Merge(own, values.params);
         Merge(options, values.options);
-        if (nInput == 1)
-            params = own;
-        else
-            interfaceParams.insert(QString::number(nInput), own);
-        if (reEthAddr.match(pInput->strEthAddr).hasMatch() && nInput == 1)
-            dev.insert(QStringLiteral("ethaddr"), pInput->strEthAddr.toLower());
+        if (nInput == 1) {
+            params = InputParams(params, *pInput, values);
+            if (reEthAddr.match(pInput->strEthAddr).hasMatch())
+                dev.insert(QStringLiteral("ethaddr"), pInput->strEthAddr.toLower());
+        } else {
+            const QString strInput = QString::number(nInput);
+            interfaceParams.insert(strInput,
+                                   InputParams(interfaceParams.value(strInput).toObject(), *pInput, values));
+        }
         if (!pInput->strIrDev.isEmpty() && !dev.contains(QStringLiteral("remote")))
             dev.insert(QStringLiteral("remote"), pInput->strIrDev);
     }
