@@ -51,10 +51,10 @@ QByteArray Project(const QByteArray& devices, const QByteArray& scenes = QByteAr
            "</devices><scenes>" + scenes + "</scenes></hoi>\n";
 }
 
-QByteArray Item(const char* pHost, const char* pAddress)
+QByteArray Item(const char* pHost, const char* pAddress, const char* pMore = "")
 {
     return QByteArray("<item name=\"\" comm_type=\"E_CT_TELNET\" hostname=\"") + pHost + "\" ipaddr=\"" +
-           pAddress + "\"/>\n";
+           pAddress + "\"" + pMore + "/>\n";
 }
 
 QByteArray DemoProject()
@@ -86,16 +86,17 @@ private slots:
 };
 
 // Addresses outside the sandbox's network, taken by an earlier device, or missing move to the next free
-// one; the inputs of an encoder are one device; a host name of no model is left out.
+// one; the inputs of an encoder are one device; a host name of no model is left out; a remote type is
+// kept.
 void TestFromProject::addresses()
 {
     QTemporaryDir dir;
     const T_Run run = FromProject(
         dir,
-        Project(Item("ZTX100-0a0000000001", "10.77.1.1") + Item("ZRX200-0a0000000002", "10.78.0.1") +
-                Item("ZRX200-0a0000000003", "10.77.1.1") + Item("ZRX200-0a0000000004", "") +
-                Item("ZTX400-0a0000000005:2", "10.77.1.9") + Item("ZTX400-0a0000000005:1", "10.77.1.9") +
-                Item("NOPE-0a0000000006", "10.77.1.7")),
+        Project(Item("ZTX100-0a0000000001", "10.77.1.1", " ir_dev=\"TV 7\"") +
+                Item("ZRX200-0a0000000002", "10.78.0.1") + Item("ZRX200-0a0000000003", "10.77.1.1") +
+                Item("ZRX200-0a0000000004", "") + Item("ZTX400-0a0000000005:2", "10.77.1.9") +
+                Item("ZTX400-0a0000000005:1", "10.77.1.9") + Item("NOPE-0a0000000006", "10.77.1.7")),
         {});
     QCOMPARE(run.nExitCode, 0);
     QCOMPARE(run.out, QByteArray("address 10.78.0.1 -> 10.77.1.2: ZRX200-0a0000000002\n"
@@ -110,6 +111,13 @@ void TestFromProject::addresses()
                                          "ZTX400-0a0000000005 10.77.1.9"}));
     QCOMPARE(Device(run.devices, "ZTX400-0a0000000005").value("interfaces").toInt(), 4);
     QCOMPARE(Device(run.devices, "ZTX400-0a0000000005").value("prefix").toString(), QString("ast_"));
+    QCOMPARE(Device(run.devices, "ZTX100-0a0000000001").value("remote").toString(), QString("TV 7"));
+    // The simulator takes what it wrote.
+    QProcess check;
+    QSignalSpy finished(&check, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    check.start(HOI_DEVSIM_PATH, {"--check", "--config", dir.filePath("installation.json")});
+    QVERIFY(finished.wait(kMediumMs));
+    QCOMPARE(check.exitCode(), 0);
 }
 
 void TestFromProject::faults()
