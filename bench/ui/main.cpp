@@ -1,13 +1,16 @@
 // The console window's responsiveness on a large installation: the real main window with the real manager
-// against 1000 simulated devices whose parameters describe a 16 x 16 scene with four video walls (as an
-// earlier apply left them). Measured in one run:
+// against 1000 (or N) simulated devices whose parameters describe a 16 x 16 scene with four video walls (as
+// an earlier apply left them). Measured in one run:
 //   - a search with Restore: its wall time, the time from the search's stop to a device list that holds
 //     every device (and to its next paint), and the worst event-loop stall while it runs;
 //   - the grid: building the restored scene's tiles and one full repaint, and the worst stall meanwhile;
-//   - five online checks, each of which finds every device's online state changed;
+//   - five online checks, each of which finds every device's online state changed, then two that find
+//     nothing changed: their CPU time as a share of one core at the console's interval of 5 s;
+//   - the filter of the device list: the longest key press (with the repaint it causes) while a host
+//     name id is typed in and erased again;
 //   - the peak memory.
-//   hoi-bench-ui --write-installation FILE   writes the installation (no network)
-//   hoi-bench-ui                              inside scripts/sandbox with that installation, offscreen
+//   hoi-bench-ui --write-installation FILE [N]   writes the installation (no network)
+//   hoi-bench-ui [N]                              inside scripts/sandbox with that installation, offscreen
 // Prints one line of figures; bench/ui/run makes the table.
 #include "benchmeter.h"
 #include "guiepolldispatcher.h"
@@ -25,6 +28,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,11 +40,17 @@
 namespace {
 constexpr int kGrid = 16;
 constexpr int kWall = 4;
-constexpr int kDevCount = 1000;
+constexpr int kDefaultDevices = 1000;
 constexpr int kRxCount = kGrid * kGrid;
-constexpr int kTxCount = kDevCount - kRxCount;
+// The sources of the scene's plain cells, the same whatever the size of the installation.
+constexpr int kSourceCount = kDefaultDevices - kRxCount;
 constexpr int kWallCount = 4;
 constexpr int kOnlineChecks = 5;
+// Checks that find nothing changed, after one that brings every device back.
+constexpr int kQuietChecks = 2;
+constexpr int kOnlineCheckIntervalMs = 5000;
+// Typed into the filter and erased again: it narrows the list down to one device key by key.
+const QString kFilterText = "0e000000001";
 // A check runs three probe rounds a second apart; the next one starts after this.
 constexpr int kOnlineCheckRepeatMs = 3500;
 // How long each phase goes on being watched after its last event, for the stalls that follow it.
@@ -67,7 +78,7 @@ int WallOf(int r, int c)
 int SourceOf(int r, int c)
 {
     const int nWall = WallOf(r, c);
-    return kRxCount + (nWall >= 0 ? nWall : kWallCount + (r * kGrid + c) % (kTxCount - kWallCount));
+    return kRxCount + (nWall >= 0 ? nWall : kWallCount + (r * kGrid + c) % (kSourceCount - kWallCount));
 }
 
 QJsonObject RxDevice(int i)
@@ -110,10 +121,10 @@ QJsonObject TxDevice(int i)
         {"host_name", "ZTX100-" + HostId(i)}, {"type", "tx"}, {"address", Address(i)}, {"params", params}};
 }
 
-QByteArray InstallationJson()
+QByteArray InstallationJson(int nDevices)
 {
     QJsonArray devices;
-    for (int i = 0; i < kDevCount; ++i)
+    for (int i = 0; i < nDevices; ++i)
         devices.append(i < kRxCount ? RxDevice(i) : TxDevice(i));
     return QJsonDocument(QJsonObject{{"devices", devices}}).toJson();
 }
@@ -153,6 +164,8 @@ struct T_Figures
     int nOnlineChecks = 0;
     int nOnlineChanges = 0;
     qint64 nOnlineStallMs = 0;
+    double fOnlineCpuPct = -1;
+    double fFilterKeyMs = -1;
 };
 
 // The phases, one after the other, each with a stall probe of its own.
@@ -244,7 +257,9 @@ private:
         m_control.connectToServer(qEnvironmentVariable("HOI_DEVSIM_CONTROL"));
         connect(&m_control, &QLocalSocket::readyRead, this, [this] { m_control.readAll(); });
         connect(&m_devMgr, &CHOIDevMgr::OnDeviceNotify, this, [this](CHOIDev*, E_DeviceNotify eNotify) {
-            m_figures.nOnlineChanges += eNotify == E_DN_ONLINE_CHANGED;
+            // The check that brings the devices back after the five is not one of them: its changes come
+            // after its end.
+            m_figures.nOnlineChanges += eNotify == E_DN_ONLINE_CHANGED && m_nChecksDone <= kOnlineChecks;
         });
         connect(m_devMgr.GetSearcher(), &QDeviceSearcher::OnStop, this, [this] { CheckDone(); });
         ToggleDiscovery();
@@ -267,14 +282,51 @@ private:
 
     void CheckDone()
     {
-        if (++m_figures.nOnlineChecks < kOnlineChecks) {
+        ++m_nChecksDone;
+        if (m_nChecksDone < kOnlineChecks) {
             ToggleDiscovery();
             return;
         }
-        QTimer::singleShot(kAfterMs, this, [this] {
+        if (m_nChecksDone == kOnlineChecks) {
+            m_figures.nOnlineChecks = m_nChecksDone;
             m_figures.nOnlineStallMs = m_pProbe->WorstStallMs();
-            QCoreApplication::quit();
-        });
+            // The stall probe's own ticks would count as the checks' time.
+            m_pProbe.reset();
+            if (m_bSilent)
+                ToggleDiscovery();
+            return;
+        }
+        if (m_nChecksDone == kOnlineChecks + 1) {
+            m_fQuietCpuStartS = CpuSeconds();
+            return;
+        }
+        if (m_nChecksDone == kOnlineChecks + 1 + kQuietChecks) {
+            const double fPerCheckS = (CpuSeconds() - m_fQuietCpuStartS) / kQuietChecks;
+            m_figures.fOnlineCpuPct = fPerCheckS * 100.0 * 1000.0 / kOnlineCheckIntervalMs;
+            QTimer::singleShot(0, this, [this] { Filter(); });
+        }
+    }
+
+    // Each key press filters the list at once; its repaint shows the result.
+    void Filter()
+    {
+        auto* pFilter = m_window.findChild<QLineEdit*>("leFilter");
+        const auto press = [this, pFilter](int nKey, const QString& strText) {
+            QElapsedTimer timer;
+            timer.start();
+            QKeyEvent down(QEvent::KeyPress, nKey, Qt::NoModifier, strText);
+            QCoreApplication::sendEvent(pFilter, &down);
+            QKeyEvent up(QEvent::KeyRelease, nKey, Qt::NoModifier, strText);
+            QCoreApplication::sendEvent(pFilter, &up);
+            m_pTree->viewport()->repaint();
+            m_figures.fFilterKeyMs = qMax(m_figures.fFilterKeyMs, double(timer.nsecsElapsed()) / 1e6);
+        };
+        pFilter->setFocus();
+        for (const QChar ch : kFilterText)
+            press(ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_E, QString(ch));
+        for (int i = 0; i < kFilterText.size(); ++i)
+            press(Qt::Key_Backspace, QString());
+        QCoreApplication::quit();
     }
 
     CHOIDevMgr& m_devMgr;
@@ -286,6 +338,8 @@ private:
     QElapsedTimer m_stop;
     QLocalSocket m_control;
     bool m_bSilent = false;
+    int m_nChecksDone = 0;
+    double m_fQuietCpuStartS = 0;
     T_Figures m_figures;
 };
 } // namespace
@@ -298,8 +352,15 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args.at(1) == "--write-installation")
-        return WriteFile(args.at(2), InstallationJson()) ? 0 : 1;
+    const bool bWrite = args.size() >= 3 && args.at(1) == "--write-installation";
+    const QString strDevices = bWrite ? args.value(3) : args.value(1);
+    const int nDevices = strDevices.isEmpty() ? kDefaultDevices : strDevices.toInt();
+    if (nDevices < kDefaultDevices) {
+        err << "bench-ui: the installation has at least " << kDefaultDevices << " devices" << Qt::endl;
+        return 1;
+    }
+    if (bWrite)
+        return WriteFile(args.at(2), InstallationJson(nDevices)) ? 0 : 1;
 
     CHOIDevMgr devMgr;
     g_pDevMgr = &devMgr;
@@ -320,11 +381,11 @@ int main(int argc, char* argv[])
         // The window would save its configuration into the sandbox's home; nothing needs it.
     }
     g_pDevMgr = nullptr;
-    const bool bOk = figures.nListed == kDevCount && figures.nRegistered == kDevCount && figures.bRestored &&
-                     figures.nOnlineChecks == kOnlineChecks;
+    const bool bOk = figures.nListed == nDevices && figures.nRegistered == nDevices && figures.bRestored &&
+                     figures.nOnlineChecks == kOnlineChecks && figures.fFilterKeyMs >= 0;
     out << QString("ok=%1 devices=%2 listed=%3 restored=%4 search_s=%5 list_fill_ms=%6 list_paint_ms=%7 "
                    "search_stall_ms=%8 show_scene_ms=%9 repaint_ms=%10 grid_stall_ms=%11 online_checks=%12 "
-                   "online_changes=%13 online_stall_ms=%14 peak_mb=%15")
+                   "online_changes=%13 online_stall_ms=%14 online_cpu_pct=%15 filter_key_ms=%16 peak_mb=%17")
                .arg(bOk ? "yes" : "no")
                .arg(figures.nRegistered)
                .arg(figures.nListed)
@@ -339,6 +400,8 @@ int main(int argc, char* argv[])
                .arg(figures.nOnlineChecks)
                .arg(figures.nOnlineChanges)
                .arg(figures.nOnlineStallMs)
+               .arg(figures.fOnlineCpuPct, 0, 'f', 2)
+               .arg(figures.fFilterKeyMs, 0, 'f', 1)
                .arg(double(PeakRssKb()) / 1024, 0, 'f', 1)
         << Qt::endl;
     return bOk ? 0 : 1;

@@ -1,5 +1,6 @@
 // hoi-cli --save killed with SIGKILL at many moments while it writes a large project back: the project
 // file is always either the whole old file or the whole new one, byte for byte.
+#include "largeproject.h"
 #include "testmain.h"
 #include "testsupport.h"
 
@@ -15,62 +16,10 @@
 using namespace HoiTest;
 
 namespace {
-constexpr int kRxCount = 667;
-constexpr int kTxCount = 333;
-constexpr int kSceneCount = 64;
-constexpr int kSceneSide = 16;
 // A third of them spread over the whole run, the rest 0 to 3 ms after the save begins to show.
 constexpr int kRunKills = 10;
 constexpr int kSaveKills = 20;
 constexpr int kSaveDelays = 4;
-
-QString RxName(int i)
-{
-    return QString("ZRX200-0e%1").arg(i, 10, 16, QChar('0'));
-}
-
-QString TxName(int i)
-{
-    return QString("ZTX100-0f%1").arg(i, 10, 16, QChar('0'));
-}
-
-QString Address(int i)
-{
-    return QString("10.78.%1.%2").arg(i / 250).arg(i % 250 + 1);
-}
-
-// A project as an older save or a person wrote it: compact, so that every byte of the saved form differs.
-QByteArray BigProject()
-{
-    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hoi ver=\"1.0\"><devices>\n";
-    for (int i = 0; i < kTxCount + kRxCount; ++i) {
-        const bool bTx = i < kTxCount;
-        const QString strHost = bTx ? TxName(i) : RxName(i - kTxCount);
-        text += QString("<item name=\"Device %1\" comm_type=\"E_CT_TELNET\" ip_mode=\"E_IM_STATIC\" "
-                        "hostname=\"%2\" ipaddr=\"%3\" netmask=\"255.255.0.0\"/>\n")
-                    .arg(i)
-                    .arg(strHost, Address(i))
-                    .toUtf8();
-    }
-    text += "</devices><scenes>\n";
-    for (int s = 0; s < kSceneCount; ++s) {
-        text +=
-            QString("<item name=\"Scene %1\" auto_apply=\"0\" row_count=\"%2\" col_count=\"%2\"><devices>\n")
-                .arg(s)
-                .arg(kSceneSide)
-                .toUtf8();
-        for (int c = 0; c < kSceneSide * kSceneSide; ++c) {
-            text += QString("<item pos_row=\"%1\" pos_col=\"%2\" rx=\"%3\" tx=\"%4|\"/>\n")
-                        .arg(c / kSceneSide)
-                        .arg(c % kSceneSide)
-                        .arg(RxName((s * 17 + c) % kRxCount), TxName((s + c) % kTxCount))
-                        .toUtf8();
-        }
-        text += "</devices></item>\n";
-    }
-    text += "</scenes></hoi>\n";
-    return text;
-}
 
 QByteArray ReadAll(const QString& strPath)
 {
@@ -163,7 +112,7 @@ void TestSaveKill::killedSaveLeavesWholeFile()
     QVERIFY(QDir().mkpath(strFolder));
     const QString strProject = QDir(strFolder).filePath("project.hoi");
     const QStringList projectArgs = userProject ? QStringList() : QStringList{"--project", strProject};
-    const QByteArray old = BigProject();
+    const QByteArray old = LargeProject();
 
     // One save to the end gives the new file and the moment it shows.
     QVERIFY(WriteAll(strProject, old));

@@ -1,8 +1,10 @@
 // hoi-devsim: simulated TX and RX devices of an HDMI-over-IP installation (see README.md).
 
 #include "epolldispatcher.h"
+#include "simcatalogue.h"
 #include "simcontrol.h"
 #include "simdevice.h"
+#include "simfromproject.h"
 #include "simgenerator.h"
 #include "siminstallation.h"
 #include "simjournal.h"
@@ -12,6 +14,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTimer>
@@ -66,13 +70,55 @@ int Generate(const QCommandLineParser& args)
     const QHostAddress first(args.value(QStringLiteral("first-address")));
     if (first.protocol() != QAbstractSocket::IPv4Protocol)
         return Fail(kExitUsage, QStringLiteral("--first-address is not an IPv4 address"));
-    CSimGenerator generator;
+    CSimCatalogue catalogue;
     QString strError;
     QByteArray json;
-    if (!generator.LoadCatalogue(args.value(QStringLiteral("catalogue")), &strError) ||
-        !generator.Generate(nDevices, first, &json, &strError))
+    if (!catalogue.Load(args.value(QStringLiteral("catalogue")), &strError) ||
+        !CSimGenerator(catalogue).Generate(nDevices, first, &json, &strError))
         return Fail(kExitUsage, strError);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    return 0;
+}
+
+bool NonNegative(const QCommandLineParser& args, const QString& strOption, int* pValue)
+{
+    bool bOk = true;
+    *pValue = args.isSet(strOption) ? args.value(strOption).toInt(&bOk) : 0;
+    return bOk && *pValue >= 0;
+}
+
+// The installation file goes to --out, or to standard output with the notes on standard error.
+int FromProject(const QCommandLineParser& args)
+{
+    T_SimRehearsal rehearsal;
+    rehearsal.strAppliedScene = args.value(QStringLiteral("applied"));
+    if (!NonNegative(args, QStringLiteral("offline"), &rehearsal.nOffline))
+        return Fail(kExitUsage, QStringLiteral("--offline takes a number of devices"));
+    if (!NonNegative(args, QStringLiteral("slow"), &rehearsal.nSlowMs) || rehearsal.nSlowMs > 3600000)
+        return Fail(kExitUsage, QStringLiteral("--slow takes a delay from 0 to 3600000 ms"));
+    // The console's catalogue beside the programs, unless another is given.
+    const QString strCatalogue = args.isSet(QStringLiteral("catalogue"))
+                                     ? args.value(QStringLiteral("catalogue"))
+                                     : QDir(QCoreApplication::applicationDirPath()).filePath("config.xml");
+    CSimCatalogue catalogue;
+    CSimFromProject builder(catalogue);
+    QString strError;
+    QByteArray json;
+    if (!catalogue.Load(strCatalogue, &strError) ||
+        !builder.Build(args.value(QStringLiteral("from-project")), rehearsal, &json, &strError))
+        return Fail(kExitUsage, strError);
+    FILE* pNotes = stderr;
+    if (args.isSet(QStringLiteral("out"))) {
+        QFile out(args.value(QStringLiteral("out")));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(json) != json.size() ||
+            !out.flush())
+            return Fail(kExitRuntime, QStringLiteral("%1: %2").arg(out.fileName(), out.errorString()));
+        pNotes = stdout;
+    } else {
+        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    }
+    for (const QString& strNote : builder.Notes())
+        std::fprintf(pNotes, "%s\n", qPrintable(strNote));
     return 0;
 }
 
@@ -126,8 +172,23 @@ int main(int argc, char* argv[])
          QStringLiteral("Only print the device addresses of the installation file.")},
         {QStringLiteral("generate"), QStringLiteral("Print an installation file of <n> devices."),
          QStringLiteral("n")},
-        {QStringLiteral("catalogue"), QStringLiteral("Product catalogue for --generate."),
+        {QStringLiteral("catalogue"),
+         QStringLiteral("Product catalogue for --generate and --from-project (default: config.xml beside "
+                        "the program, for --from-project)."),
          QStringLiteral("file")},
+        {QStringLiteral("from-project"),
+         QStringLiteral("Print the installation of a console's project file (its registry)."),
+         QStringLiteral("file")},
+        {QStringLiteral("out"), QStringLiteral("Write the installation of --from-project to this file."),
+         QStringLiteral("file")},
+        {QStringLiteral("applied"),
+         QStringLiteral("With --from-project: the devices hold this scene of the project, applied."),
+         QStringLiteral("scene")},
+        {QStringLiteral("offline"),
+         QStringLiteral("With --from-project: this many random devices are offline."), QStringLiteral("n")},
+        {QStringLiteral("slow"),
+         QStringLiteral("With --from-project: every device delays each reply this long."),
+         QStringLiteral("ms")},
         {QStringLiteral("first-address"), QStringLiteral("First device address for --generate."),
          QStringLiteral("address"), QStringLiteral("10.77.1.1")},
         {QStringLiteral("send"),
@@ -148,6 +209,8 @@ int main(int argc, char* argv[])
 
     if (args.isSet(QStringLiteral("generate")))
         return Generate(args);
+    if (args.isSet(QStringLiteral("from-project")))
+        return FromProject(args);
     if (args.isSet(QStringLiteral("send")))
         return Send(args);
 

@@ -284,6 +284,7 @@ bool ReadDevice(const QJsonObject& obj, int nIndex, const T_SimInstallationConfi
         r.Fail(QStringLiteral("monitor"),
                QStringLiteral("must be three capital letters (or empty for none)"));
 
+    pDev->strRemote = r.Text(QStringLiteral("remote"), QString());
     pDev->nRebootMs = static_cast<int>(r.Integer(QStringLiteral("reboot_ms"), inst.nRebootMs, 0, 3600000));
 
     const T_SimValueMap base =

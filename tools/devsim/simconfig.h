@@ -36,6 +36,7 @@ struct T_SimDeviceConfig
     QList<T_SimOffer> offers;  // negotiation offers, one after the other
     bool bSplitOffers = false; // send each offer in two segments
     QByteArray monitor;        // three-letter manufacturer of the attached monitor; empty: none
+    QString strRemote;         // controlled-device type of the equipment behind it, for the record
     int nRebootMs = 0;
     QVector<T_SimValueMap> params; // factory parameters, index 0 is interface 1
     T_SimValueMap options;         // factory options

@@ -119,10 +119,14 @@ QJsonObject CSimControl::Handle(const QJsonObject& request)
         return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("quit"), true}};
     if (strCmd == QLatin1String("list")) {
         QJsonArray list;
-        for (CSimDevice* pDev : m_pInstallation->Devices())
-            list.append(QJsonObject{{QStringLiteral("host_name"), pDev->HostName()},
-                                    {QStringLiteral("address"), pDev->Config().address.toString()},
-                                    {QStringLiteral("type"), pDev->Config().strType}});
+        for (CSimDevice* pDev : m_pInstallation->Devices()) {
+            QJsonObject dev{{QStringLiteral("host_name"), pDev->HostName()},
+                            {QStringLiteral("address"), pDev->Config().address.toString()},
+                            {QStringLiteral("type"), pDev->Config().strType}};
+            if (!pDev->Config().strRemote.isEmpty())
+                dev.insert(QStringLiteral("remote"), pDev->Config().strRemote);
+            list.append(dev);
+        }
         return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("devices"), list}};
     }
     if (strCmd == QLatin1String("mark")) {

@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QList>
+#include <QJsonObject>
 #include <QString>
+
+class CSimCatalogue;
+struct T_SimModel;
 
 // Makes a valid installation file of N devices of the models of a product catalogue (config.xml): one
 // encoder for every two decoders, the models taken in turn, addresses counted up from a first address,
@@ -13,23 +16,13 @@
 class CSimGenerator
 {
 public:
-    bool LoadCatalogue(const QString& strPath, QString* pError);
+    explicit CSimGenerator(const CSimCatalogue& catalogue) : m_catalogue(catalogue) {}
+
     bool Generate(int nDevices, const QHostAddress& first, QByteArray* pJson, QString* pError) const;
+    // A device of that model as it leaves the factory; nNumber picks an encoder's multicast address.
+    static QJsonObject FactoryDevice(const T_SimModel& model, const QString& strHostName,
+                                     const QHostAddress& address, int nNumber);
 
 private:
-    struct T_Model
-    {
-        QString strId;
-        bool bTx = false;
-        QString strPrefix;
-        int nInterfaces = 1;
-        bool bVideoSettings = false;
-        bool bVideoWall = false;
-        QString strFirstResolution;
-        int nLineIn = 0;
-        int nLineOut = 0;
-        int nMic = 0;
-    };
-    QList<T_Model> m_tx;
-    QList<T_Model> m_rx;
+    const CSimCatalogue& m_catalogue;
 };

@@ -115,14 +115,17 @@ void QDeviceSearcher::StopSearch()
 
 void QDeviceSearcher::slotDoSearch(bool bFirstCall)
 {
-    if (bFirstCall)
+    // Listing the interfaces reads every address of the machine: the rounds of a search share one list.
+    if (bFirstCall) {
         m_nRound = 0;
+        m_listProbeEntries = SelectProbeEntries(RunningInterfaceEntries());
+    }
     if (m_nRound >= m_nRounds) {
         slotSearchDone();
         return;
     }
     QStringList addresses;
-    for (const QNetworkAddressEntry& entry : SelectProbeEntries(RunningInterfaceEntries())) {
+    for (const QNetworkAddressEntry& entry : qAsConst(m_listProbeEntries)) {
         addresses << entry.ip().toString();
         SendProbe(entry.ip());
     }

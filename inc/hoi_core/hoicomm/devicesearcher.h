@@ -74,6 +74,8 @@ private:
     int m_nRounds;
     int m_nRound = 0;
     int m_nState = kStateIdle;
+    // The local addresses this search probes from, one per interface and network.
+    QList<QNetworkAddressEntry> m_listProbeEntries;
     // The answers reported in this search: host name and sender address.
     QSet<QPair<QString, quint32>> m_foundHosts;
     QUdpSocket m_udpSocket;

@@ -3,6 +3,7 @@
 #include "hoicomm/basecomm.h"
 #include "hoidev/discoveryround.h"
 #include "hoidev/hoidevmgr.h"
+#include "hoiprod/hoiglobal.h"
 
 #include <ctime>
 
@@ -69,6 +70,7 @@ void CDevSearchSession::slotOnBroadcast(int nTotal, int nCurrent, QString strAdd
 
 void CDevSearchSession::slotOnDiscovered(QList<CHOIDev*> listClaimed)
 {
+    LeaveOutBeyondFileLimit(listClaimed);
     for (CHOIDev* pDev : qAsConst(listClaimed))
         m_mapFound.insert(pDev, T_SceneRestoreInfo());
     if (m_mapFound.isEmpty()) {
@@ -80,6 +82,26 @@ void CDevSearchSession::slotOnDiscovered(QList<CHOIDev*> listClaimed)
     m_sinceTick.start();
     m_nTickCpuUs = ThreadCpuUs();
     StartNextUpdates();
+}
+
+// Each device keeps a connection, an open file, for the rest of the run: the devices past what the limit
+// allows are left out of the search with one line that says why, rather than each failing its connect.
+void CDevSearchSession::LeaveOutBeyondFileLimit(QList<CHOIDev*>& listClaimed)
+{
+    const int nCap = DeviceConnectionLimit();
+    if (listClaimed.size() <= nCap)
+        return;
+    m_mgr.EmitProgressLog(QString("The open-file limit of %1 lets the console reach %2 of the %3 devices "
+                                  "found; the others are left out. Raise the limit (ulimit -n) to reach "
+                                  "them all.")
+                              .arg(OpenFileLimit())
+                              .arg(nCap)
+                              .arg(listClaimed.size()));
+    for (CHOIDev* pDev : listClaimed.mid(nCap)) {
+        if (Owns(pDev))
+            Drop(pDev);
+    }
+    listClaimed.erase(listClaimed.begin() + nCap, listClaimed.end());
 }
 
 // A tick late by more than its interval measures the turn of the loop that held it up; the CPU time

@@ -75,6 +75,7 @@ private slots:
 
 private:
     bool Owns(const CHOIDev* pDev) const;
+    void LeaveOutBeyondFileLimit(QList<CHOIDev*>& listClaimed);
     void Drop(CHOIDev* pDev);
     void slotOnPaceTick();
     void AdjustWindow(qint64 nTurnUs);

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <climits>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -157,6 +158,25 @@ bool ParseBool(const QString& strText, bool bDefault)
         strText.compare("no", Qt::CaseInsensitive) == 0 || strText.compare("n", Qt::CaseInsensitive) == 0)
         return false;
     return bDefault;
+}
+
+namespace {
+constexpr int kReservedOpenFiles = 128;
+} // namespace
+
+int OpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        return limit.rlim_cur == RLIM_INFINITY ? INT_MAX : int(qMin<rlim_t>(limit.rlim_cur, INT_MAX));
+#endif
+    return INT_MAX;
+}
+
+int DeviceConnectionLimit()
+{
+    return qMax(0, OpenFileLimit() - kReservedOpenFiles);
 }
 
 void RaiseOpenFileLimit()

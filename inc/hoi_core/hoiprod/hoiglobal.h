@@ -22,6 +22,11 @@ QRegExp GetNameRegExp();
 // The program keeps one connection per device; raises the soft limit of open files as far as the
 // hard limit allows.
 void RaiseOpenFileLimit();
+// The open-file limit now, and how many devices it lets the program hold a connection to at once: what
+// the program keeps open besides (its own sockets, the display, data files, control API clients) is
+// set aside.
+int OpenFileLimit();
+int DeviceConnectionLimit();
 
 // Whether the text has nothing but letters, digits and "-_.:". Host names, MAC addresses and the ids
 // made from them are typed into device shells unencoded, so only such text may stand for them.
