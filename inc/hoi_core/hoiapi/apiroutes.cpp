@@ -137,6 +137,8 @@ T_Route CApiRoutes::PlannedInScene(CHOIDev* pRx, const CHOIScene& scene)
     T_Route planned;
     planned.eSource = T_Route::E_RS_APPLIED;
     planned.strScene = scene.GetName();
+    // The search starts at the position given.
+    planned.nRow = planned.nCol = 0;
     scene.FindDevPos(pRx, planned.nRow, planned.nCol);
     const T_SceneCell& cell = scene.GetCell(planned.nRow, planned.nCol);
     planned.pTx = cell.listTx.value(0);

@@ -66,10 +66,12 @@ bool CDirectRoute::Start(CHOIDev* pRx, CHOIDev* pTx)
     return true;
 }
 
-// The TX streams its source; a wall it feeds in some scene keeps it as its source.
+// As for a cell outside the walls of a scene: the TX streams its source as one picture.
 void CDirectRoute::QueueTx(CHOIDev* pTx)
 {
     SetFlag(pTx, E_DP_MULTICAST_ON, true);
+    if (m_caps.IsVideoWallEnable(CapDevOf(pTx)))
+        LeaveVideoWallMode(pTx);
     SetFlag(pTx, E_DP_HOSTNAME_BY_DIP_SWITCH, false);
     pTx->SendEvent(CDevCommands::kChangeHostNameEvent);
     SetFlag(pTx, E_DP_RESET_CH_ON_BOOT, false);
