@@ -27,13 +27,27 @@ bool IsOperationEnd(const T_StreamEvent& event, const QString& strKind)
            event.data.value("kind") == strKind;
 }
 
+QJsonObject FirstWhere(CHttpConnection& stream, const std::function<bool(const T_StreamEvent&)>& pred)
+{
+    const QList<T_StreamEvent>& events = stream.Events();
+    const auto it = std::find_if(events.cbegin(), events.cend(), pred);
+    return it == events.cend() ? QJsonObject() : it->data;
+}
+
 // The data of the operation's end event on the stream.
 QJsonObject EndOf(CHttpConnection& stream, const QString& strKind)
 {
-    const QList<T_StreamEvent>& events = stream.Events();
-    const auto it = std::find_if(events.cbegin(), events.cend(),
-                                 [&strKind](const T_StreamEvent& e) { return IsOperationEnd(e, strKind); });
-    return it == events.cend() ? QJsonObject() : it->data;
+    return FirstWhere(stream, [&strKind](const T_StreamEvent& e) { return IsOperationEnd(e, strKind); });
+}
+
+QJsonObject FirstOf(CHttpConnection& stream, const QString& strType)
+{
+    return FirstWhere(stream, [&strType](const T_StreamEvent& e) { return e.strType == strType; });
+}
+
+QJsonObject LiveOperation(const QString& strKind, const QString& strScene)
+{
+    return QJsonObject{{"operation", QJsonObject{{"kind", strKind}, {"scene", strScene}}}};
 }
 
 // What a device received after the last mark, one line per write, event or save.
@@ -73,6 +87,7 @@ private slots:
     void routeIntoScene();
     void routeRefusedForActiveWall();
     void cecForScene();
+    void checkFindsDrift();
     void applyEventsInOrder();
 
 private:
@@ -283,6 +298,42 @@ void TestApiControl::cecForScene()
         const bool bCec = m_pMgr->DevCaps().IsCecEnable(cell.pRx);
         QCOMPARE(devices.contains(cell.pRx->GetHostName()), bCec);
     }
+}
+
+// A decoder re-routed by hand after an apply: the check of the scene reports it as drift, in its event and
+// in the drift list, and the scene is no longer active.
+void TestApiControl::checkFindsDrift()
+{
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    QVERIFY(ApplyUntilActive(stream, "Lobby"));
+    const QJsonObject reroute{{"cmd", "reroute"},
+                              {"host", "ZRX200-0a1b2c000012"},
+                              {"if", 1},
+                              {"tx", "ZTX100-0a1b2c000003"},
+                              {"tx_if", 1}};
+    QVERIFY(m_pSim->Control(reroute).value("ok").toBool());
+    const T_HttpAnswer started = HttpRequest(Port(), "POST", "/api/v1/check", R"({"scene": "Lobby"})");
+    QCOMPARE(started.nStatus, 202);
+    QCOMPARE(started.Json().object(), LiveOperation("check", "Lobby"));
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return e.strType == "drift"; }, kApplyMs));
+    const QJsonObject drift = FirstOf(stream, "drift");
+    QCOMPARE(drift.value("scene").toString(), QString("Lobby"));
+    const QJsonArray entries = drift.value("drift").toArray();
+    QCOMPARE(entries.size(), 1);
+    const QJsonObject entry = entries.at(0).toObject();
+    QCOMPARE(entry.value("device").toString(), QString("ZRX200-0a1b2c000012"));
+    QCOMPARE(entry.value("cell").toObject(), (QJsonObject{{"row", 0}, {"col", 1}}));
+    QCOMPARE(entry.value("unreachable").toBool(true), false);
+    QVERIFY(!entry.value("expected").toString().isEmpty());
+    QVERIFY(!entry.value("reported").toString().isEmpty());
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/drift").Json().array(), entries);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsOperationEnd(e, "check"); }, kShortMs));
+    QVERIFY(stream.WaitForEvent(
+        [](const T_StreamEvent& e) { return e.strType == "active" && e.data.value("active") == false; },
+        kShortMs));
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/scenes/Lobby").Json().object().value("active").toBool(true),
+             false);
 }
 
 // An apply tells its operation's start, its progress, the scene's status and then the scene's active
