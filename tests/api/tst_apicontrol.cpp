@@ -99,6 +99,7 @@ private slots:
     void cleanup();
     void routeOutsideScenes_data();
     void routeOutsideScenes();
+    void routeToUnreachableDecoder();
     void routeIntoScene();
     void routeRefusedForActiveWall();
     void deviceActions_data();
@@ -241,6 +242,29 @@ void TestApiControl::routeOutsideScenes()
     }));
     QCOMPARE(m_pMgr->FindScene("Lobby")->GetCell(0, 0).listTx.first()->GetAlias(), QString("Camera 1"));
     QVERIFY(!QFile::exists(GetProjectFilePath()));
+}
+
+// A decoder that cannot be reached ends the route as failed, and the route list no longer claims to know
+// what it shows.
+void TestApiControl::routeToUnreachableDecoder()
+{
+    m_pMgr->DevFactory().Options().nConnectRetryMs = 50;
+    QVERIFY(m_pSim
+                ->Control({{"cmd", "faults"},
+                           {"host", "ZRX200-0a1b2c000011"},
+                           {"set", QJsonObject{{"refuse_tcp", true}}}})
+                .value("ok")
+                .toBool());
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    const QByteArray body = R"({"rx": "Lobby left", "tx": "Camera 2"})";
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/routes", body).nStatus, 202);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsOperationEnd(e, "route"); }, kApplyMs));
+    QCOMPARE(EndOf(stream, "route").value("result").toString(), QString("failed"));
+    const QJsonObject entry = HttpRequest(Port(), "GET", "/api/v1/routes").Json().array().at(0).toObject();
+    QCOMPARE(entry.value("known").toString(), QString("unknown"));
+    QVERIFY(entry.value("tx").isNull());
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/state").Json().object().value("busy").toBool(true), false);
 }
 
 // A route in a scene changes the scene's cell through its edit, saves the project and sends the cell's
