@@ -178,6 +178,7 @@ bool CCliRunner::StartServe()
     if (!ServeToken(strToken))
         return false;
     m_pApi = new CApiServer(m_pDevMgr, this);
+    m_pApi->SetProjectSaver(m_fnSave);
     QString strError;
     const bool bStarted = strToken.isNull() ? m_pApi->Start(strListen, settings, &strError)
                                             : m_pApi->Start(strListen, settings, strToken, &strError);

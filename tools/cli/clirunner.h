@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 class CApiServer;
 class CHOIDevMgr;
 class CHOIScene;
@@ -26,6 +28,8 @@ public:
     void SetListen(const QString& strListen) { m_strListen = strListen; }
     // The file serve reads its bearer token from; empty: the environment's HOI_API_TOKEN, else app.ini's.
     void SetTokenFile(const QString& strFile) { m_strTokenFile = strFile; }
+    // How serve saves a scene its clients changed.
+    void SetProjectSaver(std::function<bool()> fnSave) { m_fnSave = std::move(fnSave); }
 
 private slots:
     void slotOnLog(QString strLog);
@@ -60,6 +64,7 @@ private:
     CApiServer* m_pApi = nullptr;
     QString m_strListen;
     QString m_strTokenFile;
+    std::function<bool()> m_fnSave;
     QTextStream m_out;
     QTextStream m_err;
 };

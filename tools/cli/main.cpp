@@ -112,6 +112,10 @@ int main(int argc, char* argv[])
     CCliRunner runner(&devMgr);
     runner.SetListen(parser.value(listen));
     runner.SetTokenFile(parser.value(tokenFile));
+    // A scene that serve's clients change is written where it came from, and only with --save.
+    const bool bSave = parser.isSet(save);
+    runner.SetProjectSaver(
+        [&devMgr, &strProject, &err, bSave] { return !bSave || SaveProject(devMgr, strProject, err); });
     if (!runner.Start(args.first(), args.mid(1), parser.isSet(restore)))
         return 2;
     int nResult = QCoreApplication::exec();
