@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <utility>
+
 namespace {
 constexpr int kTypeColumnWidth = 40;
 constexpr int kHostColumnWidth = 120;
@@ -313,12 +315,16 @@ void CFrameDevList::on_twDevices_currentItemChanged(QTreeWidgetItem* current, QT
 
 void CFrameDevList::slotSerachDeives()
 {
-    g_pDevMgr->StartSearch(m_pUi->ckbRestoreScene->isChecked());
+    m_bSearchStartedHere = g_pDevMgr->StartSearch(m_pUi->ckbRestoreScene->isChecked());
 }
 
 void CFrameDevList::slotOnSearchStop(int nDevFound, bool /*bRestoreSceneAfterSearch*/)
 {
-    ShowInformation(window(), QString(), tr("The search is complete. %1 devices found.").arg(nDevFound));
+    const QString strText = tr("The search is complete. %1 devices found.").arg(nDevFound);
+    if (std::exchange(m_bSearchStartedHere, false))
+        ShowInformation(window(), QString(), strText);
+    else
+        emit OnUnattendedResult(strText);
 }
 
 void CFrameDevList::slotSetDisabled()

@@ -33,6 +33,9 @@ public:
 
 signals:
     void onItemChange(CHOIDev* pCurDev);
+    // A search the panel did not start (the control API's) ended: the window shows the text where it
+    // needs no one to close it.
+    void OnUnattendedResult(const QString& strText);
 
 public slots:
     void slotRefreshDeives();
@@ -86,6 +89,8 @@ private:
     std::unique_ptr<Ui::CFrameDevList> m_pUi;
     CHOIDev::DevType m_eTypeFilter = CHOIDev::E_DT_ALL;
     QPointer<CHOIDev> m_pCurDev;
+    // The running search was started by the Search button.
+    bool m_bSearchStartedHere = false;
     // The item of each listed device, by the device's object; items never outlive their devices.
     QHash<const QObject*, QTreeWidgetItem*> m_mapItems;
     QVector<QPointer<CHOIDev>> m_vecChanged;

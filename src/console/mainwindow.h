@@ -4,6 +4,7 @@
 #include "hoidev/hoidevdefs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class CAppSettings;
@@ -65,6 +66,16 @@ private slots:
 
 private:
     void CreatePanels();
+    // A size that shows the scene row and a 4 x 4 grid, with room for one more button in the row; the
+    // status label keeps the width of the longest status, so that nothing in the row moves.
+    void FixSceneRow();
+    QSize StartSize() const;
+    // Size, position, splitter and panels as the last run left them, kept in the data folder.
+    void RestoreLayout();
+    void SaveLayout() const;
+    // The outcome of an operation the window did not start (the control API, a schedule) goes to the
+    // status bar and the log, never into a box nobody may be there to close.
+    void ReportUnattended(const QString& strText);
     void ConnectSignals();
     void ConnectGridDialogs();
     void SetUpDeviceActions();
@@ -88,6 +99,8 @@ private:
     std::unique_ptr<Ui::MainWindow> m_pUi;
     CLogWidget* m_pLogWidget = nullptr;
     CDevinfoWidget* m_pDevinfoWidget = nullptr;
+    // The scene the Apply button started, until it reports its status.
+    QPointer<CHOIScene> m_pAppliedHere;
     // A check of the registry is due at the next turn of the loop.
     bool m_bEnablePending = false;
 };

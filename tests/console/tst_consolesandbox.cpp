@@ -254,12 +254,21 @@ void TestConsoleSandbox::failedManualApplyShowsTheBox()
 {
     Search(true);
     QVERIFY(SetFaults("*", {{"offline", true}}));
+    QVERIFY(SetFaults(kTx1, {{"offline", QJsonValue()}, {"incorrect_password", true}}));
     QSignalSpy statuses(&m_pFixture->Mgr(), &CHOIDevMgr::OnSceneStatusChange);
     QTest::mouseClick(m_pWindow->findChild<QPushButton*>("btnApplyScene"), Qt::LeftButton);
     QVERIFY(IsBusy());
     QTRY_VERIFY_WITH_TIMEOUT(!IsBusy(), kLongMs);
     QCOMPARE(statuses.last().last().value<E_SceneStatus>(), E_SS_FAILED);
-    QCOMPARE(m_pWatcher->BoxTexts().mid(1), QStringList({"Failed to apply."}));
+    // One box: the failure, then each device of the lobby with its reason.
+    QCOMPARE(m_pWatcher->BoxTexts().size(), 2);
+    QStringList listLines = m_pWatcher->BoxTexts().last().split('\n');
+    QCOMPARE(listLines.mid(0, 2), QStringList({"Failed to apply.", ""}));
+    listLines = listLines.mid(2);
+    listLines.sort();
+    QCOMPARE(listLines, QStringList({"Camera 1: refused login", "Camera 2: offline", "Lobby classic: offline",
+                                     "Lobby left: offline", "Lobby multiview: offline", "Lobby right: offline",
+                                     "Quad input 1: offline", "Quad input 2: offline"}));
     QVERIFY(!m_pWatcher->Shown().last().bHasParent);
     QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Failed to apply"));
 }

@@ -41,6 +41,13 @@ QString GetProjectFilePath()
     return strPath;
 }
 
+QString GetWindowStateFilePath()
+{
+    QString strFolder;
+    GetDataFolder(strFolder, false);
+    return strFolder + "window.ini";
+}
+
 QString GetOldProjectFilePath()
 {
     return QDir::homePath() + "/" + kOldDataFolderName + "/" + kProjectFileName;

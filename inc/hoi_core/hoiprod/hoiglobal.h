@@ -7,6 +7,8 @@
 bool GetDataFolder(QString& strPath, bool bCreate);
 QString GetProjectFilePath();
 QString GetOldProjectFilePath();
+// The console window's size, position, splitter and panels, in the data folder.
+QString GetWindowStateFilePath();
 QString GetConfigFilePath();
 QString GetHdcpFilePath();
 QString GetAppIniFilePath();
