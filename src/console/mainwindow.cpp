@@ -77,7 +77,8 @@ QString FailureText(const QList<T_ApplyFailure>& listFailures)
         listLines << QString();
     for (int i = 0; i < listFailures.size() && i < kMaxFailuresShown; ++i) {
         const T_ApplyFailure& failure = listFailures.at(i);
-        listLines << MainWindow::tr("%1: %2").arg(failure.strDevName, ShownText(ApplyFailReasonText(failure.eReason)));
+        listLines << MainWindow::tr("%1: %2").arg(failure.strDevName,
+                                                  ShownText(ApplyFailReasonText(failure.eReason)));
     }
     if (listFailures.size() > kMaxFailuresShown)
         listLines << MainWindow::tr("and %1 more").arg(listFailures.size() - kMaxFailuresShown);
@@ -230,8 +231,9 @@ void MainWindow::FixSceneRow()
     QSizePolicy policy = m_pUi->widget->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     m_pUi->widget->setSizePolicy(policy);
-    m_pUi->tbwScene->SetEmptyHint(tr("No scene yet.\nPress Search (F5) to find the devices, then Create... to "
-                                     "make a scene."));
+    m_pUi->tbwScene->SetEmptyHint(
+        tr("No scene yet.\nPress Search (F5) to find the devices, then Create... to "
+           "make a scene."));
 }
 
 QSize MainWindow::StartSize() const

@@ -266,9 +266,10 @@ void TestConsoleSandbox::failedManualApplyShowsTheBox()
     QCOMPARE(listLines.mid(0, 2), QStringList({"Failed to apply.", ""}));
     listLines = listLines.mid(2);
     listLines.sort();
-    QCOMPARE(listLines, QStringList({"Camera 1: refused login", "Camera 2: offline", "Lobby classic: offline",
-                                     "Lobby left: offline", "Lobby multiview: offline", "Lobby right: offline",
-                                     "Quad input 1: offline", "Quad input 2: offline"}));
+    QCOMPARE(listLines,
+             QStringList({"Camera 1: refused login", "Camera 2: offline", "Lobby classic: offline",
+                          "Lobby left: offline", "Lobby multiview: offline", "Lobby right: offline",
+                          "Quad input 1: offline", "Quad input 2: offline"}));
     QVERIFY(!m_pWatcher->Shown().last().bHasParent);
     QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Failed to apply"));
 }

@@ -68,7 +68,7 @@ void COperationLog::WriteSent(const CHOIDev& dev, const QByteArray& data, bool b
     if (!IsWanted())
         return;
     Write(QString("Device('%1') send data %2 [%3]")
-              .arg(dev.GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(data)));
+              .arg(dev.GetName(), bSucceed ? "succeed" : "failed", TextOfBytes(data)));
 }
 
 // A device that streams text must not flood the log: a long chunk shows its start and its size, and a
@@ -79,7 +79,7 @@ void COperationLog::WriteReceived(const CHOIDev& dev, const QByteArray& data)
     if (!IsWanted() || !m_limiter.Admit(QString("Device('%1') recv data").arg(dev.GetName())))
         return;
     const QByteArray head = Utf8Head(data, kLoggedRecvBytes);
-    const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));
+    const QString strText = m_catalogue.WithDisplayNames(TextOfBytes(head));
     if (head.size() == data.size())
         Write(QString("Device('%1') recv data [%2]").arg(dev.GetName(), strText));
     else

@@ -21,9 +21,9 @@
 #include <QPainterPath>
 #include <QRubberBand>
 #include <QScrollBar>
-#include <QtMath>
 #include <QSignalBlocker>
 #include <QToolTip>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -109,7 +109,8 @@ void CTableGraphicsView::drawForeground(QPainter* pPainter, const QRectF& rect)
     pPainter->save();
     pPainter->resetTransform();
     pPainter->setPen(palette().color(QPalette::PlaceholderText));
-    const QRect area = viewport()->rect().adjusted(kHintMarginPx, kHintMarginPx, -kHintMarginPx, -kHintMarginPx);
+    const QRect area =
+        viewport()->rect().adjusted(kHintMarginPx, kHintMarginPx, -kHintMarginPx, -kHintMarginPx);
     pPainter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_strEmptyHint);
     pPainter->restore();
 }
@@ -324,7 +325,8 @@ void CTableGraphicsView::mouseReleaseEvent(QMouseEvent* pEvent)
     const CGpCellItem* pTile = TileAt(pEvent->pos());
     if (const T_SceneCell* pCell = pTile ? pTile->GetCell() : nullptr) {
         ShowContextMenu(pEvent->globalPos(), *pCell);
-    } else if (!pTile && (pEvent->pos() - m_ptRightPress).manhattanLength() < QApplication::startDragDistance()) {
+    } else if (!pTile &&
+               (pEvent->pos() - m_ptRightPress).manhattanLength() < QApplication::startDragDistance()) {
         // A click beside the tiles, not the end of a rubber band.
         QMenu menu(this);
         menu.addAction(m_pFitAction);
