@@ -6,6 +6,7 @@
 #include "hoiprod/prodcatalogue.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -85,6 +86,15 @@ void COperationLog::WriteReceived(const CHOIDev& dev, const QByteArray& data)
     else
         Write(QString("Device('%1') recv data [%2...] (%3 bytes)")
                   .arg(dev.GetName(), strText, QString::number(data.size())));
+}
+
+bool COperationLog::IsTrafficLine(const QString& strLine)
+{
+    static const QRegularExpression traffic(
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - Device\\('.*'\\) (send data \\w+ |recv data )\\[");
+    // Most lines are told apart by their first word, without the expression.
+    constexpr int kStampLength = 22;
+    return strLine.midRef(kStampLength, 8) == QLatin1String("Device('") && traffic.match(strLine).hasMatch();
 }
 
 void COperationLog::slotOnSuppressed(const QString& strSource, int nCount)
