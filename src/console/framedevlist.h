@@ -28,6 +28,9 @@ public:
     explicit CFrameDevList(QWidget* pParent = nullptr);
     ~CFrameDevList() override;
 
+    // Wide enough for the three columns with the names of a typical installation.
+    QSize sizeHint() const override;
+
     // The device an item of the tree stands for.
     static CHOIDev* DevOfItem(const QTreeWidgetItem* pItem);
 
@@ -73,6 +76,8 @@ private:
     void AddItem(CHOIDev* pDev);
     void FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev);
     void ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev);
+    // Each column as wide as its texts, up to a maximum.
+    void FitColumns();
     // Devices whose item is added or filled again on the next turn of the event loop, all in one go:
     // an online check changes a thousand devices at once.
     void MarkChanged(CHOIDev* pDev);
