@@ -21,12 +21,14 @@
 namespace {
 constexpr int kTypeColumnWidth = 40;
 constexpr int kHostColumnWidth = 120;
-// Columns fit their texts up to this width (the tool tip has the whole text), measured on at most this
-// many rows, so that fitting stays cheap for thousands of devices.
-constexpr int kMaxColumnWidthPx = 240;
+// Columns fit their texts up to these widths (the tool tips have the whole texts), measured on at most
+// this many rows, so that fitting stays cheap for thousands of devices.
+constexpr int kMaxAliasWidthPx = 150;
+constexpr int kMaxHostWidthPx = 220;
 constexpr int kFitSampleRows = 300;
-// Aliases and host names as the list shows them when it opens: what the panel's width is made for.
+// An alias, a type and a host name as an installation has them: what the panel's width is made for.
 const char* const kTypicalAlias = "Lobby multiview";
+const char* const kTypicalType = "RX";
 const char* const kTypicalHost = "Zorvik RX-200-0a1b2c000011";
 
 enum E_Column
@@ -367,23 +369,24 @@ void CFrameDevList::slotSerachDeives()
 void CFrameDevList::FitColumns()
 {
     QTreeWidget* pTree = m_pUi->twDevices;
-    for (int nColumn : {E_COL_ALIAS, E_COL_TYPE, E_COL_HOST}) {
-        pTree->resizeColumnToContents(nColumn);
-        pTree->setColumnWidth(nColumn, qMin(pTree->columnWidth(nColumn), kMaxColumnWidthPx));
+    const QPair<int, int> columns[] = {
+        {E_COL_ALIAS, kMaxAliasWidthPx}, {E_COL_TYPE, kMaxAliasWidthPx}, {E_COL_HOST, kMaxHostWidthPx}};
+    for (const auto& column : columns) {
+        pTree->resizeColumnToContents(column.first);
+        pTree->setColumnWidth(column.first, qMin(pTree->columnWidth(column.first), column.second));
     }
 }
 
 QSize CFrameDevList::sizeHint() const
 {
-    // The three columns with typical texts, the list's frame and scroll bar, and the panel's margins.
+    // The three columns with typical texts, the list's frame and scroll bar, and the panel's margins; the
+    // panel's style sheet gives it and its list their font.
     const QTreeWidget* pTree = m_pUi->twDevices;
-    const QFontMetrics metrics(pTree->font());
-    const int nPadding =
-        2 * pTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + metrics.averageCharWidth();
-    const int nIcon = pTree->iconSize().isValid() ? pTree->iconSize().width() : metrics.height();
+    const QFontMetrics metrics = fontMetrics();
+    const int nIcon = pTree->style()->pixelMetric(QStyle::PM_SmallIconSize);
     const int nColumns = nIcon + metrics.horizontalAdvance(kTypicalAlias) +
-                         metrics.horizontalAdvance(ShownText(DevTypeText(CHOIDev::E_DT_UNKNOWN))) +
-                         metrics.horizontalAdvance(kTypicalHost) + 3 * nPadding + pTree->indentation();
+                         metrics.horizontalAdvance(kTypicalType) + metrics.horizontalAdvance(kTypicalHost) +
+                         pTree->indentation();
     const QMargins margins = layout()->contentsMargins();
     const int nWidth = nColumns + 2 * pTree->frameWidth() +
                        pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + margins.left() +

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -236,10 +237,15 @@ void MainWindow::FixSceneRow()
            "make a scene."));
 }
 
-QSize MainWindow::StartSize() const
+// On a screen too narrow for it all, the device list gives up its width first.
+QSize MainWindow::StartSize()
 {
-    const QSize spareButton(m_pUi->btnApplyScene->sizeHint().width(), 0);
-    return (sizeHint() + spareButton).expandedTo(minimumSizeHint());
+    const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
+    const QSize size = screen() ? wanted.boundedTo(screen()->availableSize()) : wanted;
+    const int nScene = m_pUi->gbScene->sizeHint().width();
+    const int nDevices = m_pUi->gbDevice->sizeHint().width() - (wanted.width() - size.width());
+    m_pUi->splitter->setSizes({nDevices, nScene});
+    return size;
 }
 
 void MainWindow::RestoreLayout()

@@ -66,10 +66,11 @@ private slots:
 
 private:
     void CreatePanels();
-    // A size that shows the scene row and a 4 x 4 grid, with room for one more button in the row; the
-    // status label keeps the width of the longest status, so that nothing in the row moves.
+    // The status label keeps the width of the longest status, so that nothing in the scene row moves;
+    // the row's spare width (room for another button) goes to the combo box.
     void FixSceneRow();
-    QSize StartSize() const;
+    // A size that shows the scene row and a 4 x 4 grid, and the splitter's shares for it.
+    QSize StartSize();
     // Size, position, splitter and panels as the last run left them, kept in the data folder.
     void RestoreLayout();
     void SaveLayout() const;

@@ -33,13 +33,18 @@ protected:
 
 private:
     void Next();
+    void EmptyStart();
+    void StartUpSearch();
     void SearchWithRestore();
     void ShowWallAndMultiview();
     void DeviceListMenu();
     void GridMenu();
     void SceneEditDialog();
     void WallDialogs();
+    void FailureBox();
     void Panels();
+    void LogTraffic();
+    void LargeSceneFitted();
     void AboutBox();
     void DeviceSettings();
     void VideoSettings();

@@ -22,6 +22,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolTip>
 #include <QtMath>
 
@@ -69,9 +70,10 @@ CTableGraphicsView::CTableGraphicsView(QWidget* pParent) : QGraphicsView(pParent
 
 QSize CTableGraphicsView::sizeHint() const
 {
+    // The view's own scene rectangle is far larger than any grid: both scroll bars are always there.
     const QPointF ptEnd = CGpCellItem::PosOf(kHintRows, kHintCols);
-    const int nFrame = 2 * frameWidth();
-    return QSize(qCeil(ptEnd.x()) + nFrame, qCeil(ptEnd.y()) + nFrame);
+    const int nEdges = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(qCeil(ptEnd.x()) + nEdges, qCeil(ptEnd.y()) + nEdges);
 }
 
 void CTableGraphicsView::SetEmptyHint(const QString& strHint)
@@ -86,7 +88,7 @@ void CTableGraphicsView::FitGrid()
     const QRectF grid = scene() ? scene()->sceneRect() : QRectF();
     qreal dScale = 1.0;
     if (m_pFitAction->isChecked() && grid.width() > 0 && grid.height() > 0) {
-        const QSize room = maximumViewportSize();
+        const QSize room = viewport()->size();
         dScale = qMin(1.0, qMin(room.width() / grid.width(), room.height() / grid.height()));
     }
     setTransform(QTransform::fromScale(dScale, dScale));
