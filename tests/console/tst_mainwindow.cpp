@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -80,6 +81,8 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void fitToWindow();
+    void emptyStartShowsTheHint();
     void title_data();
     void title();
     void deviceActions_data();
@@ -540,6 +543,57 @@ void TestMainWindow::nothingClipped()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(ClippedWidgets(&window), QStringList());
+}
+
+// Control+0 scales a grid larger than the view down until all of it shows, and back to full size.
+void TestMainWindow::fitToWindow()
+{
+    CConsoleFixture fixture;
+    fixture.AddScene("Stadium", 16, 16);
+    CHOIScene* pSmall = fixture.AddScene("Small", 1, 1);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* pView = window.findChild<CTableGraphicsView*>("tbwScene");
+    const auto fnGridShown = [pView] {
+        return pView->viewport()->rect().contains(
+            pView->mapFromScene(pView->scene()->sceneRect()).boundingRect());
+    };
+    QVERIFY(!fnGridShown());
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(pView->FitAction()->isChecked());
+    QVERIFY(fnGridShown());
+    QVERIFY(pView->transform().m11() < 1.0);
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(pView->transform().m11(), 1.0);
+
+    auto* pCombo = window.findChild<QComboBox*>("cbScenes");
+    pCombo->setCurrentIndex(1);
+    QCOMPARE(pView->GetScene(), pSmall);
+    QVERIFY(fnGridShown());
+    QVERIFY(pView->itemAt(pView->mapFromScene(pView->scene()->sceneRect().center())));
+
+    // A grid that fits anyway keeps its tiles at full size, and shows them.
+    pCombo->setCurrentIndex(0);
+    pView->FitAction()->setChecked(true);
+    pCombo->setCurrentIndex(1);
+    QCOMPARE(pView->transform().m11(), 1.0);
+    QVERIFY(fnGridShown());
+    QVERIFY(pView->itemAt(pView->mapFromScene(pView->scene()->sceneRect().center())));
+}
+
+void TestMainWindow::emptyStartShowsTheHint()
+{
+    CConsoleFixture fixture;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.findChild<QWidget*>("widget")->isVisible());
+    const QImage empty = window.findChild<CTableGraphicsView*>("tbwScene")->viewport()->grab().toImage();
+    fixture.AddScene("Lobby");
+    QMetaObject::invokeMethod(&window, "slotRefreshSceneComoboBox");
+    QVERIFY(window.findChild<QWidget*>("widget")->isVisible());
+    QVERIFY(window.findChild<CTableGraphicsView*>("tbwScene")->viewport()->grab().toImage() != empty);
 }
 
 HOI_TEST_MAIN(TestMainWindow)

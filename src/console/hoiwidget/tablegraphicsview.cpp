@@ -89,7 +89,8 @@ void CTableGraphicsView::FitGrid()
     qreal dScale = 1.0;
     if (m_pFitAction->isChecked() && grid.width() > 0 && grid.height() > 0) {
         const QSize room = viewport()->size();
-        dScale = qMin(1.0, qMin(room.width() / grid.width(), room.height() / grid.height()));
+        // A pixel to spare: the last tile's edge must not round beyond the view.
+        dScale = qMin(1.0, qMin((room.width() - 1) / grid.width(), (room.height() - 1) / grid.height()));
     }
     setTransform(QTransform::fromScale(dScale, dScale));
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
