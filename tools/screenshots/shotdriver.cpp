@@ -337,20 +337,37 @@ void CShotDriver::FailureBox()
     m_pWindow->findChild<QPushButton*>("btnApplyScene")->click();
 }
 
+// A read-back of one encoder puts its traffic at the end of the log, hidden and then shown.
 void CShotDriver::LogTraffic()
 {
     auto* pTraffic = m_pWindow->findChild<QCheckBox*>("ckbShowTraffic");
-    QTimer::singleShot(kSettleMs, this, [this, pTraffic] {
-        PictureWindow("log-traffic-hidden.png");
-        pTraffic->setChecked(true);
+    const auto fnPictures = [this, pTraffic] {
         QTimer::singleShot(kSettleMs, this, [this, pTraffic] {
-            PictureWindow("log-traffic-shown.png");
-            pTraffic->setChecked(false);
-            m_pWindow->findChild<QAction*>("actionViewLog")->trigger();
-            m_pWindow->findChild<QAction*>("actionDevInfo")->trigger();
-            Next();
+            PictureWindow("log-traffic-hidden.png");
+            pTraffic->setChecked(true);
+            QTimer::singleShot(kSettleMs, this, [this, pTraffic] {
+                PictureWindow("log-traffic-shown.png");
+                pTraffic->setChecked(false);
+                m_pWindow->findChild<QAction*>("actionViewLog")->trigger();
+                m_pWindow->findChild<QAction*>("actionDevInfo")->trigger();
+                Next();
+            });
         });
-    });
+    };
+    CHOIDev* pCamera = g_pDevMgr->FindDevByHostName(kCameraHost);
+    if (!pCamera || !pCamera->UpdateFromDev()) {
+        fnPictures();
+        return;
+    }
+    auto* pConnection = new QMetaObject::Connection;
+    *pConnection = connect(g_pDevMgr, &CHOIDevMgr::OnDevCmdCompleted, this,
+                           [pCamera, pConnection, fnPictures](CHOIDev* pDev, E_ControlObject, E_CommResult) {
+                               if (pDev != pCamera)
+                                   return;
+                               disconnect(*pConnection);
+                               delete pConnection;
+                               fnPictures();
+                           });
 }
 
 void CShotDriver::LargeSceneFitted()
