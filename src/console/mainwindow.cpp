@@ -243,7 +243,8 @@ QSize MainWindow::StartSize()
     const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
     const QSize size = screen() ? wanted.boundedTo(screen()->availableSize()) : wanted;
     const int nScene = m_pUi->gbScene->sizeHint().width();
-    const int nDevices = m_pUi->gbDevice->sizeHint().width() - (wanted.width() - size.width());
+    const int nDevices = qMax(m_pUi->gbDevice->minimumSizeHint().width(),
+                              m_pUi->gbDevice->sizeHint().width() - (wanted.width() - size.width()));
     m_pUi->splitter->setSizes({nDevices, nScene});
     return size;
 }

@@ -284,6 +284,8 @@ void TestConsoleSandbox::layoutStaysPutThroughSearchApplyAndFailure()
                               "btnRemoveScene", "btnApplyScene", "widget"};
     const QStringList listStatusRow{"cbAutoApply", "label", "lbSceneStatusIcon", "lbSceneStatus"};
     const QStringList start = Layout(listRow);
+    // On a screen narrower than the window would like, the list still gets its minimum width.
+    QVERIFY(Tree()->width() >= Tree()->minimumSizeHint().width());
     Search(true);
     QCOMPARE(Layout(listRow), start);
     const QStringList afterSearch = Layout(listRow + listStatusRow);
