@@ -6,6 +6,7 @@
 #include "framedevlist.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
+#include "hoiprod/hoiglobal.h"
 #include "hoiwidget/tablegraphicsview.h"
 #include "logwidget.h"
 #include "mainwindow.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -82,6 +84,7 @@ class TestMainWindow : public QObject
 
 private slots:
     void fitToWindow();
+    void layoutKeptAcrossRuns();
     void emptyStartShowsTheHint();
     void title_data();
     void title();
@@ -594,6 +597,34 @@ void TestMainWindow::emptyStartShowsTheHint()
     QMetaObject::invokeMethod(&window, "slotRefreshSceneComoboBox");
     QVERIFY(window.findChild<QWidget*>("widget")->isVisible());
     QVERIFY(window.findChild<CTableGraphicsView*>("tbwScene")->viewport()->grab().toImage() != empty);
+}
+
+// Size, splitter and panels come back as the last window left them, from a file of the data folder.
+void TestMainWindow::layoutKeptAcrossRuns()
+{
+    CConsoleFixture fixture;
+    QList<int> listShares;
+    QSize size;
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        size = window.size() + QSize(40, 80);
+        window.resize(size);
+        window.findChild<QAction*>("actionViewLog")->trigger();
+        auto* pSplitter = window.findChild<QSplitter*>("splitter");
+        pSplitter->setSizes({pSplitter->sizes().value(0) + 20, pSplitter->sizes().value(1) - 20});
+        listShares = pSplitter->sizes();
+    }
+    QVERIFY(QFile::exists(GetWindowStateFilePath()));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), size);
+    QVERIFY(window.findChild<CLogWidget*>()->isVisible());
+    QVERIFY(window.findChild<QAction*>("actionViewLog")->isChecked());
+    QVERIFY(!window.findChild<CDevinfoWidget*>()->isVisible());
+    QCOMPARE(window.findChild<QSplitter*>("splitter")->sizes(), listShares);
 }
 
 HOI_TEST_MAIN(TestMainWindow)
