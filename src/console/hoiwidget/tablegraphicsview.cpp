@@ -144,7 +144,8 @@ void CTableGraphicsView::ShowScene(CHOIScene* pScene)
     // The grid with a gap's margin on every side; the view learns of it through the scene's signal.
     const QPointF ptEnd = CGpCellItem::PosOf(nRows, nCols);
     pGraphicsScene->setSceneRect(0, 0, nCols ? ptEnd.x() : 0, nRows ? ptEnd.y() : 0);
-    FitGrid();
+    if (m_pFitAction->isChecked())
+        FitGrid();
     viewport()->update();
 }
 
