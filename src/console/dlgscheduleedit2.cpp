@@ -6,6 +6,9 @@
 #include "messagebox.h"
 #include "ui_dlgscheduleedit2.h"
 
+#include <QEvent>
+#include <QLineEdit>
+
 CDlgScheduleEdit2::CDlgScheduleEdit2(T_Schedule* pSchedule, QWidget* pParent, StoreFn fnStore)
     : QDialog(pParent), m_pUi(new Ui::CDlgScheduleEdit2), m_pSchedule(pSchedule),
       m_fnStore(std::move(fnStore))
@@ -16,7 +19,18 @@ CDlgScheduleEdit2::CDlgScheduleEdit2(T_Schedule* pSchedule, QWidget* pParent, St
     const T_Schedule::T_Time& time = m_pSchedule->execTime;
     m_pUi->dateEditStart->setDate(QDate(date.nYear, date.nMonth, date.nDay));
     m_pUi->timeEdit->setTime(QTime(time.nHour, time.nMinute, time.nSecond));
+    m_pUi->timeEdit->findChild<QLineEdit*>()->installEventFilter(this);
     FillScenes(m_pSchedule->pScene);
+}
+
+// Without it the click leaves the cursor in whichever section it hit, and "05:52" typed into the
+// minutes gives 00:52.
+bool CDlgScheduleEdit2::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    auto* pText = qobject_cast<QLineEdit*>(pObject);
+    if (pText && pEvent->type() == QEvent::MouseButtonRelease && !pText->hasSelectedText())
+        m_pUi->timeEdit->setSelectedSection(QDateTimeEdit::HourSection);
+    return QDialog::eventFilter(pObject, pEvent);
 }
 
 CDlgScheduleEdit2::~CDlgScheduleEdit2() = default;

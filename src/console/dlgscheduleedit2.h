@@ -30,6 +30,10 @@ public:
 public slots:
     void accept() override;
 
+protected:
+    // A click into the time selects its hour, so that a time typed after it goes in as typed.
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+
 private:
     // One item per scene of the manager; pCurrent's becomes current, none when it has none.
     void FillScenes(CHOIScene* pCurrent);

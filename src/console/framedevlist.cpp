@@ -12,12 +12,24 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidgetItem>
+
+#include <utility>
 
 namespace {
 constexpr int kTypeColumnWidth = 40;
 constexpr int kHostColumnWidth = 120;
+// Columns fit their texts up to these widths (the tool tips have the whole texts), measured on at most
+// this many rows, so that fitting stays cheap for thousands of devices.
+constexpr int kMaxAliasWidthPx = 150;
+constexpr int kMaxHostWidthPx = 220;
+constexpr int kFitSampleRows = 300;
+// An alias, a type and a host name as an installation has them: what the panel's width is made for.
+const char* const kTypicalAlias = "Lobby multiview";
+const char* const kTypicalType = "RX";
+const char* const kTypicalHost = "Zorvik RX-200-0a1b2c000011";
 
 enum E_Column
 {
@@ -26,9 +38,36 @@ enum E_Column
     E_COL_HOST = 2,
 };
 
-// The list sorts by plain text, kept beside each column's display value: the framework's comparison,
-// which reads and converts both values and compares them by locale, makes sorting a thousand devices take
-// several milliseconds.
+// The list sorts in natural order ("Dev 2" before "Dev 10"), by a key made once whenever a column's text
+// is set: runs of digits padded to one width, letters case-folded. Comparing two keys is a plain string
+// comparison, so that sorting thousands of devices stays as fast as sorting their texts; the framework's
+// own comparison, which reads and converts both values and compares them by locale, takes several
+// milliseconds for a thousand.
+QString NaturalKey(const QString& strText)
+{
+    constexpr int kDigitsWidth = 20;
+    QString strKey;
+    strKey.reserve(strText.size() + kDigitsWidth);
+    for (int i = 0; i < strText.size();) {
+        if (!strText.at(i).isDigit()) {
+            strKey += strText.at(i).toCaseFolded();
+            ++i;
+            continue;
+        }
+        int nEnd = i;
+        while (nEnd < strText.size() && strText.at(nEnd).isDigit())
+            ++nEnd;
+        while (i < nEnd - 1 && strText.at(i) == QLatin1Char('0'))
+            ++i;
+        const int nDigits = nEnd - i;
+        if (nDigits < kDigitsWidth)
+            strKey += QString(kDigitsWidth - nDigits, QLatin1Char('0'));
+        strKey += strText.midRef(i, nDigits);
+        i = nEnd;
+    }
+    return strKey;
+}
+
 class CDevItem : public QTreeWidgetItem
 {
 public:
@@ -37,7 +76,9 @@ public:
         if (nRole == Qt::DisplayRole && nColumn >= 0) {
             if (m_vecKeys.size() <= nColumn)
                 m_vecKeys.resize(nColumn + 1);
-            m_vecKeys[nColumn] = value.toString();
+            const QString strText = value.toString();
+            if (strText != m_vecKeys.at(nColumn).strText)
+                m_vecKeys[nColumn] = {strText, NaturalKey(strText)};
         }
         QTreeWidgetItem::setData(nColumn, nRole, value);
     }
@@ -45,14 +86,19 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override
     {
         const int nColumn = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const QString strMine = m_vecKeys.value(nColumn);
-        const QString strOther = static_cast<const CDevItem&>(other).m_vecKeys.value(nColumn);
-        const int nOrder = strMine.compare(strOther, Qt::CaseInsensitive);
-        return nOrder != 0 ? nOrder < 0 : strMine < strOther;
+        const T_Key mine = m_vecKeys.value(nColumn);
+        const T_Key others = static_cast<const CDevItem&>(other).m_vecKeys.value(nColumn);
+        const int nOrder = mine.strKey.compare(others.strKey);
+        return nOrder != 0 ? nOrder < 0 : mine.strText < others.strText;
     }
 
 private:
-    QVector<QString> m_vecKeys;
+    struct T_Key
+    {
+        QString strText;
+        QString strKey;
+    };
+    QVector<T_Key> m_vecKeys;
 };
 
 // Text colours of the alias (TX devices, the others) and of the other columns, made once.
@@ -101,6 +147,7 @@ CFrameDevList::CFrameDevList(QWidget* pParent) : QWidget(pParent), m_pUi(new Ui:
     connect(m_pUi->twDevices, &QTreeWidget::itemDoubleClicked, this, &CFrameDevList::slotItemDoubleClicked);
     m_pUi->twDevices->setColumnWidth(E_COL_TYPE, kTypeColumnWidth);
     m_pUi->twDevices->setColumnWidth(E_COL_HOST, kHostColumnWidth);
+    m_pUi->twDevices->header()->setResizeContentsPrecision(kFitSampleRows);
     m_pUi->twDevices->sortByColumn(E_COL_ALIAS, Qt::AscendingOrder);
     // Every row has the same height, so the view need not measure each row that changes.
     m_pUi->twDevices->setUniformRowHeights(true);
@@ -131,6 +178,7 @@ void CFrameDevList::slotRefreshDeives()
             AddItem(pDev);
     }
     pTree->setSortingEnabled(true);
+    FitColumns();
 }
 
 bool CFrameDevList::PassesTypeFilter(const CHOIDev* pDev) const
@@ -184,6 +232,8 @@ void CFrameDevList::FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev)
     pItem->setForeground(E_COL_TYPE, Ink(E_INK_DETAIL));
     pItem->setText(E_COL_HOST, pDev->GetDisplayHostName());
     pItem->setForeground(E_COL_HOST, Ink(E_INK_DETAIL));
+    // A column cut to its maximum width still has the whole text.
+    pItem->setToolTip(E_COL_HOST, pDev->GetDisplayHostName());
 }
 
 void CFrameDevList::ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev)
@@ -313,12 +363,45 @@ void CFrameDevList::on_twDevices_currentItemChanged(QTreeWidgetItem* current, QT
 
 void CFrameDevList::slotSerachDeives()
 {
-    g_pDevMgr->StartSearch(m_pUi->ckbRestoreScene->isChecked());
+    m_bSearchStartedHere = g_pDevMgr->StartSearch(m_pUi->ckbRestoreScene->isChecked());
+}
+
+void CFrameDevList::FitColumns()
+{
+    QTreeWidget* pTree = m_pUi->twDevices;
+    const QPair<int, int> columns[] = {
+        {E_COL_ALIAS, kMaxAliasWidthPx}, {E_COL_TYPE, kMaxAliasWidthPx}, {E_COL_HOST, kMaxHostWidthPx}};
+    for (const auto& column : columns) {
+        pTree->resizeColumnToContents(column.first);
+        pTree->setColumnWidth(column.first, qMin(pTree->columnWidth(column.first), column.second));
+    }
+}
+
+QSize CFrameDevList::sizeHint() const
+{
+    // The three columns with typical texts, the list's frame and scroll bar, and the panel's margins; the
+    // panel's style sheet gives it and its list their font.
+    const QTreeWidget* pTree = m_pUi->twDevices;
+    const QFontMetrics metrics = fontMetrics();
+    const int nIcon = pTree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int nColumns = nIcon + metrics.horizontalAdvance(kTypicalAlias) +
+                         metrics.horizontalAdvance(kTypicalType) + metrics.horizontalAdvance(kTypicalHost) +
+                         pTree->indentation();
+    const QMargins margins = layout()->contentsMargins();
+    const int nWidth = nColumns + 2 * pTree->frameWidth() +
+                       pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + margins.left() +
+                       margins.right();
+    return QWidget::sizeHint().expandedTo(QSize(nWidth, 0));
 }
 
 void CFrameDevList::slotOnSearchStop(int nDevFound, bool /*bRestoreSceneAfterSearch*/)
 {
-    ShowInformation(window(), QString(), tr("The search is complete. %1 devices found.").arg(nDevFound));
+    FitColumns();
+    const QString strText = tr("The search is complete. %1 devices found.").arg(nDevFound);
+    if (std::exchange(m_bSearchStartedHere, false))
+        ShowInformation(window(), QString(), strText);
+    else
+        emit OnUnattendedResult(strText);
 }
 
 void CFrameDevList::slotSetDisabled()
@@ -412,7 +495,8 @@ void CFrameDevList::slotItemDoubleClicked(QTreeWidgetItem* item, int /*column*/)
     const QPointer<CHOIDev> pDev = DevOfItem(item);
     if (!pDev)
         return;
-    DialogHooks::EditDevice(pDev, this);
+    // Dialogs belong to the window, not to the panel, whose style sheet they would take over.
+    DialogHooks::EditDevice(pDev, window());
     if (pDev)
         slotDevChanged(pDev);
 }
@@ -426,13 +510,13 @@ void CFrameDevList::slotConfigDevice()
 void CFrameDevList::slotVideoSettings()
 {
     if (CHOIDev* pDev = SingleSelectedDev())
-        DialogHooks::EditVideoSettings(pDev, this);
+        DialogHooks::EditVideoSettings(pDev, window());
 }
 
 void CFrameDevList::slotVolumeSettings()
 {
     if (CHOIDev* pDev = SingleSelectedDev())
-        DialogHooks::EditVolumeSettings(pDev, this);
+        DialogHooks::EditVolumeSettings(pDev, window());
 }
 
 void CFrameDevList::slotUpdateDevices()

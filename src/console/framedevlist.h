@@ -28,11 +28,17 @@ public:
     explicit CFrameDevList(QWidget* pParent = nullptr);
     ~CFrameDevList() override;
 
+    // Wide enough for the three columns with the names of a typical installation.
+    QSize sizeHint() const override;
+
     // The device an item of the tree stands for.
     static CHOIDev* DevOfItem(const QTreeWidgetItem* pItem);
 
 signals:
     void onItemChange(CHOIDev* pCurDev);
+    // A search the panel did not start (the control API's) ended: the window shows the text where it
+    // needs no one to close it.
+    void OnUnattendedResult(const QString& strText);
 
 public slots:
     void slotRefreshDeives();
@@ -70,6 +76,8 @@ private:
     void AddItem(CHOIDev* pDev);
     void FillItem(QTreeWidgetItem* pItem, const CHOIDev* pDev);
     void ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev);
+    // Each column as wide as its texts, up to a maximum.
+    void FitColumns();
     // Devices whose item is added or filled again on the next turn of the event loop, all in one go:
     // an online check changes a thousand devices at once.
     void MarkChanged(CHOIDev* pDev);
@@ -86,6 +94,8 @@ private:
     std::unique_ptr<Ui::CFrameDevList> m_pUi;
     CHOIDev::DevType m_eTypeFilter = CHOIDev::E_DT_ALL;
     QPointer<CHOIDev> m_pCurDev;
+    // The running search was started by the Search button.
+    bool m_bSearchStartedHere = false;
     // The item of each listed device, by the device's object; items never outlive their devices.
     QHash<const QObject*, QTreeWidgetItem*> m_mapItems;
     QVector<QPointer<CHOIDev>> m_vecChanged;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QStringList>
 
@@ -41,6 +42,9 @@ QIPAddrWidget::QIPAddrWidget(QWidget* pParent) : QWidget(pParent)
         pField->setAlignment(Qt::AlignCenter);
         pField->setMinimumWidth(kFieldMinWidth);
         pField->installEventFilter(this);
+        // A click into a field (one that selects nothing) selects its text, as Tab does: a cursor put
+        // between two digits would make the typed address another one.
+        pField->findChild<QLineEdit*>()->installEventFilter(this);
         pLayout->addWidget(pField);
         m_pFields[i] = pField;
     }
@@ -82,6 +86,11 @@ int QIPAddrWidget::FieldOf(const QObject* pObject) const
     return -1;
 }
 
+int QIPAddrWidget::FieldOfText(const QObject* pObject) const
+{
+    return pObject ? FieldOf(pObject->parent()) : -1;
+}
+
 void QIPAddrWidget::FocusField(int nField)
 {
     if (nField >= 0 && nField < kFieldCount)
@@ -90,6 +99,13 @@ void QIPAddrWidget::FocusField(int nField)
 
 bool QIPAddrWidget::eventFilter(QObject* pObject, QEvent* pEvent)
 {
+    const int nTextField = FieldOfText(pObject);
+    if (nTextField >= 0) {
+        auto* pText = static_cast<QLineEdit*>(pObject);
+        if (pEvent->type() == QEvent::MouseButtonRelease && !pText->hasSelectedText())
+            m_pFields[nTextField]->selectAll();
+        return false;
+    }
     const int nField = FieldOf(pObject);
     if (nField < 0)
         return QWidget::eventFilter(pObject, pEvent);

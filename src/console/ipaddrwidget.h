@@ -8,7 +8,8 @@ class QSpinBox;
 // An IPv4 address typed into four number fields. Typing moves on by itself: a third digit, "." or the right
 // arrow goes to the next field, the left arrow to the previous one, and a field showing a lone 0 takes
 // the next digit in its place. A "." right after a third digit has moved on is the one the user would
-// have typed there anyway, so "192.168.1.10" fills the four fields.
+// have typed there anyway, so "192.168.1.10" fills the four fields. A field clicked into, like one reached by
+// Tab, has its text selected, so that typing replaces it.
 class QIPAddrWidget : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ protected:
 private:
     static constexpr int kFieldCount = 4;
     int FieldOf(const QObject* pObject) const;
+    // The field whose text editor pObject is, or -1.
+    int FieldOfText(const QObject* pObject) const;
     void FocusField(int nField);
 
     QSpinBox* m_pFields[kFieldCount] = {};

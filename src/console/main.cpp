@@ -18,6 +18,8 @@
 #include <memory>
 
 namespace {
+const char* const kSearchAtStart = "--search-at-start";
+
 // SIGTERM and SIGINT end the console as a normal exit does: open modal dialogs are rejected and the
 // event loop quits, so the main window is destroyed and the project saved.
 void EndOnSignal()
@@ -64,6 +66,10 @@ int main(int argc, char* argv[])
 
     auto* pMainWindow = new MainWindow;
     pMainWindow->show();
+    // scripts/demo shows a newcomer the installation at once: one search with Restore, as the control
+    // API starts one, reported in the status bar.
+    if (QCoreApplication::arguments().contains(kSearchAtStart))
+        QTimer::singleShot(0, pMainWindow, [] { g_pDevMgr->StartSearch(true); });
     if (!strApiError.isEmpty()) {
         QTimer::singleShot(0, pMainWindow, [strApiError] { g_pDevMgr->EmitProgressLog(strApiError); });
         qWarning().noquote() << strApiError;

@@ -10,6 +10,7 @@
 #include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
 #include "hoiprod/fileversioninfo.h"
+#include "hoiprod/hoiglobal.h"
 #include "hoiversion.h"
 #include "hoiwidget/tablegraphicsscene.h"
 #include "hoiwidget/tablegraphicsview.h"
@@ -22,7 +23,10 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPointer>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -31,10 +35,15 @@
 namespace {
 const char* const kVersionSuffix = " V" HOI_VERSION_TEXT;
 constexpr int kStatusIconSize = 16;
-// How long a passing report stays in the status bar.
-constexpr int kStatusMessageMs = 10000;
 // The width a panel's form gives it, kept on the panel while it is docked.
 const char* const kFormWidth = "formWidth";
+// A failure box names at most this many devices.
+constexpr int kMaxFailuresShown = 10;
+// How long a passing report stays in the status bar.
+constexpr int kStatusMessageMs = 30000;
+const char* const kGeometryKey = "window/geometry";
+const char* const kStateKey = "window/state";
+const char* const kSplitterKey = "window/splitter";
 
 // The icon of each scene status in the status label, the scene list and its tool tip.
 const char* StatusIconPath(E_SceneStatus eStatus)
@@ -62,6 +71,22 @@ QIcon StatusIcon(E_SceneStatus eStatus)
     const char* szIcon = StatusIconPath(eStatus);
     return szIcon ? QIcon(szIcon) : QIcon();
 }
+
+// "Failed to apply.", then the devices that failed and why.
+QString FailureText(const QList<T_ApplyFailure>& listFailures)
+{
+    QStringList listLines{MainWindow::tr("Failed to apply.")};
+    if (!listFailures.isEmpty())
+        listLines << QString();
+    for (int i = 0; i < listFailures.size() && i < kMaxFailuresShown; ++i) {
+        const T_ApplyFailure& failure = listFailures.at(i);
+        listLines << MainWindow::tr("%1: %2").arg(failure.strDevName,
+                                                  ShownText(ApplyFailReasonText(failure.eReason)));
+    }
+    if (listFailures.size() > kMaxFailuresShown)
+        listLines << MainWindow::tr("and %1 more").arg(listFailures.size() - kMaxFailuresShown);
+    return listLines.join('\n');
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget* pParent) : QMainWindow(pParent), m_pUi(new Ui::MainWindow)
@@ -78,10 +103,15 @@ MainWindow::MainWindow(QWidget* pParent) : QMainWindow(pParent), m_pUi(new Ui::M
     connect(g_pDevMgr, &CHOIDevMgr::OnProgressNotify, this, &MainWindow::slotOnProgressNotify);
     m_pUi->progressBar->hide();
     SetUpDeviceActions();
+    connect(m_pUi->wgDevFrame, &CFrameDevList::OnUnattendedResult, this, &MainWindow::ReportUnattended);
+    FixSceneRow();
+    resize(StartSize());
+    RestoreLayout();
 }
 
 MainWindow::~MainWindow()
 {
+    SaveLayout();
     DialogHooks::DestroySharedDialogs();
     SaveProjectOnExit();
 }
@@ -195,6 +225,60 @@ void MainWindow::SetUpDeviceActions()
     }
     if (bAnyVisible)
         m_pUi->mainToolBar->insertSeparator(m_pUi->actionIrControl);
+}
+
+void MainWindow::FixSceneRow()
+{
+    QLabel* pStatus = m_pUi->lbSceneStatus;
+    int nWidth = 0;
+    for (E_SceneStatus eStatus : {E_SS_EDIT, E_SS_UPDATED, E_SS_APPLIED, E_SS_FAILED})
+        nWidth = qMax(nWidth, pStatus->fontMetrics().horizontalAdvance(StatusText(eStatus)));
+    pStatus->setFixedWidth(nWidth + 2 * pStatus->margin());
+    // Space the scene row does not need goes to the combo box, to the left of every button.
+    static_cast<QGridLayout*>(m_pUi->gbScene->layout())->setColumnStretch(0, 1);
+    QSizePolicy policy = m_pUi->widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_pUi->widget->setSizePolicy(policy);
+    m_pUi->tbwScene->SetEmptyHint(
+        tr("No scene yet.\nPress Search (F5) to find the devices, then Create... to "
+           "make a scene."));
+}
+
+// On a screen too narrow for it all, the device list gives up its width first.
+QSize MainWindow::StartSize()
+{
+    const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
+    const QSize size = screen() ? wanted.boundedTo(screen()->availableSize()) : wanted;
+    const int nScene = m_pUi->gbScene->sizeHint().width();
+    const int nDevices = qMax(m_pUi->gbDevice->minimumSizeHint().width(),
+                              m_pUi->gbDevice->sizeHint().width() - (wanted.width() - size.width()));
+    m_pUi->splitter->setSizes({nDevices, nScene});
+    return size;
+}
+
+void MainWindow::RestoreLayout()
+{
+    const QSettings settings(GetWindowStateFilePath(), QSettings::IniFormat);
+    restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    restoreState(settings.value(kStateKey).toByteArray());
+    m_pUi->splitter->restoreState(settings.value(kSplitterKey).toByteArray());
+}
+
+void MainWindow::SaveLayout() const
+{
+    QString strFolder;
+    if (!GetDataFolder(strFolder, true))
+        return;
+    QSettings settings(GetWindowStateFilePath(), QSettings::IniFormat);
+    settings.setValue(kGeometryKey, saveGeometry());
+    settings.setValue(kStateKey, saveState());
+    settings.setValue(kSplitterKey, m_pUi->splitter->saveState());
+}
+
+void MainWindow::ReportUnattended(const QString& strText)
+{
+    statusBar()->showMessage(strText, kStatusMessageMs);
+    g_pDevMgr->EmitProgressLog(strText);
 }
 
 // ---- enabling -----------------------------------------------------------------------------------
@@ -312,6 +396,8 @@ void MainWindow::slotShowCurrentScene()
 void MainWindow::slotShowScene(CHOIScene* pHoiScene)
 {
     m_pUi->tbwScene->ShowScene(pHoiScene);
+    // Until there is a scene the grid says how to make one, and the bare "Status:" label waits for it.
+    m_pUi->widget->setVisible(pHoiScene != nullptr);
     if (!pHoiScene)
         return;
     ShowStatus(pHoiScene);
@@ -387,6 +473,7 @@ void MainWindow::slotApplyScene()
     if (!pScene)
         return;
     SetBusy(true);
+    m_pAppliedHere = pScene;
     // The controls stay disabled until the scene reports its status.
     if (pScene->Apply(E_ApplyMode::E_AM_BY_HAND))
         m_pUi->wgDevFrame->slotRefreshDeives();
@@ -394,11 +481,18 @@ void MainWindow::slotApplyScene()
 
 void MainWindow::slotOnSceneStatusChange(CHOIScene* pScene, E_SceneStatus eStatus)
 {
-    if (!pScene || pScene != CurrentScene())
+    if (!pScene)
+        return;
+    const bool bAppliedHere = m_pAppliedHere == pScene;
+    if (bAppliedHere)
+        m_pAppliedHere = nullptr;
+    if (!bAppliedHere && pScene->GetApplyMode() != E_ApplyMode::E_AM_NONE)
+        ReportUnattended(tr("Scene '%1': %2").arg(pScene->GetName(), StatusText(eStatus)));
+    if (pScene != CurrentScene())
         return;
     const QPointer<CHOIScene> pGuard = pScene;
-    if (eStatus == E_SS_FAILED && pScene->GetApplyMode() == E_ApplyMode::E_AM_BY_HAND)
-        ShowCritical(nullptr, QString(), tr("Failed to apply."));
+    if (eStatus == E_SS_FAILED && bAppliedHere && pScene->GetApplyMode() == E_ApplyMode::E_AM_BY_HAND)
+        ShowCritical(nullptr, QString(), FailureText(pScene->GetApplyFailures()));
     if (pGuard) {
         m_pUi->lbSceneStatus->setText(StatusText(eStatus));
         m_pUi->lbSceneStatusIcon->setPixmap(StatusIcon(eStatus).pixmap(kStatusIconSize, kStatusIconSize));

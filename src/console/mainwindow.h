@@ -6,6 +6,7 @@
 #include "hoidev/hoidevdefs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class CAppSettings;
@@ -71,6 +72,17 @@ private slots:
 
 private:
     void CreatePanels();
+    // The status label keeps the width of the longest status, so that nothing in the scene row moves;
+    // the row's spare width (room for another button) goes to the combo box.
+    void FixSceneRow();
+    // A size that shows the scene row and a 4 x 4 grid, and the splitter's shares for it.
+    QSize StartSize();
+    // Size, position, splitter and panels as the last run left them, kept in the data folder.
+    void RestoreLayout();
+    void SaveLayout() const;
+    // The outcome of an operation the window did not start (the control API, a schedule) goes to the
+    // status bar and the log, never into a box nobody may be there to close.
+    void ReportUnattended(const QString& strText);
     void ConnectSignals();
     void ConnectGridDialogs();
     void SetUpDeviceActions();
@@ -96,6 +108,8 @@ private:
     std::unique_ptr<Ui::MainWindow> m_pUi;
     CLogWidget* m_pLogWidget = nullptr;
     CDevinfoWidget* m_pDevinfoWidget = nullptr;
+    // The scene the Apply button started, until it reports its status.
+    QPointer<CHOIScene> m_pAppliedHere;
     // A check of the registry is due at the next turn of the loop.
     bool m_bEnablePending = false;
     // The running check was started here, and its result goes into a dialog.

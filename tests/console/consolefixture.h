@@ -14,7 +14,8 @@ class QWidget;
 QStringList ClippedWidgets(QWidget* pWindow);
 
 // The one manager of the console (mgrfixture.h), with the catalogue beside the test program or one
-// given as text. Devices join the registry the way an import adds them, without any network.
+// given as text. Devices join the registry the way an import adds them, without any network. Each
+// fixture has a home folder of its own, so that no window finds the layout an earlier one left.
 class CConsoleFixture : public CMgrFixture
 {
 public:
@@ -24,4 +25,7 @@ public:
     CHOIDev* AddDev(const QString& strHostName, const QString& strIp = QString(),
                     const QString& strAlias = QString(), const QString& strMac = QString());
     CHOIScene* AddScene(const QString& strName, int nRows = 1, int nCols = 1);
+
+private:
+    HoiTest::CTempHome m_home;
 };

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -48,6 +50,8 @@ private slots:
     void applyIsBusyUntilTheCurrentSceneReports();
     void failedManualApplyShowsTheBox();
     void checkShowsAndReappliesDrift();
+    void layoutStaysPutThroughSearchApplyAndFailure();
+    void outsideOperationsReportInTheStatusBar();
 
 private:
     void Search(bool bRestore);
@@ -55,6 +59,8 @@ private:
     QTreeWidgetItem* ItemOf(const QString& strHost) const;
     bool SetFaults(const QString& strHost, const QJsonObject& faults);
     bool IsBusy() const { return !m_pWindow->centralWidget()->isEnabled(); }
+    // The window's size, the splitter's shares and where the scene row's widgets are, once laid out.
+    QStringList Layout(const QStringList& listRow) const;
 
     std::unique_ptr<CSimProcess> m_pSim;
     std::unique_ptr<CConsoleFixture> m_pFixture;
@@ -254,16 +260,95 @@ void TestConsoleSandbox::applyIsBusyUntilTheCurrentSceneReports()
     QCOMPARE(m_pWatcher->BoxTexts().size(), 1);
 }
 
+QStringList TestConsoleSandbox::Layout(const QStringList& listRow) const
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto* pSplitter = m_pWindow->findChild<QSplitter*>("splitter");
+    QStringList listLayout{
+        QString("window %1x%2").arg(m_pWindow->width()).arg(m_pWindow->height()),
+        QString("splitter %1 %2").arg(pSplitter->sizes().value(0)).arg(pSplitter->sizes().value(1))};
+    for (const QString& strName : listRow) {
+        const auto* pWidget = m_pWindow->findChild<QWidget*>(strName);
+        const QRect rect(pWidget->mapTo(m_pWindow.get(), QPoint()), pWidget->size());
+        listLayout << QString("%1 %2,%3 %4x%5")
+                          .arg(strName)
+                          .arg(rect.x())
+                          .arg(rect.y())
+                          .arg(rect.width())
+                          .arg(rect.height());
+    }
+    return listLayout;
+}
+
+// Nothing the operator aims at moves: not the window, not the splitter, not the scene row, whatever the
+// list and the status show.
+void TestConsoleSandbox::layoutStaysPutThroughSearchApplyAndFailure()
+{
+    const QStringList listRow{"cbScenes",       "btnAddScene",   "btnModifyScene",
+                              "btnRemoveScene", "btnApplyScene", "widget"};
+    const QStringList listStatusRow{"cbAutoApply", "label", "lbSceneStatusIcon", "lbSceneStatus"};
+    const QStringList start = Layout(listRow);
+    // On a screen narrower than the window would like, the list still gets its minimum width.
+    QVERIFY(Tree()->width() >= Tree()->minimumSizeHint().width());
+    Search(true);
+    QCOMPARE(Layout(listRow), start);
+    const QStringList afterSearch = Layout(listRow + listStatusRow);
+
+    QTest::mouseClick(m_pWindow->findChild<QPushButton*>("btnApplyScene"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!IsBusy(), kLongMs);
+    QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Applied successfully"));
+    QCOMPARE(Layout(listRow + listStatusRow), afterSearch);
+
+    QVERIFY(SetFaults("*", {{"offline", true}}));
+    QTest::mouseClick(m_pWindow->findChild<QPushButton*>("btnApplyScene"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!IsBusy(), kLongMs);
+    QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Failed to apply"));
+    QVERIFY(m_pWatcher->BoxTexts().last().startsWith("Failed to apply.\n\n"));
+    QCOMPARE(Layout(listRow + listStatusRow), afterSearch);
+}
+
+// A search or an apply the control API starts (through the manager and the scene, as it does) ends in
+// the status bar and the log: nobody may be at the console to close a box.
+void TestConsoleSandbox::outsideOperationsReportInTheStatusBar()
+{
+    CHOIDevMgr& mgr = m_pFixture->Mgr();
+    QSignalSpy logs(&mgr, &CHOIDevMgr::OnProgressLog);
+    QSignalSpy stops(&mgr, &CHOIDevMgr::OnSearchStop);
+    QVERIFY(mgr.StartSearch(true));
+    QVERIFY(stops.wait(kLongMs));
+    const QString strFound = QString("The search is complete. %1 devices found.").arg(mgr.DevCount());
+    QTRY_COMPARE(m_pWindow->statusBar()->currentMessage(), strFound);
+    QVERIFY(logs.last().first().toString().endsWith(" - " + strFound));
+
+    QVERIFY(SetFaults("*", {{"offline", true}}));
+    CHOIScene* pLobby = mgr.FindScene("Lobby");
+    QVERIFY(pLobby);
+    QVERIFY(pLobby->Apply(E_ApplyMode::E_AM_BY_HAND));
+    QTRY_COMPARE_WITH_TIMEOUT(m_pWindow->statusBar()->currentMessage(),
+                              QString("Scene 'Lobby': Failed to apply"), kLongMs);
+    QVERIFY(m_pWatcher->Shown().isEmpty());
+}
+
 void TestConsoleSandbox::failedManualApplyShowsTheBox()
 {
     Search(true);
     QVERIFY(SetFaults("*", {{"offline", true}}));
+    QVERIFY(SetFaults(kTx1, {{"offline", QJsonValue()}, {"incorrect_password", true}}));
     QSignalSpy statuses(&m_pFixture->Mgr(), &CHOIDevMgr::OnSceneStatusChange);
     QTest::mouseClick(m_pWindow->findChild<QPushButton*>("btnApplyScene"), Qt::LeftButton);
     QVERIFY(IsBusy());
     QTRY_VERIFY_WITH_TIMEOUT(!IsBusy(), kLongMs);
     QCOMPARE(statuses.last().last().value<E_SceneStatus>(), E_SS_FAILED);
-    QCOMPARE(m_pWatcher->BoxTexts().mid(1), QStringList({"Failed to apply."}));
+    // One box: the failure, then each device of the lobby with its reason.
+    QCOMPARE(m_pWatcher->BoxTexts().size(), 2);
+    QStringList listLines = m_pWatcher->BoxTexts().last().split('\n');
+    QCOMPARE(listLines.mid(0, 2), QStringList({"Failed to apply.", ""}));
+    listLines = listLines.mid(2);
+    listLines.sort();
+    QCOMPARE(listLines,
+             QStringList({"Camera 1: refused login", "Camera 2: offline", "Lobby classic: offline",
+                          "Lobby left: offline", "Lobby multiview: offline", "Lobby right: offline",
+                          "Quad input 1: offline", "Quad input 2: offline"}));
     QVERIFY(!m_pWatcher->Shown().last().bHasParent);
     QCOMPARE(m_pWindow->findChild<QLabel*>("lbSceneStatus")->text(), QString("Failed to apply"));
 }

@@ -31,6 +31,8 @@ private slots:
     void init();
     void cleanup();
     void fillRule();
+    void columnsFitTheirTexts();
+    void naturalSortOrder();
     void filter_data();
     void filter();
     void filterKeepsHiddenDevicesOutOfReach();
@@ -118,7 +120,6 @@ void TestDevList::fillRule()
     QCOMPARE(Tree()->headerItem()->text(0), QString("Alias"));
     QCOMPARE(Tree()->headerItem()->text(1), QString("Type"));
     QCOMPARE(Tree()->headerItem()->text(2), QString("Host Name"));
-    QCOMPARE(Tree()->columnWidth(1), 40);
     const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
     const QColor grey(100, 100, 100);
 
@@ -140,6 +141,40 @@ void TestDevList::fillRule()
 
     QCOMPARE(ItemOf(kUnknown)->text(1), QString("Unknown"));
     QCOMPARE(ItemOf(kUnknown)->text(0), QString("XX-1"));
+}
+
+// Each column takes the width its texts need, up to a bound; the whole host name is in its tool tip.
+void TestDevList::columnsFitTheirTexts()
+{
+    const QFontMetrics metrics(Tree()->font());
+    QVERIFY(Tree()->columnWidth(1) > metrics.horizontalAdvance("Unknown"));
+    QVERIFY(Tree()->columnWidth(2) > metrics.horizontalAdvance("Zorvik RX-200-0a0000000004"));
+    const QString strLong(80, 'W');
+    m_pFixture->Mgr().FindDevByHostName(kTx100)->SetAlias(strLong);
+    m_pFrame->slotRefreshDeives();
+    QVERIFY(Tree()->columnWidth(0) < metrics.horizontalAdvance(strLong));
+    QVERIFY(Tree()->columnWidth(0) > metrics.horizontalAdvance("Camera Left"));
+    QCOMPARE(ItemOf(kRx200)->toolTip(2), QString("Zorvik RX-200-0a0000000004"));
+}
+
+void TestDevList::naturalSortOrder()
+{
+    const QStringList listAliases{"Dev 10", "dev 2", "Dev 1", "Dev 02b", "Dev 100"};
+    const QStringList listHosts{kTx100, kTx110, kTx400, kRx200, kRx300};
+    for (int i = 0; i < listHosts.size(); ++i)
+        m_pFixture->Mgr().FindDevByHostName(listHosts.at(i))->SetAlias(listAliases.at(i));
+    m_pFrame->slotRefreshDeives();
+    const auto fnDevAliases = [this] {
+        QStringList listShown;
+        for (int i = 0; i < Tree()->topLevelItemCount(); ++i) {
+            if (Tree()->topLevelItem(i)->text(0).startsWith("dev", Qt::CaseInsensitive))
+                listShown << Tree()->topLevelItem(i)->text(0);
+        }
+        return listShown;
+    };
+    QCOMPARE(fnDevAliases(), QStringList({"Dev 1", "dev 2", "Dev 02b", "Dev 10", "Dev 100"}));
+    Tree()->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(fnDevAliases(), QStringList({"Dev 100", "Dev 10", "Dev 02b", "dev 2", "Dev 1"}));
 }
 
 void TestDevList::filter_data()

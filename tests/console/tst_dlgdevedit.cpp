@@ -85,6 +85,8 @@ private slots:
     void initTestCase();
     void addressFollowsTheKeystrokes_data();
     void addressFollowsTheKeystrokes();
+    void addressTypedAfterAClick_data();
+    void addressTypedAfterAClick();
     void showsTheDeviceSettings_data();
     void showsTheDeviceSettings();
     void modesAndDevicesChangeTheFields();
@@ -154,6 +156,44 @@ void TestDlgDevEdit::addressFollowsTheKeystrokes()
     QCOMPARE(FieldTexts(widget), texts);
     QCOMPARE(widget.GetText(), texts);
     QCOMPARE(FocusedField(widget), focused);
+}
+
+void TestDlgDevEdit::addressTypedAfterAClick_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("clickedField");
+    QTest::addColumn<double>("clickedAt");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("into a lone zero") << "0.0.0.0" << 1 << 0.5 << "192.168.1.10"
+                                      << "192.168.1.10";
+    QTest::newRow("between two digits") << "10.77.1.11" << 1 << 0.5 << "192.168.1.10"
+                                        << "192.168.1.10";
+    QTest::newRow("at the left edge") << "10.77.1.11" << 1 << 0.05 << "192.168.1.10"
+                                      << "192.168.1.10";
+    QTest::newRow("at the right edge") << "10.77.1.11" << 1 << 0.95 << "192.168.1.10"
+                                       << "192.168.1.10";
+    QTest::newRow("into a later field") << "10.77.1.11" << 3 << 0.5 << "5.20"
+                                        << "10.77.5.20";
+}
+
+// A click into a field selects its text as Tab does, wherever in the field it lands.
+void TestDlgDevEdit::addressTypedAfterAClick()
+{
+    QFETCH(QString, start);
+    QFETCH(int, clickedField);
+    QFETCH(double, clickedAt);
+    QFETCH(QString, keys);
+    QFETCH(QString, texts);
+    QIPAddrWidget widget;
+    widget.SetText(start);
+    QVERIFY(ShowActive(widget));
+    auto* pText = Field(widget, clickedField)->findChild<QLineEdit*>();
+    QTest::mouseClick(pText, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(pText->width() * clickedAt), pText->height() / 2));
+    QCOMPARE(FocusedField(widget), clickedField);
+    Type(keys);
+    QCOMPARE(widget.GetText(), texts);
 }
 
 void TestDlgDevEdit::showsTheDeviceSettings_data()

@@ -8,6 +8,7 @@
 #include "hoidev/projectbackups.h"
 #include "hoidev/projectfile.h"
 #include "hoiprod/appsettings.h"
+#include "hoiprod/hoiglobal.h"
 #include "hoiwidget/tablegraphicsview.h"
 #include "logwidget.h"
 #include "mainwindow.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -83,6 +86,9 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void fitToWindow();
+    void layoutKeptAcrossRuns();
+    void emptyStartShowsTheHint();
     void title_data();
     void title();
     void deviceActions_data();
@@ -592,6 +598,85 @@ void TestMainWindow::nothingClipped()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(ClippedWidgets(&window), QStringList());
+}
+
+// Control+0 scales a grid larger than the view down until all of it shows, and back to full size.
+void TestMainWindow::fitToWindow()
+{
+    CConsoleFixture fixture;
+    fixture.AddScene("Stadium", 16, 16);
+    CHOIScene* pSmall = fixture.AddScene("Small", 1, 1);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* pView = window.findChild<CTableGraphicsView*>("tbwScene");
+    const auto fnGridShown = [pView] {
+        return pView->viewport()->rect().contains(
+            pView->mapFromScene(pView->scene()->sceneRect()).boundingRect());
+    };
+    QVERIFY(!fnGridShown());
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(pView->FitAction()->isChecked());
+    QVERIFY(fnGridShown());
+    QVERIFY(pView->transform().m11() < 1.0);
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(pView->transform().m11(), 1.0);
+
+    auto* pCombo = window.findChild<QComboBox*>("cbScenes");
+    pCombo->setCurrentIndex(1);
+    QCOMPARE(pView->GetScene(), pSmall);
+    QVERIFY(fnGridShown());
+    QVERIFY(pView->itemAt(pView->mapFromScene(pView->scene()->sceneRect().center())));
+
+    // A grid that fits anyway keeps its tiles at full size, and shows them.
+    pCombo->setCurrentIndex(0);
+    pView->FitAction()->setChecked(true);
+    pCombo->setCurrentIndex(1);
+    QCOMPARE(pView->transform().m11(), 1.0);
+    QVERIFY(fnGridShown());
+    QVERIFY(pView->itemAt(pView->mapFromScene(pView->scene()->sceneRect().center())));
+}
+
+void TestMainWindow::emptyStartShowsTheHint()
+{
+    CConsoleFixture fixture;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.findChild<QWidget*>("widget")->isVisible());
+    const QImage empty = window.findChild<CTableGraphicsView*>("tbwScene")->viewport()->grab().toImage();
+    fixture.AddScene("Lobby");
+    QMetaObject::invokeMethod(&window, "slotRefreshSceneComoboBox");
+    QVERIFY(window.findChild<QWidget*>("widget")->isVisible());
+    QVERIFY(window.findChild<CTableGraphicsView*>("tbwScene")->viewport()->grab().toImage() != empty);
+}
+
+// Size, splitter and panels come back as the last window left them, from a file of the data folder.
+void TestMainWindow::layoutKeptAcrossRuns()
+{
+    CConsoleFixture fixture;
+    QList<int> listShares;
+    QSize size;
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        size = window.size() + QSize(40, 80);
+        window.resize(size);
+        window.findChild<QAction*>("actionViewLog")->trigger();
+        auto* pSplitter = window.findChild<QSplitter*>("splitter");
+        pSplitter->setSizes({pSplitter->sizes().value(0) + 20, pSplitter->sizes().value(1) - 20});
+        listShares = pSplitter->sizes();
+    }
+    QVERIFY(QFile::exists(GetWindowStateFilePath()));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), size);
+    QVERIFY(window.findChild<CLogWidget*>()->isVisible());
+    QVERIFY(window.findChild<QAction*>("actionViewLog")->isChecked());
+    QVERIFY(!window.findChild<CDevinfoWidget*>()->isVisible());
+    QCOMPARE(window.findChild<QSplitter*>("splitter")->sizes(), listShares);
 }
 
 HOI_TEST_MAIN(TestMainWindow)

@@ -7,10 +7,14 @@
 #include "modalwatcher.h"
 #include "testmain.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
@@ -40,6 +44,8 @@ private slots:
     void logMenuIsClearAndCopy();
     void logMenuOpensLogFolder();
     void logKeepsTheNewestLines();
+    void logFollowsUntilScrolledUp();
+    void logHidesTrafficButKeepsIt();
     void devinfoText_data();
     void devinfoText();
     void devinfoLetsGoOfADeviceThatLeaves_data();
@@ -138,6 +144,90 @@ void TestPanels::logKeepsTheNewestLines()
     QCOMPARE(pDoc->blockCount(), CLogWidget::kMaxLines);
     QCOMPARE(pDoc->firstBlock().text(), QString("line 12"));
     QVERIFY(!pDoc->isUndoAvailable());
+}
+
+void TestPanels::logFollowsUntilScrolledUp()
+{
+    CConsoleFixture fixture;
+    CLogWidget log;
+    log.resize(575, 143);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QTextEdit* pEdit = LogEdit(log);
+    QScrollBar* pBar = pEdit->verticalScrollBar();
+    auto* pNewLines = log.findChild<QPushButton*>("btnNewLines");
+    for (int i = 0; i < 300; ++i)
+        fixture.Mgr().EmitProgressLog(QString("line %1").arg(i));
+    QTRY_COMPARE(pEdit->document()->blockCount(), 300);
+    QVERIFY(pBar->maximum() > 0);
+    QCOMPARE(pBar->value(), pBar->maximum());
+    QVERIFY(!pNewLines->isVisible());
+
+    // Scrolled up, the view stays where the operator put it and says that more came.
+    pBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int nReading = pBar->value();
+    QVERIFY(nReading < pBar->maximum());
+    fixture.Mgr().EmitProgressLog("newest");
+    QTRY_VERIFY(pEdit->document()->lastBlock().text().endsWith(" - newest"));
+    QCOMPARE(pBar->value(), nReading);
+    QVERIFY(pNewLines->isVisible());
+
+    // The marker leads back to the end, and the view follows again.
+    QTest::mouseClick(pNewLines, Qt::LeftButton);
+    QCOMPARE(pBar->value(), pBar->maximum());
+    QVERIFY(!pNewLines->isVisible());
+    fixture.Mgr().EmitProgressLog("after");
+    QTRY_VERIFY(pEdit->document()->lastBlock().text().endsWith(" - after"));
+    QCOMPARE(pBar->value(), pBar->maximum());
+
+    // Lines that came while the panel was hidden show the newest when it opens again.
+    log.hide();
+    for (int i = 0; i < 300; ++i)
+        fixture.Mgr().EmitProgressLog(QString("hidden %1").arg(i));
+    QTRY_VERIFY(pEdit->document()->lastBlock().text().endsWith(" - hidden 299"));
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QTRY_COMPARE(pBar->value(), pBar->maximum());
+}
+
+void TestPanels::logHidesTrafficButKeepsIt()
+{
+    CConsoleFixture fixture;
+    CLogWidget log;
+    log.show();
+    QTextEdit* pEdit = LogEdit(log);
+    fixture.Mgr().EmitProgressLog("Device('Camera') connected.");
+    fixture.Mgr().EmitProgressLog("Device('Camera') send data succeed [e_reboot]");
+    fixture.Mgr().EmitProgressLog("Device('Screen') recv data [/ # ]");
+    fixture.Mgr().EmitProgressLog("Scene('Lobby') is applied.");
+    const auto fnShown = [pEdit] {
+        QStringList listLines = pEdit->toPlainText().split('\n');
+        for (QString& strLine : listLines)
+            strLine = strLine.mid(strLine.indexOf(" - ") + 3);
+        return listLines;
+    };
+    QTRY_COMPARE(fnShown(), QStringList({"Device('Camera') connected.", "Scene('Lobby') is applied."}));
+
+    auto* pTraffic = log.findChild<QCheckBox*>("ckbShowTraffic");
+    QCOMPARE(pTraffic->text(), QString("Show device traffic"));
+    pTraffic->click();
+    QTRY_COMPARE(fnShown().size(), 4);
+    QCOMPARE(fnShown().at(1), QString("Device('Camera') send data succeed [e_reboot]"));
+
+    log.findChild<QLineEdit*>("leLogFilter")->setText("camera");
+    QTRY_COMPARE(fnShown(), QStringList({"Device('Camera') connected.",
+                                         "Device('Camera') send data succeed [e_reboot]"}));
+    pTraffic->click();
+    QTRY_COMPARE(fnShown(), QStringList({"Device('Camera') connected."}));
+
+    // Copy without a selection takes every kept line, the hidden ones too.
+    CModalWatcher watcher;
+    watcher.Then(CModalWatcher::Choose("Copy"));
+    const QPoint pos(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pEdit->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(pEdit->viewport(), &event);
+    QCOMPARE(QApplication::clipboard()->text().count('\n'), 3);
+    QVERIFY(QApplication::clipboard()->text().contains("recv data [/ # ]"));
 }
 
 void TestPanels::devinfoText_data()

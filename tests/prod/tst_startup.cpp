@@ -22,6 +22,8 @@ private slots:
     void parseBool();
     void nameRegExp_data();
     void nameRegExp();
+    void textOfBytes_data();
+    void textOfBytes();
     void dataFolder();
     void oldProjectCopiedOnce();
     void appendVersion_data();
@@ -62,6 +64,28 @@ void TestStartup::parseBool()
     QFETCH(bool, defaultValue);
     QFETCH(bool, expected);
     QCOMPARE(ParseBool(text, defaultValue), expected);
+}
+
+void TestStartup::textOfBytes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << QByteArray("/ # ") << "/ # ";
+    QTest::newRow("utf-8 kept") << QByteArray("B\xc3\xbchne \xe2\x82\xac") << QString("Bühne \u20ac");
+    QTest::newRow("telnet negotiation")
+        << QByteArray("\xff\xfb\x01\xff\xfd\x18login: ") << QString("\\xff\\xfb\x01\\xff\\xfd\x18login: ");
+    QTest::newRow("cut sequence") << QByteArray("ab\xe2\x82") << "ab\\xe2\\x82";
+    QTest::newRow("overlong form") << QByteArray("\xc0\xafx") << "\\xc0\\xafx";
+    QTest::newRow("replacement character itself")
+        << QByteArray("\xef\xbf\xbd\xff") << QString(QChar::ReplacementCharacter) + "\\xff";
+}
+
+// Control characters are left to EscapeControlChars, which every log line passes.
+void TestStartup::textOfBytes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    QCOMPARE(TextOfBytes(data), expected);
 }
 
 void TestStartup::nameRegExp_data()

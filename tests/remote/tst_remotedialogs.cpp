@@ -135,6 +135,7 @@ private slots:
     void removedDeviceLeavesTheTree();
     void nothingClipped_data();
     void nothingClipped();
+    void cecButtonsSayWhatTheyDo();
 
 private:
     CHOIDev* Dev(const QString& strHost) const { return m_mapDevs.value(strHost); }
@@ -545,6 +546,21 @@ void TestRemoteDialogs::nothingClipped()
     pDlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(pDlg));
     QCOMPARE(ClippedWidgets(pDlg), QStringList());
+}
+
+// The labels stay as the devices' makers wrote them; tool tips and accessible names say it in English.
+void TestRemoteDialogs::cecButtonsSayWhatTheyDo()
+{
+    CDlgCECCtrl* pDlg = CDlgCECCtrl::PrepareDlg(nullptr, nullptr);
+    const auto* pPlay = pDlg->findChild<QPushButton*>("btnOpenMsg");
+    const auto* pStandby = pDlg->findChild<QPushButton*>("btnCloseMsg");
+    QCOMPARE(pPlay->text(), QString("一键播放"));
+    QCOMPARE(pStandby->text(), QString("暂停"));
+    QCOMPARE(pPlay->accessibleName(), QString("One-touch play"));
+    QCOMPARE(pStandby->accessibleName(), QString("Standby"));
+    QVERIFY(pPlay->toolTip().startsWith("One-touch play"));
+    QVERIFY(pStandby->toolTip().startsWith("Standby"));
+    DialogHooks::DestroySharedDialogs();
 }
 
 HOI_TEST_MAIN(TestRemoteDialogs)

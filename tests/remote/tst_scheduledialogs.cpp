@@ -4,6 +4,7 @@
 #include "consolefixture.h"
 #include "dialoghooks.h"
 #include "dlgschedule.h"
+#include "dlgscheduleedit2.h"
 #include "hoidev/hoiscene.h"
 #include "modalwatcher.h"
 #include "testmain.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -106,6 +108,8 @@ private slots:
     void scheduleWithoutScene();
     void sceneDeletedWhileTheEditDialogIsOpen();
     void sceneDeletedWhileTheListIsOpen();
+    void timeTypedAfterAClick_data();
+    void timeTypedAfterAClick();
 
 private:
     void SetClock(const QDateTime& now);
@@ -401,6 +405,30 @@ void TestScheduleDialogs::sceneDeletedWhileTheListIsOpen()
     Button("btnRemove")->click();
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QCOMPARE(Schedules().size(), 0);
+}
+
+void TestScheduleDialogs::timeTypedAfterAClick_data()
+{
+    QTest::addColumn<double>("clickedAt");
+    QTest::newRow("on the hour") << 0.1;
+    QTest::newRow("on the minutes") << 0.6;
+    QTest::newRow("past the text") << 0.95;
+}
+
+void TestScheduleDialogs::timeTypedAfterAClick()
+{
+    QFETCH(double, clickedAt);
+    T_Schedule schedule;
+    schedule.pScene = m_pLobby;
+    CDlgScheduleEdit2 dlg(&schedule);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* pTime = dlg.findChild<QTimeEdit*>("timeEdit");
+    auto* pText = pTime->findChild<QLineEdit*>();
+    QTest::mouseClick(pText, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(pText->width() * clickedAt), pText->height() / 2));
+    QTest::keyClicks(pTime, "05:52");
+    QCOMPARE(pTime->time().toString("HH:mm"), QString("05:52"));
 }
 
 HOI_TEST_MAIN(TestScheduleDialogs)

@@ -26,11 +26,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 // The X server shows what the program drew a little later, and nothing tells when; pictures wait this long.
 constexpr int kSettleMs = 400;
 constexpr int kMarginPx = 8;
-const QSize kPanelsWindowSize(1000, 720);
+// A scene larger than any window, to be fitted.
+constexpr int kLargeSceneSize = 16;
 // The devices whose settings are pictured: an encoder with one input, and the first interface of one
 // with several inputs and microphones.
 const char* const kCameraHost = "ZTX100-0a1b2c000001";
@@ -56,14 +59,27 @@ void CheckFirstDevices(QWidget* pDialog, int nCount)
 CShotDriver::CShotDriver(MainWindow* pWindow, const QString& strDir, QObject* pParent)
     : QObject(pParent), m_pWindow(pWindow), m_strDir(strDir)
 {
-    m_listSteps = {[this] { SearchWithRestore(); }, [this] { ShowWallAndMultiview(); },
-                   [this] { CheckResult(); },       [this] { DeviceListMenu(); },
-                   [this] { GridMenu(); },          [this] { SceneEditDialog(); },
-                   [this] { WallDialogs(); },       [this] { Panels(); },
-                   [this] { AboutBox(); },          [this] { DeviceSettings(); },
-                   [this] { VideoSettings(); },     [this] { VolumeSettings(); },
-                   [this] { IrRemote(); },          [this] { SerialMessage(); },
-                   [this] { CecControl(); },        [this] { ScheduleList(); },
+    m_listSteps = {[this] { EmptyStart(); },
+                   [this] { StartUpSearch(); },
+                   [this] { SearchWithRestore(); },
+                   [this] { ShowWallAndMultiview(); },
+                   [this] { CheckResult(); },
+                   [this] { DeviceListMenu(); },
+                   [this] { GridMenu(); },
+                   [this] { SceneEditDialog(); },
+                   [this] { WallDialogs(); },
+                   [this] { FailureBox(); },
+                   [this] { Panels(); },
+                   [this] { LogTraffic(); },
+                   [this] { LargeSceneFitted(); },
+                   [this] { AboutBox(); },
+                   [this] { DeviceSettings(); },
+                   [this] { VideoSettings(); },
+                   [this] { VolumeSettings(); },
+                   [this] { IrRemote(); },
+                   [this] { SerialMessage(); },
+                   [this] { CecControl(); },
+                   [this] { ScheduleList(); },
                    [this] { ScheduleEdit(); }};
     qApp->installEventFilter(this);
 }
@@ -154,6 +170,28 @@ bool CShotDriver::Save(const QString& strName, const QRect& area)
         return true;
     m_listMissing << strName;
     return false;
+}
+
+void CShotDriver::EmptyStart()
+{
+    PictureWindow("empty-start.png");
+    Next();
+}
+
+// The search scripts/demo has the console run at start (--search-at-start): started by the manager, so
+// the window reports it in its status bar.
+void CShotDriver::StartUpSearch()
+{
+    QMetaObject::Connection* pConnection = new QMetaObject::Connection;
+    *pConnection = connect(g_pDevMgr, &CHOIDevMgr::OnSearchStop, this, [this, pConnection] {
+        disconnect(*pConnection);
+        delete pConnection;
+        QTimer::singleShot(kSettleMs, this, [this] {
+            PictureWindow("demo-start.png");
+            Next();
+        });
+    });
+    g_pDevMgr->StartSearch(true);
 }
 
 void CShotDriver::SearchWithRestore()
@@ -276,7 +314,6 @@ void CShotDriver::WallDialogs()
 
 void CShotDriver::Panels()
 {
-    m_pWindow->resize(kPanelsWindowSize);
     m_pWindow->findChild<QAction*>("actionViewLog")->trigger();
     m_pWindow->findChild<QAction*>("actionDevInfo")->trigger();
     auto* pTree = m_pWindow->findChild<QTreeWidget*>("twDevices");
@@ -284,6 +321,91 @@ void CShotDriver::Panels()
         pTree->setCurrentItem(pTree->topLevelItem(1));
     QTimer::singleShot(kSettleMs, this, [this] {
         PictureWindow("panels.png");
+        Next();
+    });
+}
+
+// The lobby's devices move to addresses where nothing listens for one apply by hand, whose box names
+// them; then they get their addresses back.
+void CShotDriver::FailureBox()
+{
+    CHOIScene* pLobby = g_pDevMgr->FindScene("Lobby");
+    if (!pLobby) {
+        m_listMissing << "apply-failed.png";
+        Next();
+        return;
+    }
+    QList<QPair<QPointer<CHOIDev>, QString>> listMoved;
+    for (const T_SceneCell& cell : pLobby->GetCells()) {
+        QList<CHOIDev*> listDevs = cell.listTx;
+        listDevs << cell.pRx;
+        for (CHOIDev* pDev : qAsConst(listDevs)) {
+            if (!pDev || std::any_of(listMoved.cbegin(), listMoved.cend(),
+                                     [pDev](const auto& moved) { return moved.first == pDev; }))
+                continue;
+            listMoved.append({pDev, pDev->GetIpAddr()});
+            pDev->CloseChannel();
+            pDev->SetIpAddr(QString("127.0.0.%1").arg(listMoved.size()));
+        }
+    }
+    const auto fnAnswer = [this, listMoved](QWidget* pBox) {
+        for (const auto& moved : listMoved) {
+            if (moved.first)
+                moved.first->SetIpAddr(moved.second);
+        }
+        Close(pBox);
+        Next();
+    };
+    m_listModalSteps = {{{}, "apply-failed.png", fnAnswer}};
+    m_pWindow->findChild<QPushButton*>("btnApplyScene")->click();
+}
+
+// A read-back of one encoder puts its traffic at the end of the log, hidden and then shown.
+void CShotDriver::LogTraffic()
+{
+    auto* pTraffic = m_pWindow->findChild<QCheckBox*>("ckbShowTraffic");
+    const auto fnPictures = [this, pTraffic] {
+        QTimer::singleShot(kSettleMs, this, [this, pTraffic] {
+            PictureWindow("log-traffic-hidden.png");
+            pTraffic->setChecked(true);
+            QTimer::singleShot(kSettleMs, this, [this, pTraffic] {
+                PictureWindow("log-traffic-shown.png");
+                pTraffic->setChecked(false);
+                m_pWindow->findChild<QAction*>("actionViewLog")->trigger();
+                m_pWindow->findChild<QAction*>("actionDevInfo")->trigger();
+                Next();
+            });
+        });
+    };
+    CHOIDev* pCamera = g_pDevMgr->FindDevByHostName(kCameraHost);
+    if (!pCamera || !pCamera->UpdateFromDev()) {
+        fnPictures();
+        return;
+    }
+    auto* pConnection = new QMetaObject::Connection;
+    *pConnection = connect(g_pDevMgr, &CHOIDevMgr::OnDevCmdCompleted, this,
+                           [pCamera, pConnection, fnPictures](CHOIDev* pDev, E_ControlObject, E_CommResult) {
+                               if (pDev != pCamera)
+                                   return;
+                               disconnect(*pConnection);
+                               delete pConnection;
+                               fnPictures();
+                           });
+}
+
+void CShotDriver::LargeSceneFitted()
+{
+    CHOIScene* pLarge = g_pDevMgr->AddScene("Stadium");
+    pLarge->SetSize(kLargeSceneSize, kLargeSceneSize);
+    auto* pCombo = m_pWindow->findChild<QComboBox*>("cbScenes");
+    QMetaObject::invokeMethod(m_pWindow, "slotRefreshSceneComoboBox");
+    pCombo->setCurrentIndex(pCombo->findText("Stadium"));
+    auto* pView = m_pWindow->findChild<CTableGraphicsView*>("tbwScene");
+    pView->FitAction()->setChecked(true);
+    QTimer::singleShot(kSettleMs, this, [this, pView, pCombo] {
+        PictureWindow("grid-16x16-fitted.png");
+        pView->FitAction()->setChecked(false);
+        pCombo->setCurrentIndex(pCombo->findText("Lobby", Qt::MatchStartsWith));
         Next();
     });
 }

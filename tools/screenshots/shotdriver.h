@@ -33,6 +33,8 @@ protected:
 
 private:
     void Next();
+    void EmptyStart();
+    void StartUpSearch();
     void SearchWithRestore();
     void ShowWallAndMultiview();
     void CheckResult();
@@ -40,7 +42,10 @@ private:
     void GridMenu();
     void SceneEditDialog();
     void WallDialogs();
+    void FailureBox();
     void Panels();
+    void LogTraffic();
+    void LargeSceneFitted();
     void AboutBox();
     void DeviceSettings();
     void VideoSettings();

@@ -231,6 +231,7 @@ bool CHOIDev::ConnectToDev()
     if (m_bAttemptWaiting || (m_pComm && m_pComm->IsConnecting()))
         return true;
     m_nConnectCount = 0;
+    m_eFailCause = m_pComm && m_pComm->IsConnected() ? E_FC_NONE : E_FC_NOT_CONNECTED;
     m_retryTimer.stop();
     // An attempt that leaves retries succeeds whenever it runs, so it may wait for its turn. The channel
     // is there at once: the operation queues its commands on it meanwhile.
@@ -312,6 +313,8 @@ bool CHOIDev::CloseChannel()
 void CHOIDev::slotOnDevConnect()
 {
     m_retryTimer.stop();
+    if (m_eFailCause == E_FC_NOT_CONNECTED)
+        m_eFailCause = E_FC_NONE;
     Log([&] { return QString("Device('%1') connected.").arg(GetName()); });
 }
 
@@ -382,6 +385,7 @@ void CHOIDev::slotOnVertifyDevId(bool bSucceed, E_CommResult eResult)
 void CHOIDev::slotOnLoginRefused()
 {
     Log([&] { return QString("Device('%1') refuses the login.").arg(GetName()); });
+    m_eFailCause = E_FC_LOGIN_REFUSED;
 }
 
 // The operation ends with this try, once the rest of its commands have run.
@@ -392,6 +396,7 @@ void CHOIDev::slotOnCommandUnknown(QByteArray strCmd)
             .arg(GetName(), QString::fromUtf8(strCmd));
     });
     m_bCmdUnknown = true;
+    m_eFailCause = E_FC_UNKNOWN_COMMAND;
 }
 
 // ---- values read from the device -----------------------------------------------------------------

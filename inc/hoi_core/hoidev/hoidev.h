@@ -193,6 +193,17 @@ public:
     // The manager relays the device's log lines into its own log (one connection of OnProgressLog).
     void SetLogRelayed(bool bRelayed) { m_bLogRelayed = bRelayed; }
 
+    // What, beyond its result, made the device's last operation fail: no connection was ever made, the
+    // login was refused or the shell did not know a command.
+    enum E_FailCause
+    {
+        E_FC_NONE,
+        E_FC_NOT_CONNECTED,
+        E_FC_LOGIN_REFUSED,
+        E_FC_UNKNOWN_COMMAND,
+    };
+    E_FailCause GetFailCause() const { return m_eFailCause; }
+
     // Begins an operation; false only when no connect attempt is possible.
     bool ConnectToDev();
     // Aborts a connected channel without any signal reaching anyone; queued commands stay.
@@ -302,6 +313,7 @@ private:
     bool m_bAttemptWaiting = false;
     // The shell did not have a command of the operation in flight: its failure is not retried.
     bool m_bCmdUnknown = false;
+    E_FailCause m_eFailCause = E_FC_NONE;
     QTimer m_retryTimer;
     CBaseComm* m_pComm = nullptr;
     CIrComm* m_pIrComm = nullptr;

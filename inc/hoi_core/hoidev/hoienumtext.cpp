@@ -65,6 +65,23 @@ QString SceneStatusTitle(E_SceneStatus eStatus)
     return QString();
 }
 
+QString ApplyFailReasonText(E_ApplyFailReason eReason)
+{
+    switch (eReason) {
+    case E_AFR_TIMEOUT:
+        return QT_TRANSLATE_NOOP("HoiEnumText", "time-out");
+    case E_AFR_LOGIN_REFUSED:
+        return QT_TRANSLATE_NOOP("HoiEnumText", "refused login");
+    case E_AFR_UNKNOWN_COMMAND:
+        return QT_TRANSLATE_NOOP("HoiEnumText", "unknown command");
+    case E_AFR_OFFLINE:
+        return QT_TRANSLATE_NOOP("HoiEnumText", "offline");
+    case E_AFR_CONNECTION_LOST:
+        return QT_TRANSLATE_NOOP("HoiEnumText", "connection lost");
+    }
+    return QString();
+}
+
 QString ScheduleTypeText(int nType)
 {
     // In the order of E_ScheduleType.

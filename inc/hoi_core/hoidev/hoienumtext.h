@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hoidev/applyfailures.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
 
@@ -22,6 +23,8 @@ QString SceneStatusText(E_SceneStatus eStatus); // "edit", "updated", "applied",
 // The status as the window's status label and the API word it: "Edit", "Updated", "Applied successfully",
 // "Failed to apply"; empty for a value outside the enumeration.
 QString SceneStatusTitle(E_SceneStatus eStatus);
+// Why a device failed: "time-out", "refused login", "unknown command", "offline", "connection lost".
+QString ApplyFailReasonText(E_ApplyFailReason eReason);
 QString ScheduleTypeText(int nType); // "never", "yearly", ... of E_ScheduleType, else the number
 QString VideoWallModeText(const CHOIVideoWall& wall); // "multi host" or "single host"
 // The device's ip_mode parameter: "autoip", "dhcp", "static"; empty for a value outside the enumeration.

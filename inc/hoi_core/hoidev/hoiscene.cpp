@@ -637,6 +637,11 @@ E_ApplyMode CHOIScene::GetApplyMode() const
     return m_pApply->GetApplyMode();
 }
 
+const QList<T_ApplyFailure>& CHOIScene::GetApplyFailures() const
+{
+    return m_pApply->GetFailures();
+}
+
 void CHOIScene::AddPendingDev(CHOIDev* pDev)
 {
     m_pApply->AddPendingDev(pDev);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hoicomm/commdefs.h"
+#include "hoidev/applyfailures.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/hoivideowall.h"
 #include "hoidev/route.h"
@@ -132,6 +133,8 @@ public:
     // Applying: CSceneApply says what each operation does.
     bool IsBusy() const;
     E_ApplyMode GetApplyMode() const;
+    // The devices that failed the running or last operation, with the reason of each.
+    const QList<T_ApplyFailure>& GetApplyFailures() const;
     void AddPendingDev(CHOIDev* pDev);
     // The mode as its number (1 by hand, 2 by a schedule), or typed.
     bool Apply(int nMode);

@@ -7,6 +7,7 @@
 #include "hoiprod/prodcatalogue.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -82,7 +83,7 @@ void COperationLog::WriteSent(const CHOIDev& dev, const QByteArray& data, bool b
     if (!IsWanted(true))
         return;
     Emit(QString("Device('%1') send data %2 [%3]")
-             .arg(dev.GetName(), bSucceed ? "succeed" : "failed", QString::fromUtf8(data)),
+             .arg(dev.GetName(), bSucceed ? "succeed" : "failed", TextOfBytes(data)),
          true);
 }
 
@@ -94,13 +95,22 @@ void COperationLog::WriteReceived(const CHOIDev& dev, const QByteArray& data)
     if (!IsWanted(true) || !m_limiter.Admit(QString("Device('%1') recv data").arg(dev.GetName())))
         return;
     const QByteArray head = Utf8Head(data, kLoggedRecvBytes);
-    const QString strText = m_catalogue.WithDisplayNames(QString::fromUtf8(head));
+    const QString strText = m_catalogue.WithDisplayNames(TextOfBytes(head));
     if (head.size() == data.size())
         Emit(QString("Device('%1') recv data [%2]").arg(dev.GetName(), strText), true);
     else
         Emit(QString("Device('%1') recv data [%2...] (%3 bytes)")
                  .arg(dev.GetName(), strText, QString::number(data.size())),
              true);
+}
+
+bool COperationLog::IsTrafficLine(const QString& strLine)
+{
+    static const QRegularExpression traffic(
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - Device\\('.*'\\) (send data \\w+ |recv data )\\[");
+    // Most lines are told apart by their first word, without the expression.
+    constexpr int kStampLength = 22;
+    return strLine.midRef(kStampLength, 8) == QLatin1String("Device('") && traffic.match(strLine).hasMatch();
 }
 
 void COperationLog::slotOnSuppressed(const QString& strSource, int nCount)

@@ -40,6 +40,8 @@ public:
     // What a device sent, and a chunk of what it received.
     void WriteSent(const CHOIDev& dev, const QByteArray& data, bool bSucceed);
     void WriteReceived(const CHOIDev& dev, const QByteArray& data);
+    // Whether a line of this log (time stamp and all) is one of those two: a device's traffic.
+    static bool IsTrafficLine(const QString& strLine);
 
 signals:
     void OnLine(QString strLine);

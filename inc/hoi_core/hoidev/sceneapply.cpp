@@ -42,6 +42,7 @@ void CSceneApply::StartOperation()
 {
     LosePlans();
     m_setPendingDevs.clear();
+    m_failures.Clear();
     m_nErrors = 0;
     m_nTotal = 0;
 }
@@ -69,6 +70,7 @@ bool CSceneApply::ConnectOrLog(CHOIDev* pDev)
 {
     if (Reach(pDev))
         return true;
+    m_failures.AddUnreachable(*pDev);
     Log(tr(kFailsToConnect).arg(pDev->GetName()));
     return false;
 }
@@ -522,10 +524,12 @@ void CSceneApply::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj
     case E_CR_FAILED:
     case E_CR_TIMEOUT:
         Log(tr("Device('%1') fails to be applied.").arg(pDev->GetName()));
+        m_failures.Add(*pDev, eResult);
         ++m_nErrors;
         break;
     case E_CR_CONNECT_TIMEOUT:
         Log(tr("Device('%1') fails to be connected.").arg(pDev->GetName()));
+        m_failures.Add(*pDev, eResult);
         ++m_nErrors;
         break;
     default:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hoicomm/commdefs.h"
+#include "hoidev/applyfailures.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/hoiscene.h"
 #include "hoidev/route.h"
@@ -32,6 +33,8 @@ public:
     bool IsBusy() const { return !m_setPendingDevs.isEmpty(); }
     // Only the full apply sets it; none when no full apply runs.
     E_ApplyMode GetApplyMode() const { return m_eApplyMode; }
+    // The devices that failed the running or last operation, with the reason of each.
+    const QList<T_ApplyFailure>& GetFailures() const { return m_failures.List(); }
     // Registers a device whose command queue the running operation waits for.
     void AddPendingDev(CHOIDev* pDev);
     // The scene let go of the device: the running operation no longer waits for it.
@@ -98,5 +101,6 @@ private:
     QMap<CHOIDev*, T_Route> m_mapPlans;
     int m_nTotal = 0;
     int m_nErrors = 0;
+    CApplyFailures m_failures;
     E_ApplyMode m_eApplyMode = E_ApplyMode::E_AM_NONE;
 };

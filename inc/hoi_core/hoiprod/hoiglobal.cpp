@@ -57,6 +57,13 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& data)
     return file.commit();
 }
 
+QString GetWindowStateFilePath()
+{
+    QString strFolder;
+    GetDataFolder(strFolder, false);
+    return strFolder + "window.ini";
+}
+
 QString GetOldProjectFilePath()
 {
     return QDir::homePath() + "/" + kOldDataFolderName + "/" + kProjectFileName;
@@ -117,7 +124,48 @@ QString HexEscape(ushort c)
     return c <= 0xff ? QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, '0')
                      : QLatin1String("\\u") + QString::number(c, 16).rightJustified(4, '0');
 }
+// The length of the UTF-8 sequence that starts at nPos when it is complete and well formed, else 0.
+int Utf8SequenceAt(const QByteArray& data, int nPos)
+{
+    const uchar c = uchar(data.at(nPos));
+    const int nLength = c < 0x80             ? 1
+                        : (c & 0xE0) == 0xC0 ? 2
+                        : (c & 0xF0) == 0xE0 ? 3
+                        : (c & 0xF8) == 0xF0 ? 4
+                                             : 0;
+    if (nLength == 0 || nPos + nLength > data.size())
+        return 0;
+    for (int i = 1; i < nLength; ++i) {
+        if ((uchar(data.at(nPos + i)) & 0xC0) != 0x80)
+            return 0;
+    }
+    // Overlong forms and surrogates decode to the replacement character, unless that is what they are.
+    const QByteArray sequence = data.mid(nPos, nLength);
+    const bool bReplaced = QString::fromUtf8(sequence).contains(QChar::ReplacementCharacter);
+    return bReplaced && sequence != QByteArray("\xef\xbf\xbd") ? 0 : nLength;
+}
 } // namespace
+
+QString TextOfBytes(const QByteArray& data)
+{
+    // Nearly every reply is clean UTF-8: only the others are taken apart.
+    const QString strText = QString::fromUtf8(data);
+    if (!strText.contains(QChar::ReplacementCharacter))
+        return strText;
+    QString strOut;
+    strOut.reserve(data.size() * 2);
+    for (int nPos = 0; nPos < data.size();) {
+        const int nLength = Utf8SequenceAt(data, nPos);
+        if (nLength == 0) {
+            strOut += HexEscape(uchar(data.at(nPos)));
+            ++nPos;
+        } else {
+            strOut += QString::fromUtf8(data.constData() + nPos, nLength);
+            nPos += nLength;
+        }
+    }
+    return strOut;
+}
 
 QString EscapeControlChars(const QString& strText)
 {

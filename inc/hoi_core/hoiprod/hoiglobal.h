@@ -7,6 +7,8 @@
 bool GetDataFolder(QString& strPath, bool bCreate);
 QString GetProjectFilePath();
 QString GetOldProjectFilePath();
+// The console window's size, position, splitter and panels, in the data folder.
+QString GetWindowStateFilePath();
 QString GetConfigFilePath();
 QString GetHdcpFilePath();
 QString GetAppIniFilePath();
@@ -37,6 +39,9 @@ bool IsPlainName(const QString& strText);
 // control character could move the cursor, clear the screen or forge a line of its own. Backslashes
 // stay as they are; the result only has to be safe to show, not reversible.
 QString EscapeControlChars(const QString& strText);
+// Bytes from a device as text: valid UTF-8 as its characters, every other byte (telnet negotiation,
+// binary noise) as \xhh, so that nothing shows as a replacement character.
+QString TextOfBytes(const QByteArray& data);
 
 // Text to boolean as every reader of the program's XML files understands it; the text is compared whole.
 bool ParseBool(const QString& strText, bool bDefault);

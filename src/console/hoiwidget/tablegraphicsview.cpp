@@ -17,14 +17,20 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRubberBand>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolTip>
+#include <QtMath>
 
 #include <algorithm>
 
 namespace {
+constexpr int kHintMarginPx = 16;
+
 bool IsType(const CHOIDev* pDev, CHOIDev::DevType eType)
 {
     return pDev && pDev->GetType() == eType;
@@ -58,6 +64,62 @@ CTableGraphicsView::CTableGraphicsView(QWidget* pParent) : QGraphicsView(pParent
                 RepaintDev(pRx);
         });
     }
+    m_pFitAction = new QAction(tr("Fit to window"), this);
+    m_pFitAction->setCheckable(true);
+    m_pFitAction->setShortcut(Qt::CTRL + Qt::Key_0);
+    m_pFitAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_pFitAction, &QAction::toggled, this, &CTableGraphicsView::FitGrid);
+    addAction(m_pFitAction);
+}
+
+QSize CTableGraphicsView::sizeHint() const
+{
+    // The view's own scene rectangle is far larger than any grid: both scroll bars are always there.
+    const QPointF ptEnd = CGpCellItem::PosOf(kHintRows, kHintCols);
+    const int nEdges = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(qCeil(ptEnd.x()) + nEdges, qCeil(ptEnd.y()) + nEdges);
+}
+
+void CTableGraphicsView::SetEmptyHint(const QString& strHint)
+{
+    m_strEmptyHint = strHint;
+    viewport()->update();
+}
+
+// Scaled down only: tiles never grow beyond their own size.
+void CTableGraphicsView::FitGrid()
+{
+    const QRectF grid = scene() ? scene()->sceneRect() : QRectF();
+    qreal dScale = 1.0;
+    if (m_pFitAction->isChecked() && grid.width() > 0 && grid.height() > 0) {
+        const QSize room = viewport()->size();
+        // A pixel to spare: the last tile's edge must not round beyond the view.
+        dScale = qMin(1.0, qMin((room.width() - 1) / grid.width(), (room.height() - 1) / grid.height()));
+    }
+    setTransform(QTransform::fromScale(dScale, dScale));
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
+void CTableGraphicsView::resizeEvent(QResizeEvent* pEvent)
+{
+    QGraphicsView::resizeEvent(pEvent);
+    if (m_pFitAction->isChecked())
+        FitGrid();
+}
+
+void CTableGraphicsView::drawForeground(QPainter* pPainter, const QRectF& rect)
+{
+    QGraphicsView::drawForeground(pPainter, rect);
+    if (m_pScene || m_strEmptyHint.isEmpty())
+        return;
+    pPainter->save();
+    pPainter->resetTransform();
+    pPainter->setPen(palette().color(QPalette::PlaceholderText));
+    const QRect area =
+        viewport()->rect().adjusted(kHintMarginPx, kHintMarginPx, -kHintMarginPx, -kHintMarginPx);
+    pPainter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_strEmptyHint);
+    pPainter->restore();
 }
 
 void CTableGraphicsView::ShowScene(CHOIScene* pScene)
@@ -86,6 +148,9 @@ void CTableGraphicsView::ShowScene(CHOIScene* pScene)
     // The grid with a gap's margin on every side; the view learns of it through the scene's signal.
     const QPointF ptEnd = CGpCellItem::PosOf(nRows, nCols);
     pGraphicsScene->setSceneRect(0, 0, nCols ? ptEnd.x() : 0, nRows ? ptEnd.y() : 0);
+    if (m_pFitAction->isChecked())
+        FitGrid();
+    viewport()->update();
 }
 
 CHOIScene* CTableGraphicsView::GetScene() const
@@ -267,8 +332,15 @@ void CTableGraphicsView::mouseReleaseEvent(QMouseEvent* pEvent)
     if (pEvent->button() != Qt::RightButton || !m_pScene)
         return;
     const CGpCellItem* pTile = TileAt(pEvent->pos());
-    if (const T_SceneCell* pCell = pTile ? pTile->GetCell() : nullptr)
+    if (const T_SceneCell* pCell = pTile ? pTile->GetCell() : nullptr) {
         ShowContextMenu(pEvent->globalPos(), *pCell);
+    } else if (!pTile &&
+               (pEvent->pos() - m_ptRightPress).manhattanLength() < QApplication::startDragDistance()) {
+        // A click beside the tiles, not the end of a rubber band.
+        QMenu menu(this);
+        menu.addAction(m_pFitAction);
+        menu.exec(pEvent->globalPos());
+    }
 }
 
 void CTableGraphicsView::mouseDoubleClickEvent(QMouseEvent* pEvent)

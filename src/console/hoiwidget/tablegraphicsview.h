@@ -27,6 +27,15 @@ class CTableGraphicsView : public QGraphicsView
 public:
     explicit CTableGraphicsView(QWidget* pParent = nullptr);
 
+    // Room for a grid of kHintRows x kHintCols tiles at their own size.
+    static constexpr int kHintRows = 4;
+    static constexpr int kHintCols = 4;
+    QSize sizeHint() const override;
+    // Shown in place of the grid while there is no scene.
+    void SetEmptyHint(const QString& strHint);
+    // "Fit to window" (Control+0): while checked, a grid larger than the view is scaled down to fit it.
+    QAction* FitAction() const { return m_pFitAction; }
+
     // Shows a scene, or none; the tiles are made here and nowhere else.
     void ShowScene(CHOIScene* pScene);
     CHOIScene* GetScene() const;
@@ -75,6 +84,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void drawForeground(QPainter* pPainter, const QRectF& rect) override;
 
 private:
     struct T_CellPos
@@ -104,7 +115,11 @@ private:
     // The RX of the first selected tile's cell, when a scene is shown and a tile selected.
     bool FirstSelectedRx(CHOIDev*& pRx) const;
 
+    void FitGrid();
+
     QPointer<CHOIScene> m_pScene;
+    QAction* m_pFitAction = nullptr;
+    QString m_strEmptyHint;
     QRubberBand* m_pRubberBand = nullptr;
     QPoint m_ptRightPress;
     QPoint m_ptLeftPress;
