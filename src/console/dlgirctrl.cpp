@@ -10,9 +10,8 @@
 
 #include <QHeaderView>
 #include <QSet>
+#include <QStyle>
 #include <QTreeWidget>
-
-#include <algorithm>
 
 namespace {
 const QSize kMarkSize(10, 10);
@@ -28,6 +27,10 @@ CDlgIrCtrl::CDlgIrCtrl(QWidget* pParent) : QDialog(pParent), m_pUi(new Ui::CDlgI
     InitKeyTable();
     for (const auto& key : qAsConst(m_listKeys)) {
         key.second->setIconSize(kMarkSize);
+        // A narrow key may show its label elided; its tool tip and accessible name say it whole.
+        if (key.second->toolTip().isEmpty())
+            key.second->setToolTip(key.second->text());
+        key.second->setAccessibleName(key.second->toolTip());
         connect(key.second, &QPushButton::clicked, this, &CDlgIrCtrl::slotOnKeyPress);
     }
     UpdateKeyStates({});
@@ -129,7 +132,12 @@ bool CDlgIrCtrl::GetHeaderLabels(QStringList& listLabels)
 
 QTreeWidgetItem* CDlgIrCtrl::CreateDevItem(CHOIDev* pDev)
 {
-    return g_pDevMgr->DevCaps().IsIrEnable(pDev) ? QDevFilterGroupBox::NewDevItem(pDev) : nullptr;
+    if (!g_pDevMgr->DevCaps().IsIrEnable(pDev))
+        return nullptr;
+    QTreeWidgetItem* pItem = QDevFilterGroupBox::NewDevItem(pDev);
+    // The name column gives way to the type column; a name cut short is there whole.
+    pItem->setToolTip(0, pDev->GetName());
+    return pItem;
 }
 
 void CDlgIrCtrl::SetupDevItem(QTreeWidget* pTree, CHOIDev* pDev, QTreeWidgetItem* pItem)
@@ -138,12 +146,22 @@ void CDlgIrCtrl::SetupDevItem(QTreeWidget* pTree, CHOIDev* pDev, QTreeWidgetItem
     pButton->setProperty(kDevProperty, QVariant::fromValue(pDev));
     ShowType(pButton, pDev);
     pTree->setItemWidget(pItem, 1, pButton);
-    // The column is as wide as its widest button, so that no type text is cut.
-    pTree->header()->setStretchLastSection(false);
-    QHeaderView* pHeader = pTree->header();
-    pHeader->resizeSection(
-        1, std::max({pHeader->sectionSize(1), pHeader->sectionSizeHint(1), pButton->sizeHint().width()}));
+    FitTypeColumn(pTree);
     connect(pButton, &QPushButton::clicked, this, &CDlgIrCtrl::slotSelectIrDev);
+}
+
+void CDlgIrCtrl::FitTypeColumn(QTreeWidget* pTree)
+{
+    // The type column is as wide as its header and its widest button, so that no type is cut; the names
+    // take the rest of the width. The list is never narrower than the type column beside a name column
+    // as wide as its header, so that the types stay in view however small the dialog is made.
+    QHeaderView* pHeader = pTree->header();
+    pHeader->setStretchLastSection(false);
+    pHeader->setSectionResizeMode(0, QHeaderView::Stretch);
+    pTree->resizeColumnToContents(1);
+    const int nScrollBar = pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pTree);
+    pTree->setMinimumWidth(pHeader->sectionSizeHint(0) + pHeader->sectionSize(1) + nScrollBar +
+                           2 * pTree->frameWidth());
 }
 
 void CDlgIrCtrl::ShowType(QPushButton* pButton, const CHOIDev* pDev)
@@ -181,6 +199,7 @@ void CDlgIrCtrl::slotSelectIrDev()
         return;
     pDev->SetIrDev(dlg.GetSelectedType());
     ShowType(pButton, pDev);
+    FitTypeColumn(pItem->treeWidget());
     MarkSupportedKeys(pDev->GetIrDev());
     if (pItem->checkState(0) != Qt::Unchecked)
         OnDevItemCheckChanged(nullptr);

@@ -58,6 +58,7 @@ private:
     // The keys the code database has for a type; none for an empty or unknown type.
     const QStringList& KeysOf(const QString& strType);
     void ShowType(QPushButton* pButton, const CHOIDev* pDev);
+    void FitTypeColumn(QTreeWidget* pTree);
     // Marks the keys of the type with a small icon.
     void MarkSupportedKeys(const QString& strType);
     void UpdateKeyStates(const QList<CHOIDev*>& listDevs);

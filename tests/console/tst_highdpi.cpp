@@ -1,6 +1,7 @@
 // The main window on a screen with a device pixel ratio of 2: laid out as at 1, icons drawn from images
 // of twice the size.
 #include "consolefixture.h"
+#include "dlgirctrl.h"
 #include "guiepolldispatcher.h"
 #include "highdpi.h"
 #include "mainwindow.h"
@@ -9,6 +10,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QtTest>
 
@@ -18,6 +22,7 @@ class TestHighDpi : public QObject
 
 private slots:
     void windowAndIconsAtRatioTwo();
+    void irRemoteAtRatioTwo();
 };
 
 void TestHighDpi::windowAndIconsAtRatioTwo()
@@ -58,6 +63,32 @@ void TestHighDpi::windowAndIconsAtRatioTwo()
     const QPixmap status = window.findChild<QLabel*>("lbSceneStatusIcon")->pixmap(Qt::ReturnByValue);
     QCOMPARE(status.devicePixelRatio(), 2.0);
     QCOMPARE(status.size(), QSize(32, 32));
+}
+
+// The infrared remote keeps the size and the narrow keys it has at a ratio of 1.
+void TestHighDpi::irRemoteAtRatioTwo()
+{
+    // The desktop's usual font size, as at a ratio of 1 in the dialog's own test.
+    const QFont fontBefore = QApplication::font();
+    QFont font = fontBefore;
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([fontBefore] { QApplication::setFont(fontBefore); });
+    CConsoleFixture fixture;
+    // The shared dialog goes before the devices it lists.
+    const auto destroy = qScopeGuard([] { CDlgIrCtrl::DestroyDlg(); });
+    CDlgIrCtrl* pDlg = CDlgIrCtrl::PrepareDlg(nullptr, nullptr);
+    pDlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pDlg));
+    QCOMPARE(pDlg->devicePixelRatioF(), 2.0);
+    QCOMPARE(pDlg->size(), QSize(708, 664));
+    QCOMPARE(ClippedWidgets(pDlg), QStringList());
+    const QList<QPushButton*> listButtons = pDlg->findChildren<QPushButton*>(QRegularExpression("^btnKey_"));
+    QCOMPARE(listButtons.size(), 50);
+    for (const QPushButton* pKey : listButtons) {
+        QVERIFY2(pKey->width() <= 60, qPrintable(pKey->objectName()));
+        QCOMPARE(pKey->iconSize(), QSize(10, 10));
+    }
 }
 
 int main(int argc, char* argv[])

@@ -12,6 +12,7 @@
 #include "dlgscheduleedit2.h"
 #include "dlgserialmsg.h"
 #include "hoidev/hoiscene.h"
+#include "irkeybutton.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "scenetext.h"
@@ -21,10 +22,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -136,6 +140,8 @@ private slots:
     void nothingClipped_data();
     void nothingClipped();
     void cecButtonsSayWhatTheyDo();
+    void irRemoteFitsBesideTheWindow_data();
+    void irRemoteFitsBesideTheWindow();
 
 private:
     CHOIDev* Dev(const QString& strHost) const { return m_mapDevs.value(strHost); }
@@ -563,5 +569,85 @@ void TestRemoteDialogs::cecButtonsSayWhatTheyDo()
     DialogHooks::DestroySharedDialogs();
 }
 
+void TestRemoteDialogs::irRemoteFitsBesideTheWindow_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<bool>("labelsWhole");
+    // The desktop's usual font: every label whole, the dialog at its usual size beside a 1280 x 800
+    // window. A larger font: the dialog grows to what it needs, the keys stay narrow and elide.
+    QTest::newRow("9 pt") << 9 << true;
+    QTest::newRow("12 pt") << 12 << false;
+}
+
+void TestRemoteDialogs::irRemoteFitsBesideTheWindow()
+{
+    QFETCH(int, pointSize);
+    QFETCH(bool, labelsWhole);
+    const QFont fontBefore = QApplication::font();
+    QFont font = fontBefore;
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([fontBefore] { QApplication::setFont(fontBefore); });
+    Dev(kRx500)->SetAlias(QString());
+    Dev(kTx1)->SetIrDev(kTv);
+    QDialog* pDlg = CDlgIrCtrl::PrepareDlg(nullptr, nullptr);
+    pDlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pDlg));
+    QCOMPARE(pDlg->size(), QSize(708, 664).expandedTo(pDlg->minimumSizeHint()));
+    if (labelsWhole)
+        QVERIFY(pDlg->width() <= 720 && pDlg->height() <= 680);
+
+    const QStringList listNavigation{"btnKey_ArrowUp", "btnKey_ArrowDown", "btnKey_ArrowLeft",
+                                     "btnKey_ArrowRight", "btnKey_OK"};
+    QMap<QString, QRect> mapGeometry;
+    for (QPushButton* pKey : KeyButtons(pDlg)) {
+        const QString strName = pKey->objectName();
+        mapGeometry.insert(strName, pKey->geometry());
+        if (listNavigation.contains(strName)) {
+            QVERIFY2(pKey->width() <= 50 && pKey->height() >= 50, qPrintable(strName));
+        } else if (strName == "btnKey_Return" || strName == "btnKey_Menu") {
+            QVERIFY2(pKey->width() <= 50 && pKey->height() == 40, qPrintable(strName));
+        } else {
+            QVERIFY2(pKey->width() <= 60, qPrintable(strName));
+        }
+        // However it is shown, the key's whole name is at hand.
+        const QString strFull = strName == "btnKey_VolChannel"    ? QString("Volume channel")
+                                : strName == "btnKey_VideoSource" ? QString("Video source")
+                                                                  : pKey->text();
+        QCOMPARE(pKey->toolTip(), strFull);
+        QCOMPARE(pKey->accessibleName(), strFull);
+    }
+    const auto elidedKeys = [pDlg] {
+        QStringList listNames;
+        for (QPushButton* pKey : KeyButtons(pDlg)) {
+            if (qobject_cast<CIrKeyButton*>(pKey)->IsElided())
+                listNames << pKey->objectName();
+        }
+        return listNames;
+    };
+    QCOMPARE(elidedKeys().isEmpty(), labelsWhole);
+    // Every key marked: nothing moves, and no label is cut for the mark.
+    const QStringList listElided = elidedKeys();
+    DevTree(pDlg)->setCurrentItem(DevItem(pDlg, Dev(kTx1)));
+    QCOMPARE(MarkedKeys(pDlg).size(), 50);
+    QCOMPARE(elidedKeys(), listElided);
+    for (QPushButton* pKey : KeyButtons(pDlg))
+        QCOMPARE(pKey->geometry(), mapGeometry.value(pKey->objectName()));
+
+    // The type column stays whole beside the names, also with the dialog at its smallest.
+    QTreeWidget* pTree = DevTree(pDlg);
+    for (const QSize& size : {pDlg->size(), pDlg->minimumSizeHint()}) {
+        pDlg->resize(size);
+        QTRY_COMPARE(pDlg->size(), size);
+        const QHeaderView* pHeader = pTree->header();
+        QVERIFY(pHeader->sectionSize(0) >= pHeader->sectionSizeHint(0));
+        QVERIFY(pHeader->sectionViewportPosition(1) + pHeader->sectionSize(1) <= pTree->viewport()->width());
+        QVERIFY(pHeader->sectionSize(1) >= TypeButton(pDlg, Dev(kTx4))->sizeHint().width());
+        QVERIFY(pHeader->sectionSize(1) >= pHeader->sectionSizeHint(1));
+        QVERIFY(!pTree->horizontalScrollBar()->isVisible());
+    }
+}
+
 HOI_TEST_MAIN(TestRemoteDialogs)
+
 #include "tst_remotedialogs.moc"
