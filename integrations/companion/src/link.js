@@ -34,8 +34,8 @@ class ConsoleLink extends EventEmitter {
 	#openedAt = 0
 	#reconnectTimer = null
 	#stopped = false
-	// A full read is needed before the model can be trusted: at the start, after a reset, and after the
-	// console could not be reached (it may have restarted, and its event ids with it).
+	// A full read is needed before the model can be trusted: at the start, after a refused token, and after
+	// a read that failed (the events that came meanwhile are gone with it). A "reset" event asks for one too.
 	#needsRead = true
 	#reading = false
 	#readAgain = false
@@ -116,7 +116,8 @@ class ConsoleLink extends EventEmitter {
 			// Dropped while all was well: the next stream resumes after the last event.
 			this.#setStatus(LinkStatus.Connecting, err.message)
 		} else {
-			this.#needsRead = true
+			// The next stream resumes after the last event too: a console that restarted meanwhile no
+			// longer has that id, and answers "reset", which reads everything again.
 			this.#setStatus(LinkStatus.Unreachable, err ? err.message : 'no connection')
 		}
 		// At once after a stream that had lasted; otherwise the interval, doubled on every failure.

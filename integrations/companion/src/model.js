@@ -50,7 +50,7 @@ class ConsoleModel {
 			for (const scene of this.scenes.values()) scene.active = active.has(scene.name)
 		}
 		this.operation = state ? state.operation || null : null
-		if (this.operation && this.operation.scene && this.operation.kind === 'apply') this.#applying.add(this.operation.scene)
+		if (sendsToScene(this.operation)) this.#applying.add(this.operation.scene)
 		this.searching = !!(snapshot.health && snapshot.health.searching)
 		this.#snapshotBusy = !!((state && state.busy) || (snapshot.health && snapshot.health.busy))
 	}
@@ -217,14 +217,15 @@ class ConsoleModel {
 			if (data.scene) this.#applying.delete(data.scene)
 			this.operation = null
 			this.#snapshotBusy = false
-			const text = data.resultText ?? data.result
-			if (typeof text === 'string' && text) {
-				this.lastResult = data.scene ? `${data.kind} '${data.scene}': ${text}` : `${data.kind}: ${text}`
+			if (typeof data.result === 'string') {
+				const kind = String(data.kind || 'operation')
+				const what = `${kind.charAt(0).toUpperCase()}${kind.slice(1)}${data.scene ? ` '${data.scene}'` : ''}`
+				this.lastResult = `${what}: ${data.result}`
 				changed.add('result')
 			}
 		} else {
 			this.operation = { kind: data.kind, scene: data.scene ?? null, percent: data.percent ?? 0 }
-			if (data.kind === 'apply' && data.scene) this.#applying.add(data.scene)
+			if (sendsToScene(this.operation)) this.#applying.add(data.scene)
 		}
 		changed.add('busy')
 		changed.add('scene')
@@ -234,9 +235,9 @@ class ConsoleModel {
 		if (Array.isArray(data)) {
 			this.drift = data
 		} else if (Array.isArray(data.drift)) {
-			// One scene's drift: it replaces that scene's entries.
-			const scene = data.scene
-			this.drift = this.drift.filter((entry) => scene !== undefined && entry.scene !== scene).concat(data.drift)
+			// The drift of one scene replaces that scene's entries; of every scene (null), all of them.
+			const scene = data.scene ?? null
+			this.drift = scene === null ? data.drift : this.drift.filter((entry) => entry.scene !== scene).concat(data.drift)
 		} else {
 			changed.add('refresh')
 			return
@@ -245,11 +246,17 @@ class ConsoleModel {
 	}
 }
 
+// An operation that sends a scene's commands to its devices: an apply, a partial update, a stop, a route
+// into the scene (a check only reads, a search has no scene).
+function sendsToScene(operation) {
+	return !!operation && !!operation.scene && operation.kind !== 'check' && operation.kind !== 'search'
+}
+
+// An action event: {device, action, result: "ok" | "failed", error}.
 function actionResultText(data, model) {
-	const target = data.device !== undefined ? model.deviceName(data.device) : data.scene !== undefined ? `'${data.scene}'` : ''
-	const what = data.command ?? data.key ?? data.action ?? 'action'
-	const result = data.resultText ?? data.result ?? (data.ok === false ? 'failed' : 'done')
-	return `${what}${target ? ` ${target}` : ''}: ${result}`
+	const target = data.device !== undefined && data.device !== null ? ` ${model.deviceName(data.device)}` : ''
+	const result = data.result === 'ok' ? 'ok' : data.error || data.result || 'failed'
+	return `${data.action || 'action'}${target}: ${result}`
 }
 
 module.exports = { ConsoleModel, deviceKey }

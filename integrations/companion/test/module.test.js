@@ -2,6 +2,8 @@
 // installation. Runs only inside scripts/sandbox with the simulator started by it:
 //   HOI_CLI        the hoi-cli program
 //   HOI_PROJECT    the demo project
+//   HOI_MODULE_MANIFEST  optional: the manifest of a built package (pkg/companion/manifest.json) to
+//                        test that package instead of the source
 // and the sandbox's HOI_DEVSIM_CONTROL and HOI_DEVSIM_JOURNAL.
 'use strict'
 
@@ -152,7 +154,7 @@ describe('the button-panel module against the console', () => {
 	before(async () => {
 		await server.start()
 		for (const device of await getJson('/api/v1/devices')) devices.set(device.alias, device)
-		await host.start(config, { token: '' }, { HOME: home })
+		await host.start(config, { token: '' }, { HOME: home }, env.HOI_MODULE_MANIFEST || undefined)
 		await host.waitFor('the status ok', () => host.status === 'ok', kShortMs)
 	})
 

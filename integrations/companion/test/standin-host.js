@@ -6,9 +6,11 @@
 
 const { fork } = require('node:child_process')
 const { EventEmitter } = require('node:events')
+const fs = require('node:fs')
 const path = require('node:path')
 
-const kModuleDir = path.resolve(__dirname, '..')
+// The module's source by default; the manifest of a built package (pkg/companion/manifest.json) runs that.
+const kManifest = path.resolve(__dirname, '../companion/manifest.json')
 const kCallTimeoutMs = 10000
 
 class StandInHost extends EventEmitter {
@@ -29,14 +31,19 @@ class StandInHost extends EventEmitter {
 	#nextFeedbackId = 1
 	#nextActionId = 1
 
-	/** Starts the module and initialises it with `config` and `secrets`; resolves once it answered. */
-	async start(config, secrets, env = {}) {
-		this.#child = fork(path.join(kModuleDir, 'src/main.js'), [], {
-			cwd: kModuleDir,
+	/**
+	 * Starts the module as its manifest says (the entry point relative to the manifest's folder) and
+	 * initialises it with `config` and `secrets`; resolves once it answered.
+	 */
+	async start(config, secrets, env = {}, manifest = kManifest) {
+		const entrypoint = JSON.parse(fs.readFileSync(manifest, 'utf8')).runtime.entrypoint
+		const main = path.resolve(path.dirname(manifest), entrypoint)
+		this.#child = fork(main, [], {
+			cwd: path.dirname(main),
 			env: {
 				...process.env,
 				...env,
-				MODULE_MANIFEST: path.join(kModuleDir, 'companion/manifest.json'),
+				MODULE_MANIFEST: manifest,
 				CONNECTION_ID: 'hoi-test',
 				VERIFICATION_TOKEN: 'stand-in',
 			},
