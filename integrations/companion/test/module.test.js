@@ -113,7 +113,14 @@ function waitForJournal(text, predicate, timeoutMs) {
 		const watcher = fs.watch(env.HOI_DEVSIM_JOURNAL, check)
 		const timer = setTimeout(() => {
 			finish()
-			reject(new Error(`the journal does not show it after the mark "${text}" within ${timeoutMs} ms`))
+			const entries = journal()
+			const mark = entries.findIndex((entry) => entry.kind === 'mark' && entry.text === text)
+			const seen = entries
+				.slice(mark + 1)
+				.filter((e) => e.kind !== 'probe')
+				.slice(-20)
+				.map((e) => `${e.host} ${e.kind} ${e.text ?? e.name ?? ''}`)
+			reject(new Error(`the journal does not show it after the mark "${text}" within ${timeoutMs} ms:\n${seen.join('\n')}`))
 		}, timeoutMs)
 		const finish = () => {
 			clearTimeout(timer)
@@ -202,6 +209,32 @@ describe('the button-panel module against the console', () => {
 		await host.waitFor('Audio feed online', () => host.feedback(offline) === false, kShortMs)
 		await sim({ cmd: 'faults', host: devices.get('Audio feed').hostName, set: { offline: true } })
 		await host.waitFor('Audio feed offline', () => host.feedback(offline) === true, kOfflineMs)
+	})
+
+	it('sends the device actions and the check, and shows what they found', async () => {
+		// The scene's decoders that take CEC (the classic one's model has none).
+		const lobbyRx = ['Lobby left', 'Lobby right', 'Lobby multiview'].map((alias) => devices.get(alias).hostName)
+		const cecOn = (hosts) => (entries) => hosts.every((h) => entries.some((e) => e.host === h && e.kind === 'cec' && e.on === true))
+		const drift = host.addFeedback('scene_drift', { scene: 'Wall' })
+		const rows = [
+			// action, options, what the journal shows after it (or null), what the module shows then
+			['cec_scene', { scene: 'Lobby', command: 'on' }, cecOn(lobbyRx), () => /^cec .*: ok$/.test(host.variables.get('last_result'))],
+			['cec_device', { device: key('Spare wall'), command: 'on' }, cecOn([devices.get('Spare wall').hostName]), null],
+			// The project's decoders of the wall name it otherwise than the devices do.
+			['check_scene', { scene: 'Wall' }, null, () => host.feedback(drift) === true],
+		]
+		for (const [action, options, journalShows, moduleShows] of rows) {
+			const mark = `${action} ${JSON.stringify(options)}`
+			await sim({ cmd: 'mark', text: mark })
+			const answer = await host.runAction(action, options)
+			assert.equal(answer.success, true, `${action}: ${answer.errorMessage}`)
+			if (journalShows) await waitForJournal(mark, journalShows, kApplyMs)
+			if (moduleShows) await host.waitFor(`what ${action} did`, moduleShows, kApplyMs)
+		}
+		// A key for a device without a chosen remote type is refused, and the result says why.
+		const refused = await host.runAction('ir_key', { device: key('Camera 2'), key: 'POWER' })
+		assert.equal(refused.success, false)
+		assert.match(String(host.variables.get('last_result')), /^IR POWER Camera 2: .+/)
 	})
 
 	it('reconnects after a restart of the server and misses no state', async () => {
