@@ -8,6 +8,7 @@ const kRequestTimeoutMs = 10000
 // The console sends a keep-alive comment every 15 s: a stream quiet for longer than this is dead.
 const kStreamSilenceMs = 40000
 const kMaxBodyBytes = 8 * 1024 * 1024
+const kIdleCloseMs = 20000
 
 /** A refused or failed request. `kind` is "auth" (401), "unreachable" (no answer) or "http". */
 class ApiError extends Error {
@@ -28,8 +29,9 @@ class ApiClient {
 		this.#host = host
 		this.#port = port
 		this.#token = token || ''
-		// One kept-alive connection serves the requests one after the other.
-		this.#agent = new http.Agent({ keepAlive: true, maxSockets: 2 })
+		// Kept-alive connections serve the requests one after the other; one left idle is closed here
+		// before the console closes it (after 30 s), so that no request goes out on a closing connection.
+		this.#agent = new http.Agent({ keepAlive: true, maxSockets: 2, timeout: kIdleCloseMs })
 	}
 
 	close() {

@@ -58,9 +58,9 @@ function buildActions(model, run) {
 		recall_scene: {
 			name: 'Recall scene',
 			options: [dropdown('scene', 'Scene', c.scenes)],
+			// The apply's start, progress and end come as events (which may overtake the answer).
 			callback: async ({ options }) => {
-				const scene = await run('POST', `/api/v1/scenes/${enc(options.scene)}/apply`, undefined, `Recall '${options.scene}'`)
-				model.startedApply(scene)
+				await run('POST', `/api/v1/scenes/${enc(options.scene)}/apply`, undefined, `Recall '${options.scene}'`)
 			},
 		},
 		route: {

@@ -113,13 +113,15 @@ class HoiConsoleInstance extends InstanceBase {
 		if (ids.size > 0) this.checkFeedbacks(...ids)
 	}
 
-	// One request of an action: its refusal is logged, becomes the last result, and fails the action.
+	// One request of an action: its refusal is logged, becomes the last result, and fails the action. The
+	// result events of what it started may come before its answer: "started" is said before it is sent.
 	async #run(method, path, body, describe) {
 		const link = this.#link
+		link.model.setResult(`${describe}: started`)
+		this.#onChanged(new Set(['result']))
 		try {
 			const answer = await link.api.request(method, path, body)
-			link.model.setResult(`${describe}: started`)
-			this.#onChanged(new Set(['result', 'busy', 'scene']))
+			this.#onChanged(new Set(['busy', 'scene']))
 			return answer
 		} catch (err) {
 			link.model.setResult(`${describe}: ${err.message}`)

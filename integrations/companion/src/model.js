@@ -26,7 +26,7 @@ class ConsoleModel {
 	searching = false
 	operation = null
 	lastResult = ''
-	// Scenes whose apply this module started or saw start, until their final status arrives.
+	// Scenes whose devices an operation is writing to, until it ends or their final status arrives.
 	#applying = new Set()
 	// Busy as the snapshot said, until an event tells that what kept the console busy ended.
 	#snapshotBusy = false
@@ -102,14 +102,6 @@ class ConsoleModel {
 		let count = 0
 		for (const device of this.devices.values()) if (device.online) count++
 		return count
-	}
-
-	/** An apply this module started: the console answered 202 with the scene. */
-	startedApply(scene) {
-		if (!scene || !scene.name) return
-		this.#applying.add(scene.name)
-		const known = this.scenes.get(scene.name)
-		if (known) Object.assign(known, scene)
 	}
 
 	setResult(text) {
