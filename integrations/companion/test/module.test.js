@@ -181,6 +181,10 @@ describe('the button-panel module against the console', () => {
 		await host.waitFor('Lobby no longer applying', () => host.feedback(applying) === false, kShortMs)
 		assert.match(String(host.variables.get('active_scenes')), /\bLobby\b/)
 		assert.match(String(host.variables.get('last_result')), /Lobby/)
+		// Its preset button recalls it and lights up while it is active.
+		const preset = host.presets.find((p) => p.category === 'Scenes' && p.style.text === 'Lobby')
+		assert.deepEqual(preset.steps[0].down, [{ actionId: 'recall_scene', options: { scene: 'Lobby' } }])
+		assert.ok(preset.feedbacks.some((f) => f.feedbackId === 'scene_active' && f.options.scene === 'Lobby'))
 	})
 
 	it('shows a route as the crosspoint, and the decoder is told its new source', async () => {
@@ -200,6 +204,10 @@ describe('the button-panel module against the console', () => {
 			(entries) => entries.some((e) => e.host === rxHost && e.kind === 'param_write' && e.name === 'ch_select' && e.value === txId),
 			kApplyMs,
 		)
+		// The crosspoint page has the button that makes this route, lit by the same feedback.
+		const button = host.presets.find((p) => p.steps[0].down[0].actionId === 'route' &&
+			p.steps[0].down[0].options.rx === key(rx) && p.steps[0].down[0].options.tx === key(tx))
+		assert.ok(button.feedbacks.some((f) => f.feedbackId === 'crosspoint' && f.options.tx === key(tx)))
 		const variable = `rx_${key(rx).replace(/[^A-Za-z0-9_]/g, '_')}_tx`
 		await host.waitFor(`${variable} naming the TX`, () => host.variables.get(variable) === devices.get(tx).name, kShortMs)
 	})
