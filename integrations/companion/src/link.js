@@ -164,9 +164,8 @@ class ConsoleLink extends EventEmitter {
 				this.#queued = []
 				const changed = new Set(['devices', 'online', 'scenes', 'scene', 'routes', 'busy', 'drift', 'result'])
 				for (const event of queued) for (const word of this.model.apply(event)) changed.add(word)
-				if (changed.has('refresh') && queued.some((event) => event.type === 'reset' || event.type === 'dropped'))
-					this.#readAgain = true
-				changed.delete('refresh')
+				// One of them may tell what the snapshot could not hold yet (a search's end): one more read.
+				if (changed.delete('refresh')) this.#readAgain = true
 				this.emit('changed', changed)
 			} while (this.#readAgain && !this.#stopped)
 			this.#needsRead = false
