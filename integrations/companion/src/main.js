@@ -13,10 +13,16 @@ const kStatusOf = {
 	[LinkStatus.Unreachable]: InstanceStatus.ConnectionFailure,
 }
 
+// A burst of changes to the lists (a search adding devices one by one) sends the definitions at most this
+// often.
+const kPublishDelayMs = 250
+
 class HoiConsoleInstance extends InstanceBase {
 	#link = null
 	#signature = null
 	#values = {}
+	#publishTimer = null
+	#publishPending = false
 
 	async init(config, _isFirstInit, secrets) {
 		this.#start(config, secrets)
@@ -76,6 +82,8 @@ class HoiConsoleInstance extends InstanceBase {
 	}
 
 	#stop() {
+		clearTimeout(this.#publishTimer)
+		this.#publishTimer = null
 		if (this.#link) {
 			this.#link.removeAllListeners()
 			this.#link.stop()
@@ -97,14 +105,35 @@ class HoiConsoleInstance extends InstanceBase {
 		return true
 	}
 
+	// New lists go out at once, then at most every kPublishDelayMs while they keep changing.
 	#onChanged(changed) {
-		const republished = this.#publishDefinitions()
+		if (defs.definitionsSignature(this.#link.model) === this.#signature) {
+			this.#update(changed)
+		} else if (this.#publishTimer) {
+			this.#publishPending = true
+			this.#update(changed)
+		} else {
+			this.#publishNow()
+		}
+	}
+
+	#publishNow() {
+		this.#publishPending = false
+		if (this.#publishDefinitions()) this.#update(null)
+		this.#publishTimer = setTimeout(() => {
+			this.#publishTimer = null
+			if (this.#publishPending) this.#publishNow()
+		}, kPublishDelayMs)
+	}
+
+	// Sends the variables that changed and checks the feedbacks the change words touch (all for null).
+	#update(changed) {
 		const values = defs.variableValues(this.#link.model)
 		const update = {}
 		for (const [id, value] of Object.entries(values)) if (this.#values[id] !== value) update[id] = value
 		this.#values = values
 		if (Object.keys(update).length > 0) this.setVariableValues(update)
-		if (republished) {
+		if (changed === null) {
 			this.checkFeedbacks()
 			return
 		}
