@@ -78,6 +78,7 @@ class HoiConsoleInstance extends InstanceBase {
 		})
 		link.on('changed', (changed) => this.#onChanged(changed))
 		this.#publishDefinitions()
+		this.updateStatus(InstanceStatus.Connecting)
 		link.start()
 	}
 

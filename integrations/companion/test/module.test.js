@@ -163,6 +163,7 @@ describe('the button-panel module against the console', () => {
 		for (const device of await getJson('/api/v1/devices')) devices.set(device.alias, device)
 		await host.start(config, { token: '' }, { HOME: home }, env.HOI_MODULE_MANIFEST || undefined)
 		await host.waitFor('the status ok', () => host.status === 'ok', kShortMs)
+		assert.deepEqual(host.statuses, ['connecting', 'ok'])
 	})
 
 	after(async () => {
