@@ -64,7 +64,8 @@ class HoiConsoleInstance extends InstanceBase {
 	#start(config, secrets) {
 		config = config || {}
 		const link = new ConsoleLink({
-			host: String(config.host || '127.0.0.1'),
+			// An IPv6 address may be given in brackets, as in the console's api_listen.
+			host: String(config.host || '127.0.0.1').trim().replace(/^\[(.*)\]$/, '$1'),
 			port: Number(config.port) || 8420,
 			token: String((secrets && secrets.token) || ''),
 			reconnectMs: Math.round((Number(config.reconnect) || 2) * 1000),
