@@ -32,16 +32,16 @@ for (const name of ['HOI_SANDBOX', 'HOI_CLI', 'HOI_PROJECT', 'HOI_DEVSIM_CONTROL
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'hoi-module-test-'))
 
-/** hoi-cli serve with the demo project; `extraEnv` for its environment (the token). */
+/** hoi-cli serve with the demo project, of the program given (hoi-cli itself by default). */
 class Server {
 	#child = null
 	#exited = null
 	output = []
 
-	start(extraEnv = {}) {
+	start(program = env.HOI_CLI) {
 		return new Promise((resolve, reject) => {
-			const child = spawn(env.HOI_CLI, ['--project', env.HOI_PROJECT, 'serve', '--listen', `127.0.0.1:${kPort}`], {
-				env: { ...env, HOME: home, ...extraEnv },
+			const child = spawn(program, ['--project', env.HOI_PROJECT, 'serve', '--listen', `127.0.0.1:${kPort}`], {
+				env: { ...env, HOME: home },
 				stdio: ['ignore', 'pipe', 'pipe'],
 			})
 			this.#child = child
@@ -69,6 +69,21 @@ class Server {
 		await this.#exited
 		this.#child = null
 	}
+}
+
+/**
+ * A hoi-cli whose app.ini holds `token`: a copy of the program in a folder of its own, with the data
+ * files it reads beside it (links to those of the build) and that settings file, readable by its owner.
+ */
+function programWithToken(token) {
+	const dir = fs.mkdtempSync(path.join(home, 'program-'))
+	const program = path.join(dir, path.basename(env.HOI_CLI))
+	fs.copyFileSync(env.HOI_CLI, program)
+	fs.chmodSync(program, 0o755)
+	for (const file of ['config.xml', 'hdcp.xml', 'ZorvikControlTable.db'])
+		fs.symlinkSync(path.join(path.dirname(env.HOI_CLI), file), path.join(dir, file))
+	fs.writeFileSync(path.join(dir, 'app.ini'), `api_token=${token}\n`, { mode: 0o600 })
+	return program
 }
 
 /** One control request to the simulator; resolves to its reply. */
@@ -270,14 +285,10 @@ describe('the button-panel module against the console', () => {
 		await host.waitFor(`devices online ${count}`, () => host.variables.get('devices_online_total') === count, kOfflineMs)
 	})
 
-	it('tells a wrong token apart from a right one', async (t) => {
+	it('tells a wrong token apart from a right one', async () => {
 		await server.stop()
-		await server.start({ HOI_API_TOKEN: kToken })
-		// A hoi-cli that does not take its token from HOI_API_TOKEN yet serves without one.
-		if (await getJson('/api/v1/health').then(() => true, () => false)) {
-			t.skip('hoi-cli serve takes no token from HOI_API_TOKEN')
-			return
-		}
+		await server.start(programWithToken(kToken))
+		await assert.rejects(getJson('/api/v1/health'), /401/)
 		for (const [token, status] of [
 			[kToken, 'ok'],
 			['not-the-token-of-the-server', 'authentication_failure'],
