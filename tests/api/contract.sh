@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Inside the sandbox with the demo installation: Dredd (tools/contract) sends every request that
+# docs/openapi.yaml documents, with its examples, to hoi-cli serve with the demo project, and checks
+# each answer's status, headers and body against the file. The hooks (contract_hooks.js) make every
+# documented answer happen; the server runs with a token, so that its refusal can be checked too.
+#   contract.sh HOI_CLI PROJECT OPENAPI HOOKS DREDD
+set -euo pipefail
+cli=$1 project=$2 openapi=$3 hooks=$4 dredd=$5
+[ "${HOI_SANDBOX:-}" = 1 ] || { echo "runs only inside scripts/sandbox" >&2; exit 2; }
+[ -x "$dredd" ] || { echo "no Dredd at $dredd: run scripts/setup, which installs it (npm ci)" >&2; exit 1; }
+work=$(mktemp -d)
+server=
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# hoi-cli reads app.ini from its own folder: a copy of it beside its data files, with a token.
+token=contract-test-token-0123456789
+bin=$(dirname "$cli")
+mkdir "$work/bin"
+cp "$cli" "$bin/config.xml" "$bin/hdcp.xml" "$bin/ZorvikControlTable.db" "$work/bin/"
+printf 'api_token=%s\n' "$token" > "$work/bin/app.ini"
+
+mkfifo "$work/log"
+"$work/bin/$(basename "$cli")" --project "$project" serve > "$work/log" &
+server=$!
+# The server is up once it says so.
+while read -r line; do
+    case $line in *"Control API listening"*) break ;; esac
+done < "$work/log"
+cat "$work/log" > /dev/null &
+
+rc=0
+HOI_CONTRACT_SERVER=http://127.0.0.1:8420 HOI_CONTRACT_TOKEN=$token \
+    "$dredd" "$openapi" http://127.0.0.1:8420 --hookfiles "$hooks" --color false || rc=$?
+kill -TERM "$server"
+wait "$server" || { echo "serve did not end cleanly"; exit 1; }
+server=
+[ $rc -eq 0 ] || { echo "the server does not keep to docs/openapi.yaml"; exit 1; }
+echo "every documented answer checked"
