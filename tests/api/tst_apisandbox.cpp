@@ -212,7 +212,11 @@ void TestApiSandbox::searchThroughApi()
                                      [](const T_StreamEvent& e) { return e.strType == "search"; });
     QVERIFY(search != events.cend());
     QCOMPARE(search->data.value("state").toString(), QString("started"));
-    QVERIFY(events.last().data.value("found").toInt() >= 12);
+    const auto finished = std::find_if(events.cbegin(), events.cend(), [](const T_StreamEvent& e) {
+        return e.strType == "search" && e.data.value("state") == "finished";
+    });
+    QVERIFY(finished != events.cend());
+    QVERIFY(finished->data.value("found").toInt() >= 12);
     QVERIFY(std::any_of(events.cbegin(), events.cend(), [](const T_StreamEvent& e) {
         return e.strType == "device" && e.data.value("event") == "added";
     }));

@@ -1,5 +1,7 @@
 #include "apiscenesnapshot.h"
 
+#include "hoiapi/apideviceid.h"
+#include "hoidev/activescenes.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoienumtext.h"
 #include "hoidev/hoiscene.h"
@@ -11,12 +13,12 @@
 namespace {
 T_ApiSceneSnapshot::T_DevRef RefOf(const CHOIDev* pDev)
 {
-    return {pDev->GetName(), pDev->GetHostName()};
+    return {ApiDeviceId::Of(*pDev), pDev->GetName(), pDev->GetHostName()};
 }
 
 QJsonObject RefJson(const T_ApiSceneSnapshot::T_DevRef& ref)
 {
-    return QJsonObject{{"name", ref.strName}, {"hostName", ref.strHostName}};
+    return QJsonObject{{"id", ref.strId}, {"name", ref.strName}, {"hostName", ref.strHostName}};
 }
 } // namespace
 
@@ -36,12 +38,12 @@ bool T_ApiSceneSnapshot::T_Wall::operator==(const T_Wall& other) const
 
 bool T_ApiSceneSnapshot::operator==(const T_ApiSceneSnapshot& other) const
 {
-    return std::tie(strName, nRows, nCols, nStatus, bAutoApply, bBusy, vecCells, vecWalls) ==
+    return std::tie(strName, nRows, nCols, nStatus, bAutoApply, bBusy, bActive, vecCells, vecWalls) ==
            std::tie(other.strName, other.nRows, other.nCols, other.nStatus, other.bAutoApply, other.bBusy,
-                    other.vecCells, other.vecWalls);
+                    other.bActive, other.vecCells, other.vecWalls);
 }
 
-T_ApiSceneSnapshot T_ApiSceneSnapshot::Of(const CHOIScene& scene)
+T_ApiSceneSnapshot T_ApiSceneSnapshot::Of(const CHOIScene& scene, const CActiveScenes& active)
 {
     T_ApiSceneSnapshot snap;
     snap.strName = scene.GetName();
@@ -50,6 +52,7 @@ T_ApiSceneSnapshot T_ApiSceneSnapshot::Of(const CHOIScene& scene)
     snap.nStatus = int(scene.GetStatus());
     snap.bAutoApply = scene.IsAutoApply();
     snap.bBusy = scene.IsBusy();
+    snap.bActive = active.IsActive(&scene);
     for (int r = 0; r < snap.nRows; ++r) {
         for (int c = 0; c < snap.nCols; ++c) {
             const T_SceneCell& cell = scene.GetCell(r, c);
@@ -116,6 +119,7 @@ QJsonObject T_ApiSceneSnapshot::ToJson() const
         {"statusText", SceneStatusTitle(E_SceneStatus(nStatus))},
         {"autoApply", bAutoApply},
         {"busy", bBusy},
+        {"active", bActive},
         {"cells", cells},
         {"walls", walls},
     };

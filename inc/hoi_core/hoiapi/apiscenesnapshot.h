@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+class CActiveScenes;
 class CHOIScene;
 
 // A copy of what the control API tells about a scene. Taking it on the event-loop thread is cheap (the
@@ -14,11 +15,12 @@ struct T_ApiSceneSnapshot
 {
     struct T_DevRef
     {
+        QString strId;
         QString strName;
         QString strHostName;
         bool operator==(const T_DevRef& other) const
         {
-            return strName == other.strName && strHostName == other.strHostName;
+            return strId == other.strId && strName == other.strName && strHostName == other.strHostName;
         }
     };
     struct T_Cell
@@ -42,7 +44,7 @@ struct T_ApiSceneSnapshot
         bool operator==(const T_Wall& other) const;
     };
 
-    static T_ApiSceneSnapshot Of(const CHOIScene& scene);
+    static T_ApiSceneSnapshot Of(const CHOIScene& scene, const CActiveScenes& active);
     QJsonObject ToJson() const;
     bool operator==(const T_ApiSceneSnapshot& other) const;
 
@@ -52,6 +54,7 @@ struct T_ApiSceneSnapshot
     int nStatus = 0;
     bool bAutoApply = false;
     bool bBusy = false;
+    bool bActive = false;
     // The cells that hold a device, row by row.
     QVector<T_Cell> vecCells;
     QVector<T_Wall> vecWalls;

@@ -1,6 +1,8 @@
 #include "apiserver.h"
 
 #include "hoiapi/apijson.h"
+#include "hoiapi/apiliveevents.h"
+#include "hoiapi/apioperations.h"
 #include "hoiapi/apirequesthead.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
@@ -26,7 +28,20 @@ enum E_Endpoint
     E_EP_APPLY,
     E_EP_SEARCH,
     E_EP_EVENTS,
+    E_EP_ROUTES,
+    E_EP_ROUTE,
+    E_EP_STATE,
+    E_EP_CHECK,
+    E_EP_DRIFT,
+    E_EP_DEVICE_CEC,
+    E_EP_DEVICE_IR,
+    E_EP_DEVICE_SERIAL,
+    E_EP_DEVICE_OSD,
+    E_EP_SCENE_CEC,
 };
+
+// How long a client told 409 waits before it asks again.
+constexpr const char* kRetryAfterSeconds = "1";
 
 // Longest part of a request path a log line repeats.
 constexpr int kLoggedPathChars = 120;
@@ -145,6 +160,16 @@ const QVector<CApiServer::T_Route>& CApiServer::Routes()
         {"POST", "/api/v1/scenes/{name}/apply"},
         {"POST", "/api/v1/search"},
         {"GET", "/api/v1/events"},
+        {"GET", "/api/v1/routes"},
+        {"POST", "/api/v1/routes"},
+        {"GET", "/api/v1/state"},
+        {"POST", "/api/v1/check"},
+        {"GET", "/api/v1/drift"},
+        {"POST", "/api/v1/devices/{id}/cec"},
+        {"POST", "/api/v1/devices/{id}/ir"},
+        {"POST", "/api/v1/devices/{id}/serial"},
+        {"POST", "/api/v1/devices/{id}/osd"},
+        {"POST", "/api/v1/scenes/{name}/cec"},
     };
     return kRoutes;
 }
@@ -195,6 +220,11 @@ std::unique_ptr<CApiServer> CApiServer::StartConfigured(CHOIDevMgr* pDevMgr, con
 CApiServer::CApiServer(CHOIDevMgr* pDevMgr, QObject* pParent) : QObject(pParent), m_pDevMgr(pDevMgr)
 {
     ConnectEvents();
+    m_pOperations = std::make_unique<CApiOperations>(*pDevMgr, m_hub);
+    m_pLiveEvents = std::make_unique<CApiLiveEvents>(*pDevMgr, m_hub, *m_pOperations);
+    m_pLiveState = std::make_unique<CApiLiveState>(*pDevMgr, *m_pOperations);
+    m_pRoutes = std::make_unique<CApiRoutes>(*pDevMgr, *m_pOperations);
+    m_pActions = std::make_unique<CApiDeviceActions>(*pDevMgr, m_hub);
 }
 
 CApiServer::~CApiServer()
@@ -423,6 +453,36 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
             reply = CallOnLoop([this, bRestore = restore.toBool()] { return StartSearch(bRestore); });
         break;
     }
+    case E_EP_ROUTES:
+        reply = OnLoop([this] { return m_pRoutes->List(); });
+        break;
+    case E_EP_ROUTE:
+        reply = OnLoop([this, body = QByteArray::fromStdString(strBody)] { return m_pRoutes->Route(body); });
+        break;
+    case E_EP_STATE:
+        reply = OnLoop([this] { return m_pLiveState->State(); });
+        break;
+    case E_EP_CHECK:
+        reply = OnLoop(
+            [this, body = QByteArray::fromStdString(strBody)] { return m_pLiveState->StartCheck(body); });
+        break;
+    case E_EP_DRIFT:
+        reply = OnLoop([this] { return m_pLiveState->Drift(); });
+        break;
+    case E_EP_DEVICE_CEC:
+    case E_EP_DEVICE_IR:
+    case E_EP_DEVICE_SERIAL:
+    case E_EP_DEVICE_OSD:
+        reply = OnLoop([this, strKey = listParams.first(), strAction = listSegments.last(),
+                        body = QByteArray::fromStdString(strBody)] {
+            return m_pActions->Device(strKey, strAction, body);
+        });
+        break;
+    case E_EP_SCENE_CEC:
+        reply = OnLoop([this, strName = listParams.first(), body = QByteArray::fromStdString(strBody)] {
+            return m_pActions->SceneCec(strName, body);
+        });
+        break;
     case E_EP_EVENTS:
         if (req.method == "HEAD") {
             res.set_header("Content-Type", "text/event-stream");
@@ -440,6 +500,8 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
         reply = Error(404, "no such endpoint");
         break;
     }
+    if (reply.nStatus == 409)
+        res.set_header("Retry-After", kRetryAfterSeconds);
     SetJson(res, reply.nStatus, BodyOf(reply));
 }
 
@@ -569,6 +631,14 @@ void CApiServer::LogLater(const QString& strSource, const QString& strLine)
         Qt::QueuedConnection);
 }
 
+CApiServer::T_Reply CApiServer::OnLoop(std::function<T_ApiResult()> fn)
+{
+    return CallOnLoop([fn = std::move(fn)] {
+        const T_ApiResult result = fn();
+        return JsonReply(result.nStatus, result.body);
+    });
+}
+
 CApiServer::T_Reply CApiServer::JsonReply(int nStatus, const QJsonDocument& body)
 {
     T_Reply reply;
@@ -613,7 +683,7 @@ CApiServer::T_Reply CApiServer::Scenes() const
     T_Reply reply;
     reply.bSceneArray = true;
     for (int i = 0; i < m_pDevMgr->SceneCount(); ++i)
-        reply.vecScenes.append(T_ApiSceneSnapshot::Of(*m_pDevMgr->SceneAt(i)));
+        reply.vecScenes.append(T_ApiSceneSnapshot::Of(*m_pDevMgr->SceneAt(i), m_pDevMgr->ActiveScenes()));
     return reply;
 }
 
@@ -623,7 +693,7 @@ CApiServer::T_Reply CApiServer::Scene(const QString& strName) const
     if (!pScene)
         return Error(404, "no such scene");
     T_Reply reply;
-    reply.vecScenes.append(T_ApiSceneSnapshot::Of(*pScene));
+    reply.vecScenes.append(T_ApiSceneSnapshot::Of(*pScene, m_pDevMgr->ActiveScenes()));
     return reply;
 }
 
@@ -638,7 +708,7 @@ CApiServer::T_Reply CApiServer::ApplyScene(const QString& strName)
     pScene->Apply(E_ApplyMode::E_AM_BY_HAND);
     T_Reply reply;
     reply.nStatus = 202;
-    reply.vecScenes.append(T_ApiSceneSnapshot::Of(*pScene));
+    reply.vecScenes.append(T_ApiSceneSnapshot::Of(*pScene, m_pDevMgr->ActiveScenes()));
     return reply;
 }
 

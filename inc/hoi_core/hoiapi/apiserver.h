@@ -1,8 +1,11 @@
 #pragma once
 
 #include "hoiapi/apiaccesspolicy.h"
+#include "hoiapi/apideviceactions.h"
 #include "hoiapi/apieventhub.h"
 #include "hoiapi/apihttpserver.h"
+#include "hoiapi/apilivestate.h"
+#include "hoiapi/apiroutes.h"
 #include "hoiapi/apiscenesnapshot.h"
 #include "hoidev/hoidevdefs.h"
 
@@ -19,6 +22,8 @@
 #include <set>
 #include <thread>
 
+class CApiLiveEvents;
+class CApiOperations;
 class CAppSettings;
 class CHOIDev;
 class CHOIDevMgr;
@@ -88,6 +93,8 @@ public:
     // origins whose pages may call the API (none by default). Before Start.
     void SetAllowedHosts(const QStringList& listHosts) { m_policy.SetAllowedHosts(listHosts); }
     void SetAllowedOrigins(const QStringList& listOrigins) { m_policy.SetAllowedOrigins(listOrigins); }
+    // How a scene changed through the API is saved (the manager's project file unless set). Before Start.
+    void SetProjectSaver(CApiRoutes::SaveFn fnSave) { m_pRoutes->SetSaver(std::move(fnSave)); }
     void Stop();
     bool IsRunning() const { return m_pHttp != nullptr; }
     quint16 Port() const { return m_nPort; }
@@ -139,6 +146,7 @@ private:
     void ConnectEvents();
     bool Publishing() { return m_hub.SubscriberCount() > 0; }
 
+    T_Reply OnLoop(std::function<T_ApiResult()> fn);
     static T_Reply JsonReply(int nStatus, const QJsonDocument& body);
     static T_Reply Error(int nStatus, const QString& strText);
 
@@ -150,6 +158,13 @@ private:
     int m_nHeadDeadlineMs = kHeadDeadlineMs;
     int m_nCallTimeoutMs = kCallTimeoutMs;
     CApiEventHub m_hub{kEventBacklog};
+    // The endpoint groups and the events of the live state; made after the older events are connected,
+    // so that an operation's end follows the scene status it ends with.
+    std::unique_ptr<CApiOperations> m_pOperations;
+    std::unique_ptr<CApiLiveEvents> m_pLiveEvents;
+    std::unique_ptr<CApiLiveState> m_pLiveState;
+    std::unique_ptr<CApiRoutes> m_pRoutes;
+    std::unique_ptr<CApiDeviceActions> m_pActions;
     std::unique_ptr<CApiHttpServer> m_pHttp;
     std::thread m_thread;
 

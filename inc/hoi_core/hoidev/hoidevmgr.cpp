@@ -111,6 +111,7 @@ void CHOIDevMgr::ForgetDevice(CHOIDev* pDev)
         m_pSession->Forget(pDev);
     m_pOnlineCheck->Forget(pDev);
     m_check.Forget(pDev);
+    m_direct.Forget(pDev);
 }
 
 void CHOIDevMgr::AddImportedDevice(CHOIDev* pDev)
@@ -262,7 +263,7 @@ int CHOIDevMgr::RemoveDevFromScenes(CHOIDev* pDev)
 
 bool CHOIDevMgr::IsBusy() const
 {
-    if (IsSearching() || m_check.IsRunning())
+    if (IsSearching() || m_check.IsRunning() || m_direct.IsRunning())
         return true;
     return std::any_of(m_listScenes.cbegin(), m_listScenes.cend(),
                        [](const CHOIScene* pScene) { return pScene->IsBusy(); });

@@ -5,6 +5,7 @@
 #include "hoidev/capdev.h"
 #include "hoidev/devfactory.h"
 #include "hoidev/devregistry.h"
+#include "hoidev/directroute.h"
 #include "hoidev/hoidev.h"
 #include "hoidev/hoidevdefs.h"
 #include "hoidev/operationlog.h"
@@ -215,7 +216,10 @@ public:
     CSceneCheck& Check() { return m_check; }
     const CSceneCheck& Check() const { return m_check; }
     bool StartCheck(CHOIScene* pScene);
-    // A search, a scene operation or a check runs: a new one would share the devices' queues.
+    // One RX routed to one TX outside the scenes (CDirectRoute); Start it only while the console is not
+    // busy.
+    CDirectRoute& DirectRoute() { return m_direct; }
+    // A search, a scene operation, a check or a direct route runs: a new one would share the devices' queues.
     bool IsBusy() const;
 
     // Schedules, in the order they were added (CScheduleRunner says what each does).
@@ -242,6 +246,7 @@ private:
     CRoutingModel m_routing{m_registry.Devices()};
     CActiveScenes m_active{m_routing, m_listScenes};
     CSceneCheck m_check{m_log, m_routing};
+    CDirectRoute m_direct{m_log, m_routing, m_caps};
 };
 
 // The one manager of the running program; set right after it is constructed.
