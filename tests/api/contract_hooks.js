@@ -2,10 +2,15 @@
 // order the OpenAPI file lists them, against one hoi-cli serve with the demo installation.
 //
 // - 401: the request goes without the bearer token that every other request carries.
-// - 404: the scene's name is one no scene has.
+// - 404: the scene or device named (in the path or the body) is one that does not exist.
 // - 400, 413, 415: a body that is not an object, one over 64 KB, a body sent as text/plain.
 // - 409: a search runs (started here), so the console is busy.
-// - 202 of an operation: the console is idle first, so that the operation can start.
+// - 422: a request the console refuses (kRefused); the few that the demo installation cannot bring
+//   about are skipped, with the reason in the log (kNotInDemo).
+// - 2xx of an operation: the console is idle first, so that the operation can start; the live state
+//   is read while a search runs, as its example shows.
+// Dredd checks each answer against the documented example: its status, its Content-Type exactly, and
+// the keys and value types of its JSON body.
 // - The event stream never ends by itself, and Dredd would wait for its end: the hooks check its status,
 //   Content-Type and first bytes themselves, and the documented example's form, then tell Dredd to skip
 //   it (or fail it, with what was wrong).
@@ -19,8 +24,22 @@ const kToken = process.env.HOI_CONTRACT_TOKEN || '';
 const kPollMs = 200;
 const kPollTries = 300; // at most one minute for an operation to end
 const kStreamMs = 5000;
-const kUnknownScene = 'Nowhere';
+const kUnknown = 'Nowhere';
 const kMaxBodyBytes = 64 * 1024;
+
+// Requests that the demo installation refuses with 422, by method and path.
+const kRefused = {
+    'POST /api/v1/routes': {body: {rx: 'ZTX100-0a1b2c000001', tx: null}}, // not an RX
+    'POST /api/v1/devices/{id}/cec': {device: 'ZTX100-0a1b2c000001'}, // no CEC on this encoder
+    'POST /api/v1/devices/{id}/ir': {device: 'ZRX200-0a1b2c000012'}, // no remote type chosen
+    'POST /api/v1/devices/{id}/serial': {device: 'ZTX110-0a1b2c000005'}, // no serial port
+    'POST /api/v1/devices/{id}/osd': {device: 'ZRX150-0a1b2c000014'}, // no on-screen display
+};
+// Answers that the demo installation cannot bring about, and why.
+const kNotInDemo = {
+    'POST /api/v1/check 422': 'every scene of the demo has an RX to check',
+    'POST /api/v1/scenes/{name}/cec 422': 'every scene of the demo has an RX that takes CEC commands',
+};
 
 function request(method, path, body, callback) {
     const headers = {'Authorization': 'Bearer ' + kToken};
@@ -74,8 +93,37 @@ function setHeader(transaction, strName, strValue) {
         headers[strName] = strValue;
 }
 
-function withoutScene(uri) {
-    return uri.replace(/\/scenes\/[^/?]+/, '/scenes/' + kUnknownScene);
+function setUri(transaction, uri) {
+    transaction.fullPath = transaction.fullPath.replace(transaction.request.uri, uri);
+    transaction.request.uri = uri;
+}
+
+function withDevice(uri, strDevice) {
+    return uri.replace(/\/devices\/[^/?]+/, '/devices/' + encodeURIComponent(strDevice));
+}
+
+// The path of the transaction's name ("/api/v1/scenes/{name} > summary > 200 > type").
+function pathOf(transaction) {
+    return transaction.name.split(' > ')[0];
+}
+
+function withBody(transaction, fnChange) {
+    const body = JSON.parse(transaction.request.body || '{}');
+    fnChange(body);
+    transaction.request.body = JSON.stringify(body);
+}
+
+// Replaces the documented ticket with a fresh one and drops the token, as a browser's EventSource does.
+function withTicket(transaction, callback) {
+    request('POST', '/api/v1/events/ticket', '{}', (error, nStatus, text) => {
+        if (error || nStatus !== 201)
+            return callback(error || new Error(`a ticket was answered ${nStatus}`));
+        const url = new URL(transaction.request.uri, kBase);
+        url.searchParams.set('ticket', JSON.parse(text).ticket);
+        setUri(transaction, url.pathname + url.search);
+        setHeader(transaction, 'Authorization', undefined);
+        callback(null);
+    });
 }
 
 // The documented example of the stream: the opening comment, then blocks of event, id and JSON data.
@@ -104,7 +152,7 @@ function exampleError(strExample) {
 function checkStream(transaction, callback) {
     const strType = transaction.expected.headers['Content-Type'];
     const req = http.get({host: kBase.hostname, port: kBase.port, path: transaction.request.uri,
-                          headers: {'Authorization': 'Bearer ' + kToken}});
+                          headers: transaction.request.headers});
     const timer = setTimeout(() => finish('the stream sent nothing within 5 s'), kStreamMs);
     let bDone = false;
     function finish(strError) {
@@ -134,16 +182,34 @@ function checkStream(transaction, callback) {
 
 function prepare(transaction, callback) {
     const nStatus = Number(transaction.expected.statusCode);
+    const strRoute = `${transaction.request.method} ${pathOf(transaction)}`;
     const bPost = transaction.request.method === 'POST';
-    const bEvents = /\/events(\?|$)/.test(transaction.request.uri) && transaction.request.method === 'GET';
+    const bEvents = strRoute === 'GET /api/v1/events';
+    const strNotInDemo = kNotInDemo[`${strRoute} ${nStatus}`];
+    const fnFail = (error) => {
+        if (error)
+            transaction.fail = error.message;
+        callback();
+    };
     setHeader(transaction, 'Authorization', 'Bearer ' + kToken);
+    if (strNotInDemo) {
+        transaction.skip = true;
+        hooks.log(`${transaction.name}: skipped, ${strNotInDemo}`);
+        return callback();
+    }
     switch (nStatus) {
     case 401:
         setHeader(transaction, 'Authorization', undefined);
         return callback();
     case 404:
-        transaction.request.uri = withoutScene(transaction.request.uri);
-        transaction.fullPath = withoutScene(transaction.fullPath);
+        if (transaction.request.uri.includes('/devices/'))
+            setUri(transaction, withDevice(transaction.request.uri, kUnknown));
+        else if (transaction.request.uri.includes('/scenes/'))
+            setUri(transaction, transaction.request.uri.replace(/\/scenes\/[^/?]+/, '/scenes/' + kUnknown));
+        else if (strRoute === 'POST /api/v1/routes')
+            withBody(transaction, (body) => { body.rx = kUnknown; });
+        else
+            withBody(transaction, (body) => { body.scene = kUnknown; });
         return callback();
     case 400:
         transaction.request.body = '[]';
@@ -155,39 +221,46 @@ function prepare(transaction, callback) {
         setHeader(transaction, 'Content-Type', 'text/plain');
         return callback();
     case 409:
-        return makeBusy((error) => {
-            if (error)
-                transaction.fail = error.message;
-            callback();
-        });
+        return makeBusy(fnFail);
+    case 422: {
+        const refused = kRefused[strRoute];
+        if (!refused)
+            return fnFail(new Error(`the hooks know no request that ${strRoute} refuses`));
+        if (refused.body)
+            transaction.request.body = JSON.stringify(refused.body);
+        if (refused.device)
+            setUri(transaction, withDevice(transaction.request.uri, refused.device));
+        return waitIdle(fnFail);
+    }
     default:
         break;
     }
     if (bEvents) {
         const strError = exampleError(transaction.expected.body);
-        if (strError) {
-            transaction.fail = strError;
-            return callback();
-        }
-        return checkStream(transaction, (strStreamError) => {
-            // Dredd would wait for the end of the stream, and cannot send HEAD: what it would check
-            // was checked here, so a stream that keeps to the file is not asked again.
-            if (strStreamError)
-                transaction.fail = strStreamError;
-            else
-                transaction.skip = true;
-            hooks.log(`${transaction.name}: ${strStreamError || 'status, Content-Type and opening checked by the hooks'}`);
-            callback();
+        if (strError)
+            return fnFail(new Error(strError));
+        return withTicket(transaction, (error) => {
+            if (error)
+                return fnFail(error);
+            checkStream(transaction, (strStreamError) => {
+                // Dredd would wait for the end of the stream, and cannot send HEAD: what it would check
+                // was checked here, so a stream that keeps to the file is not asked again.
+                if (strStreamError)
+                    transaction.fail = strStreamError;
+                else
+                    transaction.skip = true;
+                hooks.log(`${transaction.name}: ${strStreamError || 'opened with a ticket; status, Content-Type and opening checked by the hooks'}`);
+                callback();
+            });
         });
     }
+    // The live state, with an operation running, as its example shows.
+    if (strRoute === 'GET /api/v1/state')
+        return makeBusy(fnFail);
     if (!bPost)
         return callback();
     // A POST that must be accepted: nothing may run.
-    return waitIdle((error) => {
-        if (error)
-            transaction.fail = error.message;
-        callback();
-    });
+    return waitIdle(fnFail);
 }
 
 hooks.beforeEach((transaction, done) => prepare(transaction, done));

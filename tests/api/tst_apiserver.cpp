@@ -1,7 +1,8 @@
 // The control API's server on 127.0.0.1 with the real manager holding the demo project: what each
 // endpoint answers, the token rules, limits on bodies, connections and idle clients, the log lines of
-// refused requests, scene names in paths, the event stream, and the routes the OpenAPI file documents.
-// Nothing here reaches a device.
+// refused requests, scene names in paths, the event stream and its resumption, cross-origin pages, event
+// stream tickets, and the routes the OpenAPI file documents. Nothing here reaches a device.
+#include "hoiapi/apicors.h"
 #include "hoiapi/apieventqueue.h"
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
@@ -33,9 +34,35 @@ const QString kOddScene = QString::fromUtf8("Stage #1 & 50%+\xc3\xbc");
 const QByteArray kToken = "s3cret-T0ken";
 constexpr int kIdleMs = 600;
 
-QByteArray Get(const QByteArray& target)
+QByteArray Get(const QByteArray& target, const QByteArray& extraHeaders = QByteArray())
 {
-    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";
+}
+
+bool OpenStream(CHttpConnection& stream, quint16 nPort, const QByteArray& extraHeaders = QByteArray())
+{
+    if (!stream.Connect(nPort, kShortMs))
+        return false;
+    stream.Write(Get("/api/v1/events", extraHeaders));
+    return stream.WaitStreamStart(kShortMs);
+}
+
+bool IsLogLine(const T_StreamEvent& event, const QString& strText)
+{
+    return event.strType == "log" && event.data.value("line").toString().endsWith(" - " + strText);
+}
+
+// Whether the events are log lines "<prefix> <first>", "<prefix> <first + 1>", ... with ids rising by one
+// from nFirstId.
+bool AreConsecutive(const QList<T_StreamEvent>& events, qlonglong nFirstId, const QString& strPrefix,
+                    int nFirst)
+{
+    for (int i = 0; i < events.size(); ++i) {
+        if (events.at(i).nId != nFirstId + i ||
+            !IsLogLine(events.at(i), strPrefix + QString::number(nFirst + i)))
+            return false;
+    }
+    return true;
 }
 
 // Sends the request on nCount connections at once (within the server's connection limit); how many
@@ -95,6 +122,14 @@ private slots:
     void busyLoopCannotHoldRequests();
     void eventStream();
     void eventBacklogIsBounded();
+    void resumeAfterLastEventId_data();
+    void resumeAfterLastEventId();
+    void resumeWhileEventsFlow();
+    void crossOriginPages_data();
+    void crossOriginPages();
+    void streamTickets_data();
+    void streamTickets();
+    void methodsOfEveryRoute();
     void openApiListsEveryRoute();
 
 private:
@@ -325,11 +360,13 @@ void TestApiServer::tokenRules()
         QCOMPARE(answer.nStatus, status);
         QVERIFY(!answer.body.contains("s3cret"));
     }
-    // An event stream is refused like any other request.
+    // A ticket for the event stream takes the token, and the stream is refused like any other request.
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/events/ticket", QByteArray(), header).nStatus,
+             status == 200 ? 201 : 401);
     QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/events", QByteArray(), status == 200 ? "" : header).nStatus,
              401);
     if (status == 401) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("without a valid token").size(), 3, kShortMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("without a valid token").size(), 4, kShortMs);
         QVERIFY(m_log.last().contains("GET /api/v1/events from 127.0.0.1"));
         QVERIFY(m_log.filter("s3cret").isEmpty());
     }
@@ -870,6 +907,261 @@ void TestApiServer::eventBacklogIsBounded()
     QVERIFY(bClosed);
 }
 
+void TestApiServer::resumeAfterLastEventId_data()
+{
+    QTest::addColumn<int>("missed");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("nothing missed") << 0 << "last seen" << false;
+    QTest::newRow("some missed") << 5 << "last seen" << false;
+    QTest::newRow("as many missed as are kept") << CApiServer::kEventsKept << "last seen" << false;
+    QTest::newRow("one more than are kept") << CApiServer::kEventsKept + 1 << "last seen" << true;
+    QTest::newRow("newer than any given") << 0 << "newer" << true;
+    QTest::newRow("not a number") << 0 << "not a number" << true;
+    QTest::newRow("of an earlier run") << 3 << "earlier run" << true;
+}
+
+// A client that comes back with the id of the last event it saw gets every event it missed, then the live
+// ones. When the missed ones are not all kept, or the id is not one of this server run's, it gets one
+// "reset" event instead, whose id is a valid one to come back with.
+void TestApiServer::resumeAfterLastEventId()
+{
+    QFETCH(int, missed);
+    QFETCH(QString, given);
+    QFETCH(bool, reset);
+    qlonglong nLastSeen = 0;
+    {
+        CHttpConnection first;
+        QVERIFY(OpenStream(first, Port()));
+        m_pMgr->EmitProgressLog("seen");
+        const auto isSeen = [](const T_StreamEvent& e) { return IsLogLine(e, "seen"); };
+        QVERIFY(first.WaitForEvent(isSeen, kShortMs));
+        nLastSeen = std::find_if(first.Events().cbegin(), first.Events().cend(), isSeen)->nId;
+    }
+    for (int i = 0; i < missed; ++i)
+        m_pMgr->EmitProgressLog(QString("missed %1").arg(i));
+    if (given == "earlier run")
+        QVERIFY(StartServer());
+    const QByteArray id = given == "newer"          ? QByteArray::number(nLastSeen + 1)
+                          : given == "not a number" ? QByteArray("12ab")
+                                                    : QByteArray::number(nLastSeen);
+    CHttpConnection second;
+    QVERIFY(OpenStream(second, Port(), "Last-Event-ID: " + id + "\r\n"));
+    m_pMgr->EmitProgressLog("live");
+    QVERIFY(second.WaitForEvent([](const T_StreamEvent& e) { return IsLogLine(e, "live"); }, kMediumMs));
+    QList<T_StreamEvent> events = second.Events();
+    const T_StreamEvent live = events.takeLast();
+    if (reset) {
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().strType, QString("reset"));
+        QCOMPARE(live.nId, events.first().nId + 1);
+    } else {
+        QCOMPARE(events.size(), missed);
+        QVERIFY(AreConsecutive(events, nLastSeen + 1, "missed ", 0));
+        QCOMPARE(live.nId, nLastSeen + missed + 1);
+    }
+}
+
+// Events go on being published while a client comes back: what it is sent again and what comes live
+// meet without a gap or a repeat.
+void TestApiServer::resumeWhileEventsFlow()
+{
+    int nTick = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this,
+            [&] { m_pMgr->EmitProgressLog(QString("tick %1").arg(nTick++)); });
+    CHttpConnection first;
+    QVERIFY(OpenStream(first, Port()));
+    ticker.start(1);
+    QVERIFY(first.WaitForEvent([](const T_StreamEvent& e) { return IsLogLine(e, "tick 9"); }, kShortMs));
+    const T_StreamEvent lastSeen = first.Events().last();
+    first.Socket().abort();
+
+    CHttpConnection second;
+    QVERIFY(OpenStream(second, Port(), "Last-Event-ID: " + QByteArray::number(lastSeen.nId) + "\r\n"));
+    const QString strLater = QString("tick %1").arg(nTick + 20);
+    QVERIFY(second.WaitForEvent([&strLater](const T_StreamEvent& e) { return IsLogLine(e, strLater); },
+                                kMediumMs));
+    ticker.stop();
+    const int nNextTick = lastSeen.data.value("line").toString().section(' ', -1).toInt() + 1;
+    QVERIFY(AreConsecutive(second.Events(), lastSeen.nId + 1, "tick ", nNextTick));
+}
+
+void TestApiServer::crossOriginPages_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("cors");
+    // For a preflight: the methods it allows.
+    QTest::addColumn<QByteArray>("methods");
+
+    const QByteArray host = "Host: 127.0.0.1\r\n";
+    const QByteArray page = "Origin: http://panel.example:8000\r\n";
+    const QByteArray token = "Authorization: Bearer " + kToken + "\r\n";
+    const QByteArray health = "GET /api/v1/health HTTP/1.1\r\n" + host;
+    const QByteArray search = "POST /api/v1/search HTTP/1.1\r\n" + host + "Content-Length: 2\r\n";
+    const auto preflight = [&](const QByteArray& target, const QByteArray& method) {
+        return "OPTIONS " + target + " HTTP/1.1\r\n" + host + "Access-Control-Request-Method: " + method +
+               "\r\nAccess-Control-Request-Headers: authorization, content-type, last-event-id\r\n";
+    };
+
+    QTest::newRow("page of an allowed origin") << health + page + token << 200 << true << QByteArray();
+    QTest::newRow("same page, no token") << health + page << 401 << true << QByteArray();
+    QTest::newRow("same page, text/plain") << search + page + token + "Content-Type: text/plain\r\n"
+                                           << 415 << true << QByteArray();
+    QTest::newRow("no page") << health + token << 200 << false << QByteArray();
+    QTest::newRow("page of another origin") << health + token + "Origin: http://attacker.example\r\n"
+                                            << 403 << false << QByteArray();
+    QTest::newRow("preflight of an apply")
+        << preflight("/api/v1/scenes/Lobby/apply", "POST") + page << 204 << true << QByteArray("POST");
+    QTest::newRow("preflight of the events")
+        << preflight("/api/v1/events", "GET") + page << 204 << true << QByteArray("GET, HEAD");
+    QTest::newRow("preflight of another origin")
+        << preflight("/api/v1/search", "POST") + "Origin: http://attacker.example\r\n"
+        << 403 << false << QByteArray();
+    QTest::newRow("preflight of no endpoint")
+        << preflight("/api/v1/nothing", "GET") + page << 401 << true << QByteArray();
+    QTest::newRow("preflight naming another host")
+        << preflight("/api/v1/search", "POST").replace("127.0.0.1", "attacker.example") + page << 421 << true
+        << QByteArray();
+    QTest::newRow("OPTIONS of a page, no preflight")
+        << "OPTIONS /api/v1/health HTTP/1.1\r\n" + host + page << 401 << true << QByteArray();
+    QTest::newRow("OPTIONS without a page")
+        << preflight("/api/v1/health", "GET") + token << 405 << false << QByteArray();
+}
+
+// A page of an allowed origin may read every answer, refusals too, and its browser's preflight is
+// answered without a token (it carries none); pages of other origins get no such headers, and OPTIONS is
+// refused as any other method unless it is such a preflight.
+void TestApiServer::crossOriginPages()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(bool, cors);
+    QFETCH(QByteArray, methods);
+    QVERIFY(StartServer(kToken));
+
+    CHttpConnection connection;
+    QVERIFY(connection.Connect(Port(), kShortMs));
+    connection.Write(request + "\r\n" + (request.startsWith("POST") ? "[]" : ""));
+    T_HttpAnswer answer;
+    QVERIFY(connection.WaitAnswer(answer, kMediumMs));
+    QCOMPARE(answer.nStatus, status);
+    QCOMPARE(answer.headers.value("access-control-allow-origin"),
+             cors ? QByteArray("http://panel.example:8000") : QByteArray());
+    QCOMPARE(answer.headers.value("vary"), cors ? QByteArray("Origin") : QByteArray());
+    QCOMPARE(answer.headers.value("access-control-allow-methods"), methods);
+    if (status == 204) {
+        QCOMPARE(answer.headers.value("access-control-allow-headers"),
+                 QByteArray("Authorization, Content-Type, Last-Event-ID"));
+        QCOMPARE(answer.headers.value("access-control-max-age").toInt(), CApiCors::kMaxAgeS);
+        QVERIFY(!answer.headers.contains("content-length"));
+    }
+    QCOMPARE(m_pMgr->IsSearching(), false);
+    QVERIFY(m_log.filter("apply scene").isEmpty());
+}
+
+void TestApiServer::streamTickets_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("usedBefore");
+    QTest::addColumn<int>("lifetimeMs");
+    QTest::addColumn<int>("status");
+
+    const QByteArray events = "/api/v1/events";
+    const int nLife = CApiTicketBook::kLifetimeMs;
+    QTest::newRow("ticket") << events + "?ticket=TICKET" << false << nLife << 200;
+    QTest::newRow("ticket among other parameters")
+        << events + "?a=1&ticket=TICKET&b" << false << nLife << 200;
+    QTest::newRow("ticket used before") << events + "?ticket=TICKET" << true << nLife << 401;
+    QTest::newRow("ticket expired") << events + "?ticket=TICKET" << false << 0 << 401;
+    QTest::newRow("ticket on another endpoint")
+        << QByteArray("/api/v1/devices?ticket=TICKET") << false << nLife << 401;
+    QTest::newRow("made-up ticket") << events + "?ticket=0123456789abcdef0123456789abcdef" << false << nLife
+                                    << 401;
+    QTest::newRow("token as ticket") << events + "?ticket=TOKEN" << false << nLife << 401;
+    QTest::newRow("token in the query") << events + "?token=TOKEN" << false << nLife << 401;
+    QTest::newRow("access_token in the query") << events + "?access_token=TOKEN" << false << nLife << 401;
+}
+
+// A ticket, asked for with the token, opens one event stream without it, for a page of an allowed
+// origin too; used once, expired, or anywhere else it is refused, and nothing else in a URL stands in for
+// the token. Neither a ticket nor the token is ever logged.
+void TestApiServer::streamTickets()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(bool, usedBefore);
+    QFETCH(int, lifetimeMs);
+    QFETCH(int, status);
+    QVERIFY(StartServer(kToken));
+    m_pServer->SetTicketLifetimeMs(lifetimeMs);
+
+    const T_HttpAnswer issued = HttpRequest(Port(), "POST", "/api/v1/events/ticket", QByteArray(),
+                                            "Authorization: Bearer " + kToken + "\r\n");
+    QCOMPARE(issued.nStatus, 201);
+    QCOMPARE(issued.headers.value("cache-control"), QByteArray("no-store"));
+    const QByteArray ticket = issued.Json().object().value("ticket").toString().toLatin1();
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(ticket).hasMatch());
+    QCOMPARE(issued.Json().object().value("expires_in").toInt(), lifetimeMs / 1000);
+
+    const QByteArray page = "http://panel.example:8000";
+    const QByteArray request =
+        Get(target.replace("TICKET", ticket).replace("TOKEN", kToken), "Origin: " + page + "\r\n");
+    T_HttpAnswer head;
+    if (usedBefore) {
+        CHttpConnection before;
+        QVERIFY(before.Connect(Port(), kShortMs));
+        before.Write(request);
+        QVERIFY(before.WaitHead(head, kShortMs));
+        QCOMPARE(head.nStatus, 200);
+    }
+    CHttpConnection stream;
+    QVERIFY(stream.Connect(Port(), kShortMs));
+    stream.Write(request);
+    QVERIFY(stream.WaitHead(head, kShortMs));
+    QCOMPARE(head.nStatus, status);
+    if (status == 200) {
+        QCOMPARE(head.headers.value("access-control-allow-origin"), page);
+        m_pMgr->EmitProgressLog("through the ticket");
+        QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsLogLine(e, "through the ticket"); },
+                                    kShortMs));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter("without a valid token").isEmpty(), kShortMs);
+    }
+    QVERIFY(m_log.filter(QString::fromLatin1(ticket)).isEmpty());
+    QVERIFY(m_log.filter(QString::fromLatin1(kToken)).isEmpty());
+}
+
+// HEAD is answered on every GET route as GET is, without the body; every route's path refuses another
+// method with 405 and names the methods it takes in Allow.
+void TestApiServer::methodsOfEveryRoute()
+{
+    QMap<QByteArray, QStringList> mapMethods;
+    for (const CApiServer::T_Route& route : CApiServer::Routes())
+        mapMethods[QByteArray(route.szPath).replace("{name}", "Lobby")] << route.szMethod;
+    for (auto it = mapMethods.cbegin(); it != mapMethods.cend(); ++it) {
+        QStringList listAllow = it.value();
+        if (listAllow.contains("GET")) {
+            listAllow << "HEAD";
+            const T_HttpAnswer got = HttpRequest(Port(), "GET", it.key());
+            CHttpConnection connection;
+            QVERIFY(connection.Connect(Port(), kShortMs));
+            connection.Write("HEAD " + it.key() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            T_HttpAnswer head;
+            QVERIFY(connection.WaitHead(head, kShortMs));
+            QCOMPARE(head.nStatus, 200);
+            QVERIFY(connection.Socket().bytesAvailable() == 0);
+            if (!it.key().endsWith("/events")) {
+                QCOMPARE(head.headers.value("content-type"), got.headers.value("content-type"));
+                QCOMPARE(head.headers.value("content-length"), got.headers.value("content-length"));
+            }
+        }
+        const T_HttpAnswer refused = HttpRequest(Port(), "PATCH", it.key());
+        QCOMPARE(refused.nStatus, 405);
+        QCOMPARE(refused.headers.value("allow"), listAllow.join(", ").toLatin1());
+    }
+}
+
 // docs/openapi.yaml documents exactly the routes the server dispatches.
 void TestApiServer::openApiListsEveryRoute()
 {
@@ -882,7 +1174,8 @@ void TestApiServer::openApiListsEveryRoute()
     static const QRegularExpression kMethod("^    (get|post|put|patch|delete):\\s*$");
     while (!file.atEnd()) {
         const QString strLine = QString::fromUtf8(file.readLine()).chopped(1);
-        if (!strLine.startsWith(' '))
+        // Blank lines (inside a text example) leave the section as it is.
+        if (!strLine.isEmpty() && !strLine.startsWith(' '))
             bInPaths = strLine.startsWith("paths:");
         if (!bInPaths)
             continue;

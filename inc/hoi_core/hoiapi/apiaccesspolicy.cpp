@@ -1,6 +1,7 @@
 #include "apiaccesspolicy.h"
 
 #include "hoiapi/apirequesthead.h"
+#include "hoiapi/apiticketbook.h"
 
 #include <algorithm>
 
@@ -58,15 +59,26 @@ void CApiAccessPolicy::SetAllowedOrigins(const QStringList& listOrigins)
 
 // The host first: a rebinding page learns nothing, not even whether a token is needed.
 CApiAccessPolicy::T_Verdict CApiAccessPolicy::Check(const CApiRequestHead& head,
-                                                    const QString& strLocalAddress) const
+                                                    const QString& strLocalAddress,
+                                                    const std::string& strTicket) const
 {
-    if (head.HasHeader("host") && !IsAllowedHost(head.Header("host"), strLocalAddress))
+    if (!NamesThisServer(head, strLocalAddress))
         return {421, "the request names a host this server does not answer for"};
     if (head.HasHeader("origin") && !IsAllowedOrigin(head.Header("origin")))
         return {403, "requests from web pages of this origin are not allowed"};
-    if (HasToken() && !HasValidToken(head))
+    if (HasToken() && !HasValidToken(head) && !RedeemsTicket(strTicket))
         return {401, "a valid bearer token is required"};
     return {};
+}
+
+bool CApiAccessPolicy::RedeemsTicket(const std::string& strTicket) const
+{
+    return m_pTickets && !strTicket.empty() && m_pTickets->Redeem(strTicket);
+}
+
+bool CApiAccessPolicy::NamesThisServer(const CApiRequestHead& head, const QString& strLocalAddress) const
+{
+    return !head.HasHeader("host") || IsAllowedHost(head.Header("host"), strLocalAddress);
 }
 
 // "Bearer" in any letter case, then the token.

@@ -1,15 +1,56 @@
 #include "apieventhub.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
-std::shared_ptr<CApiEventQueue> CApiEventHub::Subscribe()
+namespace {
+// Ids stay below 2^53, which a JavaScript number holds exactly, for as long as any server runs.
+constexpr unsigned long long kFirstIdRange = 1ULL << 40;
+
+unsigned long long RandomFirstId()
+{
+    return 1 + (QRandomGenerator::system()->generate64() & (kFirstIdRange - 1));
+}
+
+// A Last-Event-ID this server may have given: decimal digits only, as many as an id can have.
+bool ParseId(const std::string& strText, unsigned long long& nId)
+{
+    if (strText.empty() || strText.size() > 19 ||
+        !std::all_of(strText.begin(), strText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    nId = std::stoull(strText);
+    return true;
+}
+} // namespace
+
+CApiEventHub::CApiEventHub(int nBacklog, int nKept)
+    : m_nBacklog(nBacklog), m_ring(size_t(nKept), RandomFirstId())
+{
+}
+
+std::shared_ptr<CApiEventQueue> CApiEventHub::Subscribe(const std::string& strLastEventId,
+                                                        std::vector<std::string>& replay)
 {
     auto pQueue = std::make_shared<CApiEventQueue>(m_nBacklog);
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_bRecording = true;
+    replay = strLastEventId.empty() ? std::vector<std::string>() : Replay(strLastEventId);
     m_queues.push_back(pQueue);
     return pQueue;
+}
+
+// The missed events, or "reset" with the last id given, so that the client's next Last-Event-ID is a
+// valid one again.
+std::vector<std::string> CApiEventHub::Replay(const std::string& strLastEventId) const
+{
+    unsigned long long nId = 0;
+    std::vector<std::string> events;
+    if (ParseId(strLastEventId, nId) && m_ring.EventsAfter(nId, events))
+        return events;
+    return {CApiEventRing::Frame("reset", m_ring.LastId(),
+                                 "{\"reason\":\"the events after that id are not kept\"}")};
 }
 
 void CApiEventHub::Unsubscribe(const std::shared_ptr<CApiEventQueue>& pQueue)
@@ -24,15 +65,17 @@ int CApiEventHub::SubscriberCount()
     return int(m_queues.size());
 }
 
-void CApiEventHub::Publish(const QString& strType, const QJsonObject& data)
+bool CApiEventHub::IsRecording()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // Nobody listens: the event is not even formatted.
-    if (m_queues.empty())
-        return;
-    const std::string strEvent =
-        "event: " + strType.toStdString() + "\nid: " + std::to_string(m_nNextId++) +
-        "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+    return m_bRecording;
+}
+
+void CApiEventHub::Publish(const QString& strType, const QJsonObject& data)
+{
+    const std::string strJson = QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string& strEvent = m_ring.Append(strType.toStdString(), strJson);
     for (const std::shared_ptr<CApiEventQueue>& pQueue : m_queues)
         pQueue->Push(strEvent);
 }

@@ -43,6 +43,8 @@ int MsUntil(Clock::time_point deadline)
 const char* ReasonPhrase(int nStatus)
 {
     switch (nStatus) {
+    case 204:
+        return "No Content";
     case 400:
         return "Bad Request";
     case 401:
@@ -271,11 +273,13 @@ CApiHttpServer::T_Refusal CApiHttpServer::Check(const std::string& strBuffer, si
 
 void CApiHttpServer::AnswerAndClose(int nSocket, const T_Refusal& refusal)
 {
+    const std::string strBodyHeaders =
+        refusal.strJson.empty() ? std::string()
+                                : "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                                      std::to_string(refusal.strJson.size()) + "\r\n";
     const std::string strAnswer = "HTTP/1.1 " + std::to_string(refusal.nStatus) + " " +
-                                  ReasonPhrase(refusal.nStatus) +
-                                  "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                                  std::to_string(refusal.strJson.size()) + "\r\nConnection: close\r\n" +
-                                  refusal.strHeaders + "\r\n" + refusal.strJson;
+                                  ReasonPhrase(refusal.nStatus) + "\r\n" + strBodyHeaders +
+                                  "Connection: close\r\n" + refusal.strHeaders + "\r\n" + refusal.strJson;
     // What the client sent already is read first: closing with unread input would reset the connection
     // before the client has seen the answer. Only so much, though: a client streaming a huge body must
     // not keep the thread reading it.

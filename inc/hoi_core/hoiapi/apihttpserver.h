@@ -37,10 +37,13 @@ public:
         std::string strLocalAddress;
         bool bLoopback = false;
     };
+    // The answer to a request decided from its head alone: mostly a refusal, or the answer to a
+    // browser's preflight.
     struct T_Refusal
     {
         // 0: the request is served.
         int nStatus = 0;
+        // Empty: an answer without a body.
         std::string strJson;
         // Further header lines, each ending in CRLF.
         std::string strHeaders;
@@ -87,7 +90,7 @@ private:
     int ReadHead(int nSocket, std::string& strBuffer, size_t& nHeadSize);
     T_Refusal Check(const std::string& strBuffer, size_t nHeadSize, int nReadStatus, const T_Peer& peer,
                     bool bOverLimit);
-    // Answers with the refusal and closes, after the client had a moment to read it.
+    // Answers from the head and closes, after the client had a moment to read it.
     static void AnswerAndClose(int nSocket, const T_Refusal& refusal);
 
     const T_Limits m_limits;

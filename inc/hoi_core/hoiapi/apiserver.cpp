@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QUrlQuery>
 
 #include <chrono>
 #include <sys/socket.h>
@@ -38,6 +39,7 @@ enum E_Endpoint
     E_EP_DEVICE_SERIAL,
     E_EP_DEVICE_OSD,
     E_EP_SCENE_CEC,
+    E_EP_TICKET,
 };
 
 // How long a client told 409 waits before it asks again.
@@ -100,6 +102,34 @@ int FindEndpoint(const std::string& strMethod, const QStringList& listSegments, 
         }
     }
     return nFound;
+}
+
+// The methods the routes with this path take, HEAD with GET; empty for a path no route has.
+QStringList MethodsOf(const QStringList& listSegments)
+{
+    QStringList listMethods;
+    QStringList listParams;
+    FindEndpoint(std::string(), listSegments, listParams, listMethods);
+    listMethods.removeDuplicates();
+    if (listMethods.contains("GET"))
+        listMethods << "HEAD";
+    return listMethods;
+}
+
+// The ticket a request for the event stream shows in its query: the one place where something in a URL
+// stands in for the token.
+std::string StreamTicket(const CApiRequestHead& head)
+{
+    QStringList listSegments;
+    QStringList listParams;
+    QStringList listAllowed;
+    if (!PathSegments(head.Target(), listSegments) ||
+        FindEndpoint(head.Method(), listSegments, listParams, listAllowed) != E_EP_EVENTS)
+        return {};
+    const QString strTarget = QString::fromStdString(head.Target());
+    const int nQuery = strTarget.indexOf('?');
+    return nQuery < 0 ? std::string()
+                      : QUrlQuery(strTarget.mid(nQuery + 1)).queryItemValue("ticket").toStdString();
 }
 
 // The media type of a Content-Type header, without its parameters, in lower case.
@@ -170,6 +200,7 @@ const QVector<CApiServer::T_Route>& CApiServer::Routes()
         {"POST", "/api/v1/devices/{id}/serial"},
         {"POST", "/api/v1/devices/{id}/osd"},
         {"POST", "/api/v1/scenes/{name}/cec"},
+        {"POST", "/api/v1/events/ticket"},
     };
     return kRoutes;
 }
@@ -219,6 +250,7 @@ std::unique_ptr<CApiServer> CApiServer::StartConfigured(CHOIDevMgr* pDevMgr, con
 
 CApiServer::CApiServer(CHOIDevMgr* pDevMgr, QObject* pParent) : QObject(pParent), m_pDevMgr(pDevMgr)
 {
+    m_policy.SetTicketBook(&m_tickets);
     ConnectEvents();
     m_pOperations = std::make_unique<CApiOperations>(*pDevMgr, m_hub);
     m_pLiveEvents = std::make_unique<CApiLiveEvents>(*pDevMgr, m_hub, *m_pOperations);
@@ -295,6 +327,11 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
             SetJson(res, res.status, Compact(QJsonDocument(QJsonObject{{"error", StatusWords(res.status)}})));
             return httplib::Server::HandlerResponse::Handled;
         }));
+    // Every answer to a page of an allowed origin says so, or the browser keeps it from the page.
+    pHttp->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        for (const auto& header : m_cors.ForOrigin(req.get_header_value("Origin")))
+            res.set_header(header.first.c_str(), header.second);
+    });
     pHttp->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res, {}); });
     // The body is read here rather than by the library, which reports a chunked body over the limit as
     // a bad request.
@@ -365,13 +402,43 @@ CApiHttpServer::T_Refusal Refusal(int nStatus, const QString& strError, const st
 }
 } // namespace
 
-// Every refusal that needs no more than the head, before the library reads the body and before
-// anything reaches the console: access (host, origin, token), the route, the body's type and size.
+// What is answered from the head alone, with the headers that let a page of an allowed origin read it.
 CApiHttpServer::T_Refusal CApiServer::Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                                             bool bOverLimit)
 {
+    CApiHttpServer::T_Refusal answer = AnswerPreflight(head, peer);
+    if (answer.nStatus == 0)
+        answer = AdmitRequest(head, peer, bOverLimit);
+    if (answer.nStatus != 0)
+        answer.strHeaders += CApiCors::Lines(m_cors.ForOrigin(head.Header("origin")));
+    return answer;
+}
+
+// A browser asks this before a page's request with a token or a JSON body, and its question carries no
+// token. Only a page of an allowed origin, naming this server and a known path, is answered; any other
+// OPTIONS request goes on to be refused.
+CApiHttpServer::T_Refusal CApiServer::AnswerPreflight(const CApiRequestHead& head,
+                                                      const CApiHttpServer::T_Peer& peer) const
+{
+    QStringList listSegments;
+    if (!m_cors.IsPreflight(head) ||
+        !m_policy.NamesThisServer(head, QString::fromStdString(peer.strLocalAddress)) ||
+        !PathSegments(head.Target(), listSegments))
+        return {};
+    const QStringList listMethods = MethodsOf(listSegments);
+    if (listMethods.isEmpty())
+        return {};
+    return {204, {}, CApiCors::Lines(CApiCors::ForPreflight(listMethods))};
+}
+
+// Every refusal that needs no more than the head, before the library reads the body and before
+// anything reaches the console: access (host, origin, token or ticket), the route, the body's type and
+// size.
+CApiHttpServer::T_Refusal CApiServer::AdmitRequest(const CApiRequestHead& head,
+                                                   const CApiHttpServer::T_Peer& peer, bool bOverLimit)
+{
     const CApiAccessPolicy::T_Verdict verdict =
-        m_policy.Check(head, QString::fromStdString(peer.strLocalAddress));
+        m_policy.Check(head, QString::fromStdString(peer.strLocalAddress), StreamTicket(head));
     if (verdict.nStatus != 0) {
         LogRefusal(head, peer, verdict);
         return Refusal(verdict.nStatus, verdict.strError,
@@ -388,10 +455,8 @@ CApiHttpServer::T_Refusal CApiServer::Admit(const CApiRequestHead& head, const C
     if (FindEndpoint(head.Method(), listSegments, listParams, listAllowed) < 0) {
         if (listAllowed.isEmpty())
             return Refusal(404, "no such endpoint");
-        listAllowed.removeDuplicates();
-        if (listAllowed.contains("GET"))
-            listAllowed << "HEAD";
-        return Refusal(405, "method not allowed", "Allow: " + listAllowed.join(", ").toStdString() + "\r\n");
+        return Refusal(405, "method not allowed",
+                       "Allow: " + MethodsOf(listSegments).join(", ").toStdString() + "\r\n");
     }
     if (head.Method() == "POST" && MediaType(head.Header("content-type")) != "application/json")
         return Refusal(415, StatusWords(415));
@@ -489,12 +554,15 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
             return;
         }
         if (m_pHttp->EnterStream()) {
-            ServeEvents(res);
+            ServeEvents(res, req.get_header_value("Last-Event-ID"));
             return;
         }
         CApiHttpServer::CloseAfterAnswer();
         reply = Error(503, "too many event streams");
         break;
+    case E_EP_TICKET:
+        IssueTicket(res);
+        return;
     default:
         // Admit has refused every other request.
         reply = Error(404, "no such endpoint");
@@ -593,19 +661,35 @@ void CApiServer::CancelCalls()
     }
 }
 
-void CApiServer::ServeEvents(httplib::Response& res)
+// A ticket for the event stream, for a client that cannot send the token there (a browser's EventSource
+// sends no headers). Never stored by a cache: it is as good as the token until it is used.
+void CApiServer::IssueTicket(httplib::Response& res)
 {
-    std::shared_ptr<CApiEventQueue> pQueue = m_hub.Subscribe();
+    const QJsonObject ticket{{"ticket", QString::fromStdString(m_tickets.Issue())},
+                             {"expires_in", m_tickets.LifetimeMs() / 1000}};
+    SetJson(res, 201, Compact(QJsonDocument(ticket)));
+    res.set_header("Cache-Control", "no-store");
+}
+
+void CApiServer::ServeEvents(httplib::Response& res, const std::string& strLastEventId)
+{
+    std::vector<std::string> replay;
+    std::shared_ptr<CApiEventQueue> pQueue = m_hub.Subscribe(strLastEventId, replay);
     res.set_header("Cache-Control", "no-cache");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [pQueue, bFirst = true](size_t, httplib::DataSink& sink) mutable {
-            // A comment at once, so that the client knows the stream is live before any event.
+        [pQueue, replay = std::move(replay), bFirst = true](size_t, httplib::DataSink& sink) mutable {
+            // A comment at once, so that the client knows the stream is live before any event; then
+            // what the client missed.
             static const std::string kHello = ": events of the console\n\n";
             static const std::string kHeartbeat = ": keep-alive\n\n";
             if (bFirst) {
                 bFirst = false;
-                return sink.write(kHello.data(), kHello.size());
+                std::string strStart = kHello;
+                for (const std::string& strEvent : replay)
+                    strStart += strEvent;
+                replay.clear();
+                return sink.write(strStart.data(), strStart.size());
             }
             bool bClosed = false;
             const std::vector<std::string> events = pQueue->Take(kHeartbeatMs, bClosed);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "hoiapi/apiaccesspolicy.h"
+#include "hoiapi/apicors.h"
 #include "hoiapi/apideviceactions.h"
 #include "hoiapi/apieventhub.h"
 #include "hoiapi/apihttpserver.h"
 #include "hoiapi/apilivestate.h"
 #include "hoiapi/apiroutes.h"
 #include "hoiapi/apiscenesnapshot.h"
+#include "hoiapi/apiticketbook.h"
 #include "hoidev/hoidevdefs.h"
 
 #include <QHostAddress>
@@ -59,6 +61,8 @@ public:
     static constexpr int kMinNetworkTokenChars = 16;
     static constexpr int kCallTimeoutMs = 10000;
     static constexpr int kEventBacklog = 1000;
+    // Events kept for clients that come back with a Last-Event-ID.
+    static constexpr int kEventsKept = 1000;
     // A quiet stream still writes this often, so that a client that went away is noticed.
     static constexpr int kHeartbeatMs = 15000;
 
@@ -105,6 +109,8 @@ public:
     void SetIdleTimeoutMs(int nMs) { m_nIdleTimeoutMs = nMs; }
     void SetHeadDeadlineMs(int nMs) { m_nHeadDeadlineMs = nMs; }
     void SetCallTimeoutMs(int nMs) { m_nCallTimeoutMs = nMs; }
+    // Test seam: how long an event stream ticket is valid.
+    void SetTicketLifetimeMs(int nMs) { m_tickets.SetLifetimeMs(nMs); }
 
     // Splits "ADDR:PORT" ("[ADDR]:PORT" for IPv6; "localhost" is 127.0.0.1); false for anything else.
     static bool ParseListen(const QString& strListen, QHostAddress& address, quint16& nPort);
@@ -125,11 +131,16 @@ private:
     // Server threads.
     CApiHttpServer::T_Refusal Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                                     bool bOverLimit);
+    CApiHttpServer::T_Refusal AdmitRequest(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
+                                           bool bOverLimit);
+    CApiHttpServer::T_Refusal AnswerPreflight(const CApiRequestHead& head,
+                                              const CApiHttpServer::T_Peer& peer) const;
     void LogRefusal(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                     const CApiAccessPolicy::T_Verdict& verdict);
     void Dispatch(const httplib::Request& req, httplib::Response& res, const std::string& strBody);
     T_Reply CallOnLoop(LoopFn fn);
-    void ServeEvents(httplib::Response& res);
+    void ServeEvents(httplib::Response& res, const std::string& strLastEventId);
+    void IssueTicket(httplib::Response& res);
     void CancelCalls();
     // Logs on the event-loop thread, at most what the manager's log limiter lets strSource write.
     void LogLater(const QString& strSource, const QString& strLine);
@@ -144,7 +155,7 @@ private:
     T_Reply StartSearch(bool bRestore);
     bool IsBusy() const;
     void ConnectEvents();
-    bool Publishing() { return m_hub.SubscriberCount() > 0; }
+    bool Publishing() { return m_hub.IsRecording(); }
 
     T_Reply OnLoop(std::function<T_ApiResult()> fn);
     static T_Reply JsonReply(int nStatus, const QJsonDocument& body);
@@ -152,12 +163,14 @@ private:
 
     CHOIDevMgr* m_pDevMgr = nullptr;
     CApiAccessPolicy m_policy;
+    CApiCors m_cors{m_policy};
+    CApiTicketBook m_tickets;
     QHostAddress m_address;
     quint16 m_nPort = 0;
     int m_nIdleTimeoutMs = kIdleTimeoutMs;
     int m_nHeadDeadlineMs = kHeadDeadlineMs;
     int m_nCallTimeoutMs = kCallTimeoutMs;
-    CApiEventHub m_hub{kEventBacklog};
+    CApiEventHub m_hub{kEventBacklog, kEventsKept};
     // The endpoint groups and the events of the live state; made after the older events are connected,
     // so that an operation's end follows the scene status it ends with.
     std::unique_ptr<CApiOperations> m_pOperations;
