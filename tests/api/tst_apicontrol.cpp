@@ -4,6 +4,7 @@
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
+#include "hoiirctrl/ircodedb.h"
 #include "hoiprod/hoiglobal.h"
 #include "httptestclient.h"
 #include "simfixture.h"
@@ -27,13 +28,27 @@ bool IsOperationEnd(const T_StreamEvent& event, const QString& strKind)
            event.data.value("kind") == strKind;
 }
 
+QJsonObject FirstWhere(CHttpConnection& stream, const std::function<bool(const T_StreamEvent&)>& pred)
+{
+    const QList<T_StreamEvent>& events = stream.Events();
+    const auto it = std::find_if(events.cbegin(), events.cend(), pred);
+    return it == events.cend() ? QJsonObject() : it->data;
+}
+
 // The data of the operation's end event on the stream.
 QJsonObject EndOf(CHttpConnection& stream, const QString& strKind)
 {
-    const QList<T_StreamEvent>& events = stream.Events();
-    const auto it = std::find_if(events.cbegin(), events.cend(),
-                                 [&strKind](const T_StreamEvent& e) { return IsOperationEnd(e, strKind); });
-    return it == events.cend() ? QJsonObject() : it->data;
+    return FirstWhere(stream, [&strKind](const T_StreamEvent& e) { return IsOperationEnd(e, strKind); });
+}
+
+QJsonObject FirstOf(CHttpConnection& stream, const QString& strType)
+{
+    return FirstWhere(stream, [&strType](const T_StreamEvent& e) { return e.strType == strType; });
+}
+
+QJsonObject LiveOperation(const QString& strKind, const QString& strScene)
+{
+    return QJsonObject{{"operation", QJsonObject{{"kind", strKind}, {"scene", strScene}}}};
 }
 
 // What a device received after the last mark, one line per write, event or save.
@@ -52,13 +67,27 @@ QStringList WritesSinceMark(CSimJournalReader& journal, const QString& strHost)
                              .arg(strKind, entry.value("name").toString(), entry.value("value").toString());
         else if (strKind == "event")
             listLines << "event " + entry.value("event").toString();
-        else if (strKind == "param_save" || strKind == "cec")
-            listLines << strKind +
-                             (strKind == "cec" ? QString(entry.value("on").toBool() ? " on" : " off") : "");
+        else if (strKind == "param_save")
+            listLines << strKind;
+        else if (strKind == "cec" || strKind == "osd")
+            listLines << strKind + (entry.value("on").toBool() ? " on" : " off");
+        else if (strKind == "serial")
+            listLines << "serial " + entry.value("settings").toString() + " " +
+                             entry.value("text").toString();
+        else if (strKind == "ir_frame")
+            listLines << QString("ir_frame valid ") + (entry.value("valid").toBool() ? "true" : "false");
     }
     return listLines;
 }
 } // namespace
+
+// The journal may trail the device's answer a little: waits until the device's lines are the expected ones
+// (or the time is up), and returns them.
+QStringList WaitForWrites(CSimJournalReader& journal, const QString& strHost, const QStringList& listExpected)
+{
+    WaitUntil([&] { return WritesSinceMark(journal, strHost) == listExpected; }, kShortMs);
+    return WritesSinceMark(journal, strHost);
+}
 
 class TestApiControl : public QObject
 {
@@ -70,9 +99,13 @@ private slots:
     void cleanup();
     void routeOutsideScenes_data();
     void routeOutsideScenes();
+    void routeToUnreachableDecoder();
     void routeIntoScene();
     void routeRefusedForActiveWall();
+    void deviceActions_data();
+    void deviceActions();
     void cecForScene();
+    void checkFindsDrift();
     void applyEventsInOrder();
 
 private:
@@ -195,8 +228,8 @@ void TestApiControl::routeOutsideScenes()
     QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsOperationEnd(e, "route"); }, kApplyMs));
     QCOMPARE(EndOf(stream, "route").value("result").toString(), QString("ok"));
 
-    QCOMPARE(WritesSinceMark(m_pSim->Journal(), "ZRX200-0a1b2c000011"), rxLines);
-    QCOMPARE(WritesSinceMark(m_pSim->Journal(), tx.isEmpty() ? "ZTX100-0a1b2c000002" : tx), txLines);
+    QCOMPARE(WaitForWrites(m_pSim->Journal(), "ZRX200-0a1b2c000011", rxLines), rxLines);
+    QCOMPARE(WaitForWrites(m_pSim->Journal(), tx.isEmpty() ? "ZTX100-0a1b2c000002" : tx, txLines), txLines);
     const QJsonArray routes = HttpRequest(Port(), "GET", "/api/v1/routes").Json().array();
     const QJsonObject entry = routes.at(0).toObject();
     QCOMPARE(entry.value("rx").toString(), QString("ZRX200-0a1b2c000011"));
@@ -209,6 +242,29 @@ void TestApiControl::routeOutsideScenes()
     }));
     QCOMPARE(m_pMgr->FindScene("Lobby")->GetCell(0, 0).listTx.first()->GetAlias(), QString("Camera 1"));
     QVERIFY(!QFile::exists(GetProjectFilePath()));
+}
+
+// A decoder that cannot be reached ends the route as failed, and the route list no longer claims to know
+// what it shows.
+void TestApiControl::routeToUnreachableDecoder()
+{
+    m_pMgr->DevFactory().Options().nConnectRetryMs = 50;
+    QVERIFY(m_pSim
+                ->Control({{"cmd", "faults"},
+                           {"host", "ZRX200-0a1b2c000011"},
+                           {"set", QJsonObject{{"refuse_tcp", true}}}})
+                .value("ok")
+                .toBool());
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    const QByteArray body = R"({"rx": "Lobby left", "tx": "Camera 2"})";
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/routes", body).nStatus, 202);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsOperationEnd(e, "route"); }, kApplyMs));
+    QCOMPARE(EndOf(stream, "route").value("result").toString(), QString("failed"));
+    const QJsonObject entry = HttpRequest(Port(), "GET", "/api/v1/routes").Json().array().at(0).toObject();
+    QCOMPARE(entry.value("known").toString(), QString("unknown"));
+    QVERIFY(entry.value("tx").isNull());
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/state").Json().object().value("busy").toBool(true), false);
 }
 
 // A route in a scene changes the scene's cell through its edit, saves the project and sends the cell's
@@ -258,6 +314,50 @@ void TestApiControl::routeRefusedForActiveWall()
     QCOMPARE(entries.at(entries.size() - 2).value("kind").toString(), QString("mark"));
 }
 
+void TestApiControl::deviceActions_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("cec") << QByteArray("cec") << QByteArray(R"({"command": "standby"})") << "cec off";
+    QTest::newRow("serial") << QByteArray("serial")
+                            << QByteArray(
+                                   R"({"text": "PWR ON", "baud": 19200, "parity": "even", "dataBits": 7,
+                                             "stopBits": 2})")
+                            << "serial 19200-7e2 PWR ON";
+    QTest::newRow("osd") << QByteArray("osd") << QByteArray(R"({"on": true})") << "osd on";
+    QTest::newRow("ir") << QByteArray("ir") << QByteArray() << "ir_frame valid true";
+}
+
+// Each action reaches the device through its own operation, and its result comes as an event.
+void TestApiControl::deviceActions()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, line);
+
+    CHOIDev* pDev = m_pMgr->FindDevByHostName("ZRX200-0a1b2c000011");
+    if (action == "ir") {
+        // The remote type chosen for the device, and one of its keys.
+        const CIrCodeDb db;
+        pDev->SetIrDev(db.GetCtrlIds().value(0));
+        body = QJsonDocument(QJsonObject{{"key", db.GetKeyValues(pDev->GetIrDev()).value(0)}}).toJson();
+    }
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    QVERIFY(Mark());
+    const T_HttpAnswer started = HttpRequest(Port(), "POST", "/api/v1/devices/Lobby%20left/" + action, body);
+    QCOMPARE(started.nStatus, 202);
+    const QJsonObject expected{{"device", "ZRX200-0a1b2c000011"}, {"action", QString(action)}};
+    QCOMPARE(started.Json().object(), expected);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return e.strType == "action"; }, kApplyMs));
+    QJsonObject ended = expected;
+    ended.insert("result", "ok");
+    QCOMPARE(FirstOf(stream, "action"), ended);
+    QCOMPARE(WaitForWrites(m_pSim->Journal(), "ZRX200-0a1b2c000011", {line}), QStringList{line});
+}
+
 // "All displays on": one CEC line for each RX of the scene that takes CEC, and an action event for each.
 void TestApiControl::cecForScene()
 {
@@ -277,12 +377,48 @@ void TestApiControl::cecForScene()
                        e.data.value("result") == "ok";
             },
             kApplyMs));
-        QCOMPARE(WritesSinceMark(m_pSim->Journal(), strId), QStringList{"cec on"});
+        QCOMPARE(WaitForWrites(m_pSim->Journal(), strId, {"cec on"}), QStringList{"cec on"});
     }
     for (const T_SceneCell& cell : m_pMgr->FindScene("Lobby")->GetCells()) {
         const bool bCec = m_pMgr->DevCaps().IsCecEnable(cell.pRx);
         QCOMPARE(devices.contains(cell.pRx->GetHostName()), bCec);
     }
+}
+
+// A decoder re-routed by hand after an apply: the check of the scene reports it as drift, in its event and
+// in the drift list, and the scene is no longer active.
+void TestApiControl::checkFindsDrift()
+{
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    QVERIFY(ApplyUntilActive(stream, "Lobby"));
+    const QJsonObject reroute{{"cmd", "reroute"},
+                              {"host", "ZRX200-0a1b2c000012"},
+                              {"if", 1},
+                              {"tx", "ZTX100-0a1b2c000003"},
+                              {"tx_if", 1}};
+    QVERIFY(m_pSim->Control(reroute).value("ok").toBool());
+    const T_HttpAnswer started = HttpRequest(Port(), "POST", "/api/v1/check", R"({"scene": "Lobby"})");
+    QCOMPARE(started.nStatus, 202);
+    QCOMPARE(started.Json().object(), LiveOperation("check", "Lobby"));
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return e.strType == "drift"; }, kApplyMs));
+    const QJsonObject drift = FirstOf(stream, "drift");
+    QCOMPARE(drift.value("scene").toString(), QString("Lobby"));
+    const QJsonArray entries = drift.value("drift").toArray();
+    QCOMPARE(entries.size(), 1);
+    const QJsonObject entry = entries.at(0).toObject();
+    QCOMPARE(entry.value("device").toString(), QString("ZRX200-0a1b2c000012"));
+    QCOMPARE(entry.value("cell").toObject(), (QJsonObject{{"row", 0}, {"col", 1}}));
+    QCOMPARE(entry.value("unreachable").toBool(true), false);
+    QVERIFY(!entry.value("expected").toString().isEmpty());
+    QVERIFY(!entry.value("reported").toString().isEmpty());
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/drift").Json().array(), entries);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsOperationEnd(e, "check"); }, kShortMs));
+    QVERIFY(stream.WaitForEvent(
+        [](const T_StreamEvent& e) { return e.strType == "active" && e.data.value("active") == false; },
+        kShortMs));
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/scenes/Lobby").Json().object().value("active").toBool(true),
+             false);
 }
 
 // An apply tells its operation's start, its progress, the scene's status and then the scene's active

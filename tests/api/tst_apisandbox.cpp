@@ -196,6 +196,13 @@ void TestApiSandbox::slowClientWhileApplying()
 void TestApiSandbox::searchThroughApi()
 {
     QVERIFY(StartSim());
+    const auto idsByAddress = [this] {
+        QMap<QString, QStringList> mapIds;
+        for (const QJsonValue& device : HttpRequest(Port(), "GET", "/api/v1/devices").Json().array())
+            mapIds[device.toObject().value("ip").toString()] << device.toObject().value("id").toString();
+        return mapIds;
+    };
+    const QMap<QString, QStringList> mapIdsBefore = idsByAddress();
     CHttpConnection stream;
     QVERIFY(OpenStream(stream));
     const T_HttpAnswer started = HttpRequest(Port(), "POST", "/api/v1/search", "{\"restore\": true}");
@@ -227,6 +234,11 @@ void TestApiSandbox::searchThroughApi()
         QVERIFY2(device.toObject().value("online").toBool(),
                  qPrintable(device.toObject().value("name").toString()));
     QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/health").Json().object().value("searching").toBool(), false);
+    // The devices of the project keep their ids, the four-interface encoder's first interface too.
+    const QMap<QString, QStringList> mapIdsAfter = idsByAddress();
+    QCOMPARE(mapIdsAfter.value("10.77.1.14").size(), 4);
+    for (auto it = mapIdsBefore.cbegin(); it != mapIdsBefore.cend(); ++it)
+        QCOMPARE(mapIdsAfter.value(it.key()).first(), it.value().first());
 }
 
 // Devices whose login asks for a password: the apply goes through, and the password is in no answer, no

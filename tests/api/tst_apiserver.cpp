@@ -8,6 +8,7 @@
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/appsettings.h"
+#include "hoiprod/hoiglobal.h"
 #include "httptestclient.h"
 #include "simfixture.h"
 #include "testmain.h"
@@ -97,6 +98,10 @@ private slots:
     void endpoints();
     void answersDescribeTheProject();
     void answersFollowChanges();
+    void routeRefusals_data();
+    void routeRefusals();
+    void deviceIds_data();
+    void deviceIds();
     void sceneNamesInPaths_data();
     void sceneNamesInPaths();
     void searchBodies_data();
@@ -201,6 +206,20 @@ void TestApiServer::endpoints_data()
     QTest::newRow("other method") << QByteArray("DELETE") << QByteArray("/api/v1/scenes/Lobby") << 405;
     QTest::newRow("other method, unknown path") << QByteArray("PUT") << QByteArray("/api/v1/nothing") << 404;
     QTest::newRow("not a path") << QByteArray("GET") << QByteArray("api/v1/health") << 400;
+    QTest::newRow("routes") << QByteArray("GET") << QByteArray("/api/v1/routes") << 200;
+    QTest::newRow("state") << QByteArray("GET") << QByteArray("/api/v1/state") << 200;
+    QTest::newRow("drift") << QByteArray("GET") << QByteArray("/api/v1/drift") << 200;
+    QTest::newRow("route without devices") << QByteArray("POST") << QByteArray("/api/v1/routes") << 400;
+    QTest::newRow("routes by DELETE") << QByteArray("DELETE") << QByteArray("/api/v1/routes") << 405;
+    QTest::newRow("drift by POST") << QByteArray("POST") << QByteArray("/api/v1/drift") << 405;
+    QTest::newRow("cec unknown device")
+        << QByteArray("POST") << QByteArray("/api/v1/devices/Nobody/cec") << 404;
+    QTest::newRow("cec without command")
+        << QByteArray("POST") << QByteArray("/api/v1/devices/Lobby%20left/cec") << 400;
+    QTest::newRow("unknown action") << QByteArray("POST") << QByteArray("/api/v1/devices/Lobby%20left/reboot")
+                                    << 404;
+    QTest::newRow("cec unknown scene")
+        << QByteArray("POST") << QByteArray("/api/v1/scenes/Nowhere/cec") << 404;
 }
 
 // Every answer is JSON; every error says what went wrong in "error".
@@ -275,6 +294,83 @@ void TestApiServer::answersFollowChanges()
     QCOMPARE(after.value("cells").toArray().at(0).toObject().value("rx").toObject().value("name").toString(),
              QString("Renamed"));
     QCOMPARE(lobby(), before);
+}
+
+void TestApiServer::routeRefusals_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no tx") << QByteArray(R"({"rx": "Lobby left"})") << 400 << QString();
+    QTest::newRow("rx not text") << QByteArray(R"({"rx": 1, "tx": null})") << 400 << QString();
+    QTest::newRow("unknown rx") << QByteArray(R"({"rx": "Nobody", "tx": null})") << 404
+                                << QString("no such device");
+    QTest::newRow("unknown tx") << QByteArray(R"({"rx": "Lobby left", "tx": "Nobody"})") << 404
+                                << QString("no such device");
+    QTest::newRow("unknown scene") << QByteArray(
+                                          R"({"rx": "Lobby left", "tx": "Camera 2", "scene": "Nowhere"})")
+                                   << 404 << QString("no such scene");
+    QTest::newRow("rx is a TX") << QByteArray(R"({"rx": "Camera 1", "tx": "Camera 2"})") << 422
+                                << QString("Device('Camera 1') is not an RX.");
+    QTest::newRow("tx is an RX") << QByteArray(R"({"rx": "Lobby left", "tx": "Lobby right"})") << 422
+                                 << QString("Device('Lobby right') is not a TX.");
+    QTest::newRow("rx not in scene") << QByteArray(
+                                            R"({"rx": "Wall left", "tx": "Camera 2", "scene": "Lobby"})")
+                                     << 422 << QString("Device('Wall left') is not in scene 'Lobby'.");
+    QTest::newRow("edit refused") << QByteArray(
+                                         R"({"rx": "Lobby classic", "tx": "Quad feed", "scene": "Lobby"})")
+                                  << 422
+                                  << QString("Device ('Quad feed') can't make link with 'Lobby classic'.");
+}
+
+// Every refusal comes before any device is reached, and leaves the scenes and the project file as they
+// were.
+void TestApiServer::routeRefusals()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    const QByteArray before = HttpRequest(Port(), "GET", "/api/v1/scenes/Lobby").body;
+    const T_HttpAnswer answer = HttpRequest(Port(), "POST", "/api/v1/routes", body);
+    QCOMPARE(answer.nStatus, status);
+    if (!error.isEmpty())
+        QCOMPARE(answer.Json().object().value("error").toString(), error);
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/scenes/Lobby").body, before);
+    QVERIFY(!QFile::exists(GetProjectFilePath()));
+    QCOMPARE(HttpRequest(Port(), "GET", "/api/v1/state").Json().object().value("busy").toBool(true), false);
+}
+
+void TestApiServer::deviceIds_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("id") << QByteArray("ZTX400-0a1b2c000004") << 400;
+    QTest::newRow("host name") << QByteArray("ZTX400-0a1b2c000004%3A1") << 400;
+    QTest::newRow("alias") << QByteArray("Quad%20feed") << 400;
+    QTest::newRow("unknown") << QByteArray("ZTX400-0a1b2c000009") << 404;
+}
+
+// A device keeps its id when the online check gives the first interface of a multi-interface encoder
+// its suffix, and every path takes the id, the host name or the alias (a body that asks for nothing
+// keeps the device out of it).
+void TestApiServer::deviceIds()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(int, status);
+
+    CHOIDev* pQuad = m_pMgr->FindDevByHostName("ZTX400-0a1b2c000004");
+    QVERIFY(pQuad);
+    const auto quadId = [this] {
+        return HttpRequest(Port(), "GET", "/api/v1/devices").Json().array().at(3).toObject().value("id");
+    };
+    QCOMPARE(quadId().toString(), QString("ZTX400-0a1b2c000004"));
+    pQuad->SetHostName("ZTX400-0a1b2c000004:1", false);
+    QCOMPARE(quadId().toString(), QString("ZTX400-0a1b2c000004"));
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/devices/" + key + "/osd", "{}").nStatus, status);
+    pQuad->SetHostName("ZTX400-0a1b2c000004", false);
 }
 
 void TestApiServer::sceneNamesInPaths_data()

@@ -174,6 +174,7 @@ bool CCliRunner::StartServe()
     if (strListen.isEmpty())
         strListen = CApiServer::DefaultListen();
     m_pApi = new CApiServer(m_pDevMgr, this);
+    m_pApi->SetProjectSaver(m_fnSave);
     QString strError;
     if (!m_pApi->Start(strListen, settings, &strError)) {
         PrintError(strError);

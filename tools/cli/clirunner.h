@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 class CApiServer;
 class CHOIDevMgr;
 class CHOIScene;
@@ -24,6 +26,8 @@ public:
     bool Start(const QString& strCommand, const QStringList& args, bool bRestore);
     // Where serve listens: "ADDR:PORT"; empty: app.ini's api_listen, else the API's default.
     void SetListen(const QString& strListen) { m_strListen = strListen; }
+    // How serve saves a scene its clients changed.
+    void SetProjectSaver(std::function<bool()> fnSave) { m_fnSave = std::move(fnSave); }
 
 private slots:
     void slotOnLog(QString strLog);
@@ -56,6 +60,7 @@ private:
     CHOIDevMgr* m_pDevMgr = nullptr;
     CApiServer* m_pApi = nullptr;
     QString m_strListen;
+    std::function<bool()> m_fnSave;
     QTextStream m_out;
     QTextStream m_err;
 };

@@ -12,8 +12,8 @@
 //                                                          SIGINT, every log line as it comes
 #include "clirunner.h"
 #include "eventdispatcherchoice.h"
-#include "hoidev/hoidevmgr.h"
 #include "hoiapp/hoistartup.h"
+#include "hoidev/hoidevmgr.h"
 #include "hoiprod/hoiglobal.h"
 #include "hoiversion.h"
 
@@ -78,6 +78,10 @@ int main(int argc, char* argv[])
 
     CCliRunner runner(&devMgr);
     runner.SetListen(parser.value(listen));
+    // A scene that serve's clients change is written where it came from, and only with --save.
+    const bool bSave = parser.isSet(save);
+    runner.SetProjectSaver(
+        [&devMgr, &strProject, &err, bSave] { return !bSave || SaveProject(devMgr, strProject, err); });
     if (!runner.Start(args.first(), args.mid(1), parser.isSet(restore)))
         return 2;
     int nResult = QCoreApplication::exec();

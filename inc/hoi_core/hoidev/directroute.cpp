@@ -46,10 +46,12 @@ bool CDirectRoute::Start(CHOIDev* pRx, CHOIDev* pTx)
         return false;
     }
     const CConnectPacer::CBurst burst;
-    if (!pRx->ConnectToDev() || (pTx && !pTx->ConnectToDev())) {
-        m_log.Write(
-            tr("Device('%1') fails to be connected. The operation is interrupted.").arg(pRx->GetName()));
-        return false;
+    for (CHOIDev* pDev : {pTx, pRx}) {
+        if (pDev && !pDev->ConnectToDev()) {
+            m_log.Write(
+                tr("Device('%1') fails to be connected. The operation is interrupted.").arg(pDev->GetName()));
+            return false;
+        }
     }
     m_pRx = pRx;
     m_pTx = pTx;
