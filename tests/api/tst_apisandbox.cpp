@@ -1,6 +1,7 @@
 // The control API against the simulated demo installation, inside the sandbox: an apply followed on the
 // event stream to its end, the busy answers while it runs, a client sending one byte a second meanwhile,
-// and a search started through the API.
+// a search started through the API, requests of web pages that reach no device, and a stream that
+// resumes during an apply.
 #include "hoiapi/apiserver.h"
 #include "hoicomm/telnetcomm.h"
 #include "hoidev/hoidevmgr.h"
@@ -23,9 +24,9 @@ namespace {
 constexpr int kApplyMs = 30000;
 constexpr int kSearchMs = 60000;
 
-QByteArray Get(const QByteArray& target)
+QByteArray Get(const QByteArray& target, const QByteArray& extraHeaders = QByteArray())
 {
-    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";
 }
 
 bool IsFinalStatus(const T_StreamEvent& event, const QString& strScene)
@@ -49,9 +50,12 @@ private slots:
     void searchThroughApi();
     void passwordNeverShown();
     void connectionCaps();
+    void refusedPagesReachNoDevice_data();
+    void refusedPagesReachNoDevice();
+    void resumeDuringApply();
 
 private:
-    bool OpenStream(CHttpConnection& stream);
+    bool OpenStream(CHttpConnection& stream, const QByteArray& extraHeaders = QByteArray());
     // Starts the simulator on the demo installation, with the given fields of every device replaced.
     bool StartSim(const QJsonObject& allDevices = {});
     quint16 Port() const { return m_pServer->Port(); }
@@ -99,11 +103,11 @@ bool TestApiSandbox::StartSim(const QJsonObject& allDevices)
     return bStarted;
 }
 
-bool TestApiSandbox::OpenStream(CHttpConnection& stream)
+bool TestApiSandbox::OpenStream(CHttpConnection& stream, const QByteArray& extraHeaders)
 {
     if (!stream.Connect(Port(), kShortMs))
         return false;
-    stream.Write(Get("/api/v1/events"));
+    stream.Write(Get("/api/v1/events", extraHeaders));
     return stream.WaitStreamStart(kShortMs);
 }
 
@@ -311,6 +315,99 @@ void TestApiSandbox::connectionCaps()
     const QHostAddress loopback(QHostAddress::LocalHost);
     QCOMPARE(ask(loopback, {}, health), 401);
     QCOMPARE(ask(loopback, {}, health + authorized), 200);
+}
+
+void TestApiSandbox::refusedPagesReachNoDevice_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<int>("status");
+    const QByteArray host = "Host: 127.0.0.1\r\n";
+    const QByteArray json = "Content-Type: application/json\r\n";
+    QTest::newRow("rebound name") << "Host: attacker.example:8420\r\n" + json << 421;
+    QTest::newRow("page of another origin") << host + json + "Origin: http://attacker.example\r\n" << 403;
+    QTest::newRow("form of another origin")
+        << host + "Content-Type: text/plain\r\nOrigin: http://attacker.example\r\n"
+        << 403;
+    QTest::newRow("text/plain of an allowed page")
+        << host + "Content-Type: text/plain\r\nOrigin: http://panel.example:8000\r\n"
+        << 415;
+    QTest::newRow("form without origin") << host + "Content-Type: application/x-www-form-urlencoded\r\n"
+                                         << 415;
+}
+
+// A scene's apply sent by a web page that may not call the API, or in a form a page may send to any
+// origin without asking first, reaches no device: once it was refused, the devices have had no
+// connection, and the same apply sent properly starts at once.
+void TestApiSandbox::refusedPagesReachNoDevice()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(int, status);
+    m_pServer->Stop();
+    m_pServer->SetAllowedOrigins({"http://panel.example:8000"});
+    QVERIFY(m_pServer->Start("127.0.0.1:0", QString()));
+    QVERIFY(StartSim());
+
+    CHttpConnection page;
+    QVERIFY(page.Connect(Port(), kShortMs));
+    page.Write("POST /api/v1/scenes/Lobby/apply HTTP/1.1\r\n" + headers + "Content-Length: 2\r\n\r\n{}");
+    T_HttpAnswer refused;
+    QVERIFY(page.WaitAnswer(refused, kMediumMs));
+    QCOMPARE(refused.nStatus, status);
+    QVERIFY(m_pSim->Control({{"cmd", "mark"}, {"text", "refused"}}).value("ok").toBool());
+
+    CHttpConnection stream;
+    QVERIFY(OpenStream(stream));
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/Lobby/apply").nStatus, 202);
+    QVERIFY(stream.WaitForEvent([](const T_StreamEvent& e) { return IsFinalStatus(e, "Lobby"); }, kApplyMs));
+    m_pSim->Journal().Refresh();
+    const QList<QJsonObject>& entries = m_pSim->Journal().Entries();
+    const auto mark = std::find_if(entries.cbegin(), entries.cend(),
+                                   [](const QJsonObject& entry) { return entry.value("kind") == "mark"; });
+    QVERIFY(mark != entries.cend());
+    QVERIFY(std::none_of(entries.cbegin(), mark,
+                         [](const QJsonObject& e) { return e.value("kind") == "connect"; }));
+    QVERIFY(
+        std::any_of(mark, entries.cend(), [](const QJsonObject& e) { return e.value("kind") == "connect"; }));
+}
+
+// A client whose stream breaks off during an apply and that comes back with the id of the last event it
+// saw ends up with exactly the events of a client that stayed.
+void TestApiSandbox::resumeDuringApply()
+{
+    QVERIFY(StartSim());
+    // One device answers its last line late, so that the apply still runs when the stream breaks off.
+    const QJsonObject delay{{"reply_delay_ms", 1500}, {"match", "e_reconnect"}};
+    QVERIFY(m_pSim->Control({{"cmd", "faults"}, {"host", "ZRX200-0a1b2c000011"}, {"set", delay}})
+                .value("ok")
+                .toBool());
+    CHttpConnection stayed, broken;
+    QVERIFY(OpenStream(stayed));
+    QVERIFY(OpenStream(broken));
+    QCOMPARE(HttpRequest(Port(), "POST", "/api/v1/scenes/Lobby/apply").nStatus, 202);
+    QVERIFY(broken.WaitForEvent([](const T_StreamEvent& e) { return e.strType == "progress"; }, kApplyMs));
+    QList<T_StreamEvent> events = broken.Events();
+    broken.Socket().abort();
+    // Something happens while it is away.
+    QSignalSpy progress(m_pMgr.get(), &CHOIDevMgr::OnProgressNotify);
+    QVERIFY(progress.wait(kApplyMs));
+
+    CHttpConnection back;
+    QVERIFY(OpenStream(back, "Last-Event-ID: " + QByteArray::number(events.last().nId) + "\r\n"));
+    const auto isEnd = [](const T_StreamEvent& e) { return IsFinalStatus(e, "Lobby"); };
+    QVERIFY(stayed.WaitForEvent(isEnd, kApplyMs));
+    QVERIFY(back.WaitForEvent(isEnd, kApplyMs));
+    // Up to the apply's end: what follows it may not have reached both yet.
+    const auto upToEnd = [&isEnd](const QList<T_StreamEvent>& list) {
+        return list.mid(0, int(std::find_if(list.cbegin(), list.cend(), isEnd) - list.cbegin()) + 1);
+    };
+    events += upToEnd(back.Events());
+    const QList<T_StreamEvent> expected = upToEnd(stayed.Events());
+    QCOMPARE(events.size(), expected.size());
+    for (int i = 0; i < events.size(); ++i) {
+        QCOMPARE(events.at(i).nId, expected.at(i).nId);
+        QCOMPARE(events.at(i).strType, expected.at(i).strType);
+        QCOMPARE(events.at(i).data, expected.at(i).data);
+    }
 }
 
 HOI_TEST_GUILESS_MAIN(TestApiSandbox)

@@ -59,12 +59,6 @@ void CApiEventHub::Unsubscribe(const std::shared_ptr<CApiEventQueue>& pQueue)
     m_queues.erase(std::remove(m_queues.begin(), m_queues.end(), pQueue), m_queues.end());
 }
 
-int CApiEventHub::SubscriberCount()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return int(m_queues.size());
-}
-
 bool CApiEventHub::IsRecording()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

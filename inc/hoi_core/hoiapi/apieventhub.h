@@ -28,8 +28,8 @@ public:
     std::shared_ptr<CApiEventQueue> Subscribe(const std::string& strLastEventId,
                                               std::vector<std::string>& replay);
     void Unsubscribe(const std::shared_ptr<CApiEventQueue>& pQueue);
-    int SubscriberCount();
-    // Since the first client came, every event is numbered and kept; before, nobody could miss one.
+    // Whether a client has come: from then on every event is to be published, so that a client that comes
+    // back finds what it missed. Before, nobody could have missed one, and events need not be formatted.
     bool IsRecording();
     // One Server-Sent Event: its type, a running id, and the object as one line of JSON.
     void Publish(const QString& strType, const QJsonObject& data);

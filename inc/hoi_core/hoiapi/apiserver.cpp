@@ -406,7 +406,9 @@ CApiHttpServer::T_Refusal Refusal(int nStatus, const QString& strError, const st
 CApiHttpServer::T_Refusal CApiServer::Admit(const CApiRequestHead& head, const CApiHttpServer::T_Peer& peer,
                                             bool bOverLimit)
 {
-    CApiHttpServer::T_Refusal answer = AnswerPreflight(head, peer);
+    // Past the connection limit only a client that proves itself with the token is served, and a
+    // preflight carries none.
+    CApiHttpServer::T_Refusal answer = bOverLimit ? CApiHttpServer::T_Refusal() : AnswerPreflight(head, peer);
     if (answer.nStatus == 0)
         answer = AdmitRequest(head, peer, bOverLimit);
     if (answer.nStatus != 0)
