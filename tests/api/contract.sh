@@ -2,8 +2,9 @@
 # Inside the sandbox with the demo installation: Dredd (tools/contract) sends every request that
 # docs/openapi.yaml documents, with its examples, to hoi-cli serve with the demo project, and checks
 # each answer's status, headers and body against the file. The hooks (contract_hooks.js) make every
-# documented answer happen; the server runs with a token, so that its refusal can be checked too, and
-# the demo project gets a remote type for one decoder, so that an infrared key can be sent.
+# documented answer happen. The server runs with a token, so that its refusal can be checked too, and
+# with the origin of the preflight example allowed; the demo project gets a remote type for one decoder,
+# so that an infrared key can be sent.
 #   contract.sh HOI_CLI PROJECT OPENAPI HOOKS DREDD
 set -euo pipefail
 cli=$1 project=$2 openapi=$3 hooks=$4 dredd=$5
@@ -18,7 +19,7 @@ token=contract-test-token-0123456789
 bin=$(dirname "$cli")
 mkdir "$work/bin"
 cp "$cli" "$bin/config.xml" "$bin/hdcp.xml" "$bin/ZorvikControlTable.db" "$work/bin/"
-printf 'api_token=%s\n' "$token" > "$work/bin/app.ini"
+printf 'api_token=%s\napi_allowed_origins=https://panel.example.net\n' "$token" > "$work/bin/app.ini"
 # The demo project, with a remote type chosen for the decoder that the infrared example names.
 sed 's|hostname="ZRX200-0a1b2c000011"|& ir_dev="Velmora_TV_LX40"|' "$project" > "$work/project.hoi"
 grep -q 'ir_dev="Velmora_TV_LX40"' "$work/project.hoi" || { echo "the demo project has no decoder ZRX200-0a1b2c000011"; exit 1; }

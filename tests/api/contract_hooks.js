@@ -4,6 +4,7 @@
 // - 401: the request goes without the bearer token that every other request carries.
 // - 404: the scene or device named (in the path or the body) is one that does not exist.
 // - 400, 413, 415: a body that is not an object, one over 64 KB, a body sent as text/plain.
+// - 204 and 403 of a preflight: from the allowed origin, and from another one.
 // - 409: a search runs (started here), so the console is busy.
 // - 422: a request the console refuses (kRefused); the few that the demo installation cannot bring
 //   about are skipped, with the reason in the log (kNotInDemo).
@@ -25,6 +26,8 @@ const kPollMs = 200;
 const kPollTries = 300; // at most one minute for an operation to end
 const kStreamMs = 5000;
 const kUnknown = 'Nowhere';
+// The origin contract.sh allows (api_allowed_origins), as the preflight's example names it.
+const kOrigin = 'https://panel.example.net';
 const kMaxBodyBytes = 64 * 1024;
 
 // Requests that the demo installation refuses with 422, by method and path.
@@ -192,6 +195,13 @@ function prepare(transaction, callback) {
         callback();
     };
     setHeader(transaction, 'Authorization', 'Bearer ' + kToken);
+    if (transaction.request.method === 'OPTIONS') {
+        // A browser's preflight carries no token; the refused one comes from a page elsewhere.
+        setHeader(transaction, 'Authorization', undefined);
+        setHeader(transaction, 'Origin', nStatus === 403 ? 'https://elsewhere.example.org' : kOrigin);
+        setHeader(transaction, 'Access-Control-Request-Method', 'POST');
+        return callback();
+    }
     if (strNotInDemo) {
         transaction.skip = true;
         hooks.log(`${transaction.name}: skipped, ${strNotInDemo}`);
