@@ -10,11 +10,11 @@
 //   about are skipped, with the reason in the log (kNotInDemo).
 // - 2xx of an operation: the console is idle first, so that the operation can start; the live state
 //   is read while a search runs, as its example shows.
+// - The event stream never ends by itself, and Dredd would wait for its end: the hooks open it with a
+//   fresh ticket and check its status, Content-Type and first bytes themselves, and the documented
+//   example's form, then tell Dredd to skip it (or fail it, with what was wrong).
 // Dredd checks each answer against the documented example: its status, its Content-Type exactly, and
-// the keys and value types of its JSON body.
-// - The event stream never ends by itself, and Dredd would wait for its end: the hooks check its status,
-//   Content-Type and first bytes themselves, and the documented example's form, then tell Dredd to skip
-//   it (or fail it, with what was wrong).
+// the keys and value types of its JSON body (the linter checks the examples against their schemas).
 // Before every request that could start something, the previous operation has ended; after the last
 // one, the hooks wait for it too, so the server is idle when it is stopped.
 const hooks = require('hooks');
