@@ -4,7 +4,7 @@
 # each answer's status, headers and body against the file. The hooks (contract_hooks.js) make every
 # documented answer happen. The server runs with a token, so that its refusal can be checked too, and
 # with the origin of the preflight example allowed; the demo project gets a remote type for one decoder,
-# so that an infrared key can be sent.
+# so that an infrared key can be sent, and an empty scene.
 #   contract.sh HOI_CLI PROJECT OPENAPI HOOKS DREDD
 set -euo pipefail
 cli=$1 project=$2 openapi=$3 hooks=$4 dredd=$5
@@ -20,9 +20,13 @@ bin=$(dirname "$cli")
 mkdir "$work/bin"
 cp "$cli" "$bin/config.xml" "$bin/hdcp.xml" "$bin/ZorvikControlTable.db" "$work/bin/"
 printf 'api_token=%s\napi_allowed_origins=https://panel.example.net\n' "$token" > "$work/bin/app.ini"
-# The demo project, with a remote type chosen for the decoder that the infrared example names.
-sed 's|hostname="ZRX200-0a1b2c000011"|& ir_dev="Velmora_TV_LX40"|' "$project" > "$work/project.hoi"
-grep -q 'ir_dev="Velmora_TV_LX40"' "$work/project.hoi" || { echo "the demo project has no decoder ZRX200-0a1b2c000011"; exit 1; }
+# The demo project, with a remote type chosen for the decoder that the infrared example names, and a
+# scene without devices, which a check or a CEC command for a whole scene refuses.
+sed -e 's|hostname="ZRX200-0a1b2c000011"|& ir_dev="Velmora_TV_LX40"|' \
+    -e 's|</scenes>|<item name="Empty" auto_apply="0" row_count="1" col_count="1"><devices/><video_walls/><dev_setup/></item>&|' \
+    "$project" > "$work/project.hoi"
+grep -q 'ir_dev="Velmora_TV_LX40"' "$work/project.hoi" && grep -q 'name="Empty"' "$work/project.hoi" ||
+    { echo "the demo project has no decoder ZRX200-0a1b2c000011 or no scenes"; exit 1; }
 
 mkfifo "$work/log"
 "$work/bin/$(basename "$cli")" --project "$work/project.hoi" serve > "$work/log" &

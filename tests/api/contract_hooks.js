@@ -6,8 +6,7 @@
 // - 400, 413, 415: a body that is not an object, one over 64 KB, a body sent as text/plain.
 // - 204 and 403 of a preflight: from the allowed origin, and from another one.
 // - 409: a search runs (started here), so the console is busy.
-// - 422: a request the console refuses (kRefused); the few that the demo installation cannot bring
-//   about are skipped, with the reason in the log (kNotInDemo).
+// - 422: a request the console refuses (kRefused).
 // - 2xx of an operation: the console is idle first, so that the operation can start; the live state
 //   is read while a search runs, as its example shows.
 // - The event stream never ends by itself, and Dredd would wait for its end: the hooks open it with a
@@ -30,18 +29,16 @@ const kUnknown = 'Nowhere';
 const kOrigin = 'https://panel.example.net';
 const kMaxBodyBytes = 64 * 1024;
 
-// Requests that the demo installation refuses with 422, by method and path.
+// Requests that the demo installation refuses with 422, by method and path ("Empty" is the scene without
+// devices that contract.sh adds).
 const kRefused = {
     'POST /api/v1/routes': {body: {rx: 'ZTX100-0a1b2c000001', tx: null}}, // not an RX
+    'POST /api/v1/check': {body: {scene: 'Empty'}}, // no RX to check
     'POST /api/v1/devices/{id}/cec': {device: 'ZTX100-0a1b2c000001'}, // no CEC on this encoder
     'POST /api/v1/devices/{id}/ir': {device: 'ZRX200-0a1b2c000012'}, // no remote type chosen
     'POST /api/v1/devices/{id}/serial': {device: 'ZTX110-0a1b2c000005'}, // no serial port
     'POST /api/v1/devices/{id}/osd': {device: 'ZRX150-0a1b2c000014'}, // no on-screen display
-};
-// Answers that the demo installation cannot bring about, and why.
-const kNotInDemo = {
-    'POST /api/v1/check 422': 'every scene of the demo has an RX to check',
-    'POST /api/v1/scenes/{name}/cec 422': 'every scene of the demo has an RX that takes CEC commands',
+    'POST /api/v1/scenes/{name}/cec': {scene: 'Empty'}, // no RX to send it to
 };
 
 function request(method, path, body, callback) {
@@ -103,6 +100,10 @@ function setUri(transaction, uri) {
 
 function withDevice(uri, strDevice) {
     return uri.replace(/\/devices\/[^/?]+/, '/devices/' + encodeURIComponent(strDevice));
+}
+
+function withScene(uri, strScene) {
+    return uri.replace(/\/scenes\/[^/?]+/, '/scenes/' + encodeURIComponent(strScene));
 }
 
 // The path of the transaction's name ("/api/v1/scenes/{name} > summary > 200 > type").
@@ -188,7 +189,6 @@ function prepare(transaction, callback) {
     const strRoute = `${transaction.request.method} ${pathOf(transaction)}`;
     const bPost = transaction.request.method === 'POST';
     const bEvents = strRoute === 'GET /api/v1/events';
-    const strNotInDemo = kNotInDemo[`${strRoute} ${nStatus}`];
     const fnFail = (error) => {
         if (error)
             transaction.fail = error.message;
@@ -202,11 +202,6 @@ function prepare(transaction, callback) {
         setHeader(transaction, 'Access-Control-Request-Method', 'POST');
         return callback();
     }
-    if (strNotInDemo) {
-        transaction.skip = true;
-        hooks.log(`${transaction.name}: skipped, ${strNotInDemo}`);
-        return callback();
-    }
     switch (nStatus) {
     case 401:
         setHeader(transaction, 'Authorization', undefined);
@@ -215,7 +210,7 @@ function prepare(transaction, callback) {
         if (transaction.request.uri.includes('/devices/'))
             setUri(transaction, withDevice(transaction.request.uri, kUnknown));
         else if (transaction.request.uri.includes('/scenes/'))
-            setUri(transaction, transaction.request.uri.replace(/\/scenes\/[^/?]+/, '/scenes/' + kUnknown));
+            setUri(transaction, withScene(transaction.request.uri, kUnknown));
         else if (strRoute === 'POST /api/v1/routes')
             withBody(transaction, (body) => { body.rx = kUnknown; });
         else
@@ -240,6 +235,8 @@ function prepare(transaction, callback) {
             transaction.request.body = JSON.stringify(refused.body);
         if (refused.device)
             setUri(transaction, withDevice(transaction.request.uri, refused.device));
+        if (refused.scene)
+            setUri(transaction, withScene(transaction.request.uri, refused.scene));
         return waitIdle(fnFail);
     }
     default:
