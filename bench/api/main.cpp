@@ -3,11 +3,19 @@
 // of their own with plain blocking sockets and keep-alive, so that the event loop only does what the
 // server asks of it; it is watched by a 5 ms timer for its worst stall meanwhile.
 //   hoi-bench-api      inside scripts/sandbox (loopback only); prints one line of figures
+//   hoi-bench-api --write-installation FILE
+//                      writes the simulated installation the mixed run needs (no network)
+//   hoi-bench-api --mixed [STREAMS]
+//                      inside scripts/sandbox with that installation: the mixed run (mixedrun.h), with
+//                      STREAMS (50) open event streams
+#include "benchinstallation.h"
 #include "benchmeter.h"
 #include "eventdispatcherchoice.h"
 #include "hoiapi/apiserver.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
+#include "hoiprod/hoiglobal.h"
+#include "mixedrun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -161,9 +169,16 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == "--write-installation")
+        return BenchInstallation::WriteFile(args.at(2), BenchInstallation::InstallationJson(0)) ? 0 : 1;
     if (qgetenv("HOI_SANDBOX") != "1") {
         err << "hoi-bench-api: run it inside scripts/sandbox (bench/api/run)." << Qt::endl;
         return 2;
+    }
+    if (args.value(1) == "--mixed") {
+        RaiseOpenFileLimit();
+        return RunMixed(app, args.size() > 2 ? args.at(2).toInt() : 50);
     }
     QTemporaryDir dir;
     const QString strProject = dir.filePath("bench.hoi");

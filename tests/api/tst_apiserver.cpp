@@ -1281,7 +1281,8 @@ void TestApiServer::openApiListsEveryRoute()
     static const QRegularExpression kMethod("^    (get|post|put|patch|delete):\\s*$");
     while (!file.atEnd()) {
         const QString strLine = QString::fromUtf8(file.readLine()).chopped(1);
-        if (!strLine.startsWith(' '))
+        // Blank lines (inside a text example) leave the section as it is.
+        if (!strLine.isEmpty() && !strLine.startsWith(' '))
             bInPaths = strLine.startsWith("paths:");
         if (!bInPaths)
             continue;

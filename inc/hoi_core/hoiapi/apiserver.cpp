@@ -305,7 +305,7 @@ bool CApiServer::Start(const QString& strListen, const QString& strToken, QStrin
                         .arg(kMinNetworkTokenChars));
 
     auto pHttp = std::make_unique<CApiHttpServer>(CApiHttpServer::T_Limits{
-        kMaxConnections, kMaxConnectionsPerAddress, kMaxEventStreams, kMaxTokenConnectionsOverLimit});
+        kMaxConnections, kMaxConnectionsPerAddress, m_nMaxEventStreams, kMaxTokenConnectionsOverLimit});
     pHttp->SetIdleTimeoutMs(m_nIdleTimeoutMs);
     pHttp->SetHeadDeadlineMs(m_nHeadDeadlineMs);
     pHttp->set_payload_max_length(kMaxBodyBytes);

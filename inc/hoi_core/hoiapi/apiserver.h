@@ -112,6 +112,8 @@ public:
     void SetIdleTimeoutMs(int nMs) { m_nIdleTimeoutMs = nMs; }
     void SetHeadDeadlineMs(int nMs) { m_nHeadDeadlineMs = nMs; }
     void SetCallTimeoutMs(int nMs) { m_nCallTimeoutMs = nMs; }
+    // How many event streams are served at once (kMaxEventStreams); before Start.
+    void SetMaxEventStreams(int nStreams) { m_nMaxEventStreams = nStreams; }
     // Test seam: how long an event stream ticket is valid.
     void SetTicketLifetimeMs(int nMs) { m_tickets.SetLifetimeMs(nMs); }
 
@@ -173,6 +175,7 @@ private:
     int m_nIdleTimeoutMs = kIdleTimeoutMs;
     int m_nHeadDeadlineMs = kHeadDeadlineMs;
     int m_nCallTimeoutMs = kCallTimeoutMs;
+    int m_nMaxEventStreams = kMaxEventStreams;
     CApiEventHub m_hub{kEventBacklog, kEventsKept};
     // The endpoint groups and the events of the live state; made after the older events are connected,
     // so that an operation's end follows the scene status it ends with.
