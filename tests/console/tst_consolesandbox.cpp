@@ -379,8 +379,10 @@ void TestConsoleSandbox::checkShowsAndReappliesDrift()
     QTest::mouseClick(pCheck, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(listRows.size(), 1, kLongMs);
     QCOMPARE(listRows.first(), m_pFixture->Mgr().FindDevByHostName(kRx200)->GetName() + " | none");
-    QVERIFY(statuses.wait(kLongMs));
-    QCOMPARE(m_pWindow->findChild<QComboBox*>("cbScenes")->currentText(), QString("Lobby (active)"));
+    // The re-apply may have ended before the rows were read here.
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), kLongMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pWindow->findChild<QComboBox*>("cbScenes")->currentText(),
+                              QString("Lobby (active)"), kLongMs);
 
     bReapply = false;
     listRows << "not checked";
