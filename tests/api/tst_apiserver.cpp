@@ -999,17 +999,18 @@ void TestApiServer::eventStream()
 void TestApiServer::eventBacklogIsBounded()
 {
     CApiEventQueue queue(3);
+    std::vector<CApiEventQueue::Event> events;
     for (int i = 1; i <= 5; ++i)
-        queue.Push("event " + std::to_string(i));
+        events.push_back(std::make_shared<const std::string>("event " + std::to_string(i) + "\n"));
+    queue.Push({events.begin(), events.begin() + 2});
+    queue.Push({events.begin() + 2, events.end()});
     bool bClosed = true;
-    const std::vector<std::string> events = queue.Take(0, bClosed);
+    QCOMPARE(QString::fromStdString(queue.Take(0, bClosed)),
+             QString("event: dropped\ndata: {\"count\":2}\n\nevent 3\nevent 4\nevent 5\n"));
     QVERIFY(!bClosed);
-    QCOMPARE(events.size(), size_t(4));
-    QCOMPARE(QString::fromStdString(events.at(0)), QString("event: dropped\ndata: {\"count\":2}\n\n"));
-    QCOMPARE(QString::fromStdString(events.at(1)), QString("event 3"));
-    QCOMPARE(queue.Take(0, bClosed).size(), size_t(0));
+    QVERIFY(queue.Take(0, bClosed).empty());
     queue.Close();
-    queue.Push("late");
+    queue.Push({events.front()});
     QVERIFY(queue.Take(0, bClosed).empty());
     QVERIFY(bClosed);
 }

@@ -35,6 +35,8 @@ std::shared_ptr<CApiEventQueue> CApiEventHub::Subscribe(const std::string& strLa
 {
     auto pQueue = std::make_shared<CApiEventQueue>(m_nBacklog);
     std::lock_guard<std::mutex> lock(m_mutex);
+    // What is waiting goes to the clients there are; the new one gets it in its replay.
+    FlushLocked();
     m_bRecording = true;
     replay = strLastEventId.empty() ? std::vector<std::string>() : Replay(strLastEventId);
     m_queues.push_back(pQueue);
@@ -68,10 +70,30 @@ bool CApiEventHub::IsRecording()
 void CApiEventHub::Publish(const QString& strType, const QJsonObject& data)
 {
     const std::string strJson = QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString();
+    bool bFirstWaiting = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecPending.push_back(
+            std::make_shared<const std::string>(m_ring.Append(strType.toStdString(), strJson)));
+        bFirstWaiting = m_vecPending.size() == 1;
+        if (!m_fnFlushRequest)
+            FlushLocked();
+    }
+    if (bFirstWaiting && m_fnFlushRequest)
+        m_fnFlushRequest();
+}
+
+void CApiEventHub::Flush()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    const std::string& strEvent = m_ring.Append(strType.toStdString(), strJson);
+    FlushLocked();
+}
+
+void CApiEventHub::FlushLocked()
+{
     for (const std::shared_ptr<CApiEventQueue>& pQueue : m_queues)
-        pQueue->Push(strEvent);
+        pQueue->Push(m_vecPending);
+    m_vecPending.clear();
 }
 
 void CApiEventHub::CloseAll()

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,10 @@
 //
 // Each run of the server numbers its events from a random start, so that an id a client kept from an
 // earlier run is not taken for one of this run's.
+//
+// Published events are handed to the clients' queues together, once per turn of the event loop when the
+// owner asks for it (SetFlushRequest): an apply publishes thousands of lines, and handing out each one
+// to every client on its own would wake every client's thread for each.
 class CApiEventHub
 {
 public:
@@ -33,15 +38,24 @@ public:
     bool IsRecording();
     // One Server-Sent Event: its type, a running id, and the object as one line of JSON.
     void Publish(const QString& strType, const QJsonObject& data);
+    // Called on the publishing thread when an event waits to be handed out; the owner then calls Flush
+    // soon. Without one, every event is handed out as it is published.
+    void SetFlushRequest(std::function<void()> fnRequest) { m_fnFlushRequest = std::move(fnRequest); }
+    // Hands the events published since the last hand-out to every client's queue.
+    void Flush();
     // Ends every stream (the server stops).
     void CloseAll();
 
 private:
     std::vector<std::string> Replay(const std::string& strLastEventId) const;
+    void FlushLocked();
 
     const int m_nBacklog;
     std::mutex m_mutex;
     std::vector<std::shared_ptr<CApiEventQueue>> m_queues;
     CApiEventRing m_ring;
     bool m_bRecording = false;
+    // Published, not yet handed out.
+    std::vector<CApiEventQueue::Event> m_vecPending;
+    std::function<void()> m_fnFlushRequest;
 };

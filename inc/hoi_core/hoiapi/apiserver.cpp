@@ -250,6 +250,10 @@ std::unique_ptr<CApiServer> CApiServer::StartConfigured(CHOIDevMgr* pDevMgr, con
 
 CApiServer::CApiServer(CHOIDevMgr* pDevMgr, QObject* pParent) : QObject(pParent), m_pDevMgr(pDevMgr)
 {
+    m_hub.SetFlushRequest([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { m_hub.Flush(); }, Qt::QueuedConnection);
+    });
     m_policy.SetTicketBook(&m_tickets);
     ConnectEvents();
     m_pOperations = std::make_unique<CApiOperations>(*pDevMgr, m_hub);
@@ -700,18 +704,14 @@ void CApiServer::ServeEvents(httplib::Response& res, const std::string& strLastE
                 return sink.write(strStart.data(), strStart.size());
             }
             bool bClosed = false;
-            const std::vector<std::string> events = pQueue->Take(kHeartbeatMs, bClosed);
+            const std::string strEvents = pQueue->Take(kHeartbeatMs, bClosed);
             if (bClosed) {
                 sink.done();
                 return true;
             }
-            if (events.empty())
+            if (strEvents.empty())
                 return sink.write(kHeartbeat.data(), kHeartbeat.size());
-            for (const std::string& strEvent : events) {
-                if (!sink.write(strEvent.data(), strEvent.size()))
-                    return false;
-            }
-            return true;
+            return sink.write(strEvents.data(), strEvents.size());
         },
         [this, pQueue](bool) { m_hub.Unsubscribe(pQueue); });
 }
