@@ -62,21 +62,39 @@ QJsonValue ApiJson::TextOrNull(const QString& strText)
     return strText.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(strText);
 }
 
+T_ApiRouteEntry T_ApiRouteEntry::Of(const CHOIDev& rx, const T_Route& route)
+{
+    T_ApiRouteEntry entry;
+    entry.strRx = ApiDeviceId::Of(rx);
+    entry.strTx = route.pTx ? ApiDeviceId::Of(*route.pTx) : QString();
+    entry.nInput = route.nInput;
+    entry.strScene = route.strScene;
+    entry.nRow = route.nRow;
+    entry.nCol = route.nCol;
+    entry.strWall = route.bInWall ? route.strWall : QString();
+    entry.strKnown = KnownText(route.eSource);
+    entry.dtSince = route.dtConfirmed;
+    return entry;
+}
+
+QJsonObject T_ApiRouteEntry::ToJson() const
+{
+    const QDateTime dtUtc = dtSince.toUTC();
+    return QJsonObject{
+        {"rx", strRx},
+        {"tx", ApiJson::TextOrNull(strTx)},
+        {"input", strTx.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(nInput)},
+        {"scene", ApiJson::TextOrNull(strScene)},
+        {"cell", strScene.isEmpty() ? QJsonValue(QJsonValue::Null) : CellOrNull(nRow, nCol)},
+        {"wall", ApiJson::TextOrNull(strWall)},
+        {"known", strKnown},
+        {"since", dtUtc.isValid() ? QJsonValue(dtUtc.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+    };
+}
+
 QJsonObject ApiJson::Route(const CHOIDev& rx, const T_Route& route)
 {
-    const QDateTime dtSince = route.dtConfirmed.toUTC();
-    return QJsonObject{
-        {"rx", ApiDeviceId::Of(rx)},
-        {"tx", DeviceId(route.pTx)},
-        {"input", route.pTx ? QJsonValue(route.nInput) : QJsonValue(QJsonValue::Null)},
-        {"scene", TextOrNull(route.strScene)},
-        {"cell",
-         route.strScene.isEmpty() ? QJsonValue(QJsonValue::Null) : CellOrNull(route.nRow, route.nCol)},
-        {"wall", route.bInWall ? QJsonValue(route.strWall) : QJsonValue(QJsonValue::Null)},
-        {"known", KnownText(route.eSource)},
-        {"since",
-         dtSince.isValid() ? QJsonValue(dtSince.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
-    };
+    return T_ApiRouteEntry::Of(rx, route).ToJson();
 }
 
 QJsonObject ApiJson::Drift(const T_Drift& drift)

@@ -2,6 +2,7 @@
 
 #include "hoidev/hoidevdefs.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -11,6 +12,24 @@ class CHOIDevMgr;
 class CHOIScene;
 struct T_Drift;
 struct T_Route;
+
+// One entry of the route list as plain values, copied on the event-loop thread and made into JSON on
+// any thread.
+struct T_ApiRouteEntry
+{
+    QString strRx;
+    QString strTx; // empty for none
+    int nInput = 0;
+    QString strScene;
+    int nRow = -1;
+    int nCol = -1;
+    QString strWall; // empty outside a wall
+    QString strKnown;
+    QDateTime dtSince;
+
+    static T_ApiRouteEntry Of(const CHOIDev& rx, const T_Route& route);
+    QJsonObject ToJson() const;
+};
 
 // What the control API tells about the core's objects, as JSON. Read on the event-loop thread only.
 namespace ApiJson {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QVector>
 
 namespace {
 QString Tr(const char* szText)
@@ -31,15 +32,23 @@ const CHOIVideoWall* ActiveWallOf(const CHOIDevMgr& devMgr, CHOIDev* pRx, QStrin
 }
 } // namespace
 
+// Panels poll the list while operations run: the loop only copies the entries.
 T_ApiResult CApiRoutes::List() const
 {
-    QJsonArray routes;
+    QVector<T_ApiRouteEntry> vecEntries;
     for (int i = 0; i < m_devMgr.DevCount(); ++i) {
         const CHOIDev* pDev = m_devMgr.DevAt(i);
         if (pDev->GetType() == CHOIDev::E_DT_RX)
-            routes.append(ApiJson::Route(*pDev, m_devMgr.Routing().Route(pDev)));
+            vecEntries.append(T_ApiRouteEntry::Of(*pDev, m_devMgr.Routing().Route(pDev)));
     }
-    return T_ApiResult::Json(200, QJsonDocument(routes));
+    T_ApiResult result;
+    result.fnBody = [vecEntries] {
+        QJsonArray routes;
+        for (const T_ApiRouteEntry& entry : vecEntries)
+            routes.append(entry.ToJson());
+        return QJsonDocument(routes);
+    };
+    return result;
 }
 
 T_ApiResult CApiRoutes::Route(const QByteArray& body)

@@ -587,6 +587,8 @@ void CApiServer::Dispatch(const httplib::Request& req, httplib::Response& res, c
 
 QByteArray CApiServer::BodyOf(const T_Reply& reply)
 {
+    if (reply.fnBody)
+        return Compact(reply.fnBody());
     if (reply.vecScenes.isEmpty() && !reply.bSceneArray)
         return Compact(reply.body);
     if (!reply.bSceneArray)
@@ -727,7 +729,9 @@ CApiServer::T_Reply CApiServer::OnLoop(std::function<T_ApiResult()> fn)
 {
     return CallOnLoop([fn = std::move(fn)] {
         const T_ApiResult result = fn();
-        return JsonReply(result.nStatus, result.body);
+        T_Reply reply = JsonReply(result.nStatus, result.body);
+        reply.fnBody = result.fnBody;
+        return reply;
     });
 }
 

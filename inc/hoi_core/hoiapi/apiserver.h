@@ -129,6 +129,8 @@ private:
         // thread.
         QVector<T_ApiSceneSnapshot> vecScenes;
         bool bSceneArray = false;
+        // Made on the server thread in place of body (T_ApiResult::fnBody).
+        std::function<QJsonDocument()> fnBody;
     };
     struct T_Call;
     using LoopFn = std::function<T_Reply()>;
