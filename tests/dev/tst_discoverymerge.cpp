@@ -92,10 +92,14 @@ QSet<CHOIDev*> TestDiscoveryMerge::Discover(bool bSearch, const QStringList& sen
         answers.insert(strSender, {kRx, "ready"});
     CDiscoveryMerge merge(m_pMgr->DevFactory(), m_pMgr->Registry(), bSearch ? &m_newDevs : nullptr,
                           [this](CHOIDev* pDev) { m_pMgr->ConnectDevSignals(pDev); });
-    const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
+    merge.Start(answers);
+    if (!merge.MergeUntil(QDeadlineTimer(QDeadlineTimer::Forever)))
+        return {};
+    const QSet<CHOIDev*> setClaimed = merge.TakeClaimed();
     if (pImpostors)
         *pImpostors = merge.Impostors();
-    m_pMgr->Registry().UpdateOnlineFlags(setClaimed);
+    QList<CHOIDev*> toFlag = m_pMgr->Registry().Devices();
+    m_pMgr->Registry().UpdateOnlineFlags(setClaimed, toFlag, QDeadlineTimer(QDeadlineTimer::Forever));
     return setClaimed;
 }
 
@@ -231,7 +235,9 @@ void TestDiscoveryMerge::newDevicesWithoutManager()
         QVERIFY(pDev->GetHostName().isEmpty() && pDev->GetIpAddr().isEmpty());
         heard << pDev;
     });
-    const QSet<CHOIDev*> setClaimed = merge.Merge({{kOwnAddr, {answer, "ready"}}});
+    merge.Start({{kOwnAddr, {answer, "ready"}}});
+    QVERIFY(merge.MergeUntil(QDeadlineTimer(QDeadlineTimer::Forever)));
+    const QSet<CHOIDev*> setClaimed = merge.TakeClaimed();
     QStringList made;
     for (const CHOIDev* pDev : qAsConst(heard)) {
         QCOMPARE(pDev->parent(), &m_newDevs);

@@ -54,10 +54,13 @@ CHOIDev* CDevRegistry::FindTxByMulticastIp(const QString& strIp, const CHOIDev* 
     return nullptr;
 }
 
-void CDevRegistry::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)
+void CDevRegistry::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound, QList<CHOIDev*>& listToGo,
+                                     const QDeadlineTimer& deadline)
 {
-    for (CHOIDev* pDev : qAsConst(m_listDevs))
+    while (!listToGo.isEmpty() && !deadline.hasExpired()) {
+        CHOIDev* pDev = listToGo.takeFirst();
         SetOnline(pDev, setFound.contains(pDev));
+    }
 }
 
 void CDevRegistry::SetOnline(CHOIDev* pDev, bool bOnline)

@@ -5,8 +5,6 @@
 #include "hoilogging.h"
 #include "hoiprod/prodidinfo.h"
 
-#include <utility>
-
 QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHOIDev::DevType eType)
 {
     const int nIfCount = (eType == CHOIDev::E_DT_TX && info.tx_if_count >= 2) ? info.tx_if_count : 1;
@@ -24,20 +22,35 @@ CDiscoveryMerge::CDiscoveryMerge(const CDevFactory& factory, const CDevRegistry&
 {
 }
 
-QSet<CHOIDev*> CDiscoveryMerge::Merge(const QMap<QString, T_Answer>& answers)
+void CDiscoveryMerge::Start(QMap<QString, T_Answer> answers)
 {
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
-        MergeByName(it.key(), it.value(), answers);
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        if (const T_ProdIdInfo* pInfo = m_factory.FindProduct(it->strHost, &eType))
-            MergeByAddress(it.key(), it.value(), pInfo, eType);
-    }
-    return std::exchange(m_setClaimed, {});
+    m_mapAnswers = std::move(answers);
+    m_itNext = m_mapAnswers.cbegin();
+    m_bByAddress = false;
+    m_setClaimed.clear();
+    m_listImpostors.clear();
 }
 
-void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer,
-                                  const QMap<QString, T_Answer>& answers)
+bool CDiscoveryMerge::MergeUntil(const QDeadlineTimer& deadline)
+{
+    while (!deadline.hasExpired()) {
+        if (m_itNext == m_mapAnswers.cend()) {
+            if (m_bByAddress)
+                return true;
+            m_bByAddress = true;
+            m_itNext = m_mapAnswers.cbegin();
+            continue;
+        }
+        if (m_bByAddress)
+            MergeByAddress(m_itNext.key(), m_itNext.value());
+        else
+            MergeByName(m_itNext.key(), m_itNext.value());
+        ++m_itNext;
+    }
+    return false;
+}
+
+void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer)
 {
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
     const T_ProdIdInfo* pInfo = m_factory.FindProduct(answer.strHost, &eType);
@@ -48,7 +61,7 @@ void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answ
         if (!pDev)
             continue;
         const QString& strOwnAddr = pDev->GetIpAddr();
-        if (strOwnAddr != strIpAddr && answers.value(strOwnAddr).strHost == answer.strHost)
+        if (strOwnAddr != strIpAddr && m_mapAnswers.value(strOwnAddr).strHost == answer.strHost)
             NoteImpostor(strIpAddr);
         else if (!m_setClaimed.contains(pDev))
             ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
@@ -64,9 +77,12 @@ void CDiscoveryMerge::NoteImpostor(const QString& strIpAddr)
 // The interfaces of the answer that no host name matched: a registered device of the same model at the
 // address that no answer has claimed takes the new host name (a device whose host name changed keeps
 // its identity); otherwise the interface is a new device.
-void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& answer,
-                                     const T_ProdIdInfo* pInfo, CHOIDev::DevType eType)
+void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& answer)
 {
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = m_factory.FindProduct(answer.strHost, &eType);
+    if (!pInfo)
+        return;
     for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
         CHOIDev* pNamed = m_registry.FindDevByHostName(strName);
         if (pNamed && m_setClaimed.contains(pNamed))
