@@ -178,10 +178,11 @@ void QDeviceSearcher::slotOnUdpReady()
 }
 
 // Everything the socket holds is read at once, however busy the event loop is: what the kernel cannot
-// buffer any more is lost.
+// buffer any more is lost. Reading until nothing is left, rather than asking first whether a datagram
+// is there, saves a system call on every answer.
 void QDeviceSearcher::ReadPendingDatagrams()
 {
-    while (m_udpSocket.state() == QAbstractSocket::BoundState && m_udpSocket.hasPendingDatagrams()) {
+    while (m_udpSocket.state() == QAbstractSocket::BoundState) {
         const qint64 nRead = m_udpSocket.readDatagram(m_readBuffer.data(), kAnswerBytes, &m_readSender);
         if (nRead < 0)
             return;
