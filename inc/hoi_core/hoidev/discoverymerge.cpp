@@ -26,7 +26,9 @@ void CDiscoveryMerge::Start(QMap<QString, T_Answer> answers)
 {
     m_mapAnswers = std::move(answers);
     m_itNext = m_mapAnswers.cbegin();
+    m_nNext = 0;
     m_bByAddress = false;
+    m_vecNamesClaimed.assign(size_t(m_mapAnswers.size()), false);
     m_setClaimed.clear();
     m_listImpostors.clear();
 }
@@ -39,33 +41,42 @@ bool CDiscoveryMerge::MergeUntil(const QDeadlineTimer& deadline)
                 return true;
             m_bByAddress = true;
             m_itNext = m_mapAnswers.cbegin();
+            m_nNext = 0;
             continue;
         }
-        if (m_bByAddress)
+        if (!m_bByAddress)
+            m_vecNamesClaimed[m_nNext] = MergeByName(m_itNext.key(), m_itNext.value());
+        else if (!m_vecNamesClaimed[m_nNext])
             MergeByAddress(m_itNext.key(), m_itNext.value());
-        else
-            MergeByName(m_itNext.key(), m_itNext.value());
         ++m_itNext;
+        ++m_nNext;
     }
     return false;
 }
 
-void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer)
+// Whether every interface of the answer now names a claimed device: the pass by address has nothing
+// left to do for it then.
+bool CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer)
 {
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
     const T_ProdIdInfo* pInfo = m_factory.FindProduct(answer.strHost, &eType);
     if (!pInfo)
-        return;
+        return true;
+    bool bAllClaimed = true;
     for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
         CHOIDev* pDev = m_registry.FindDevByHostName(strName);
-        if (!pDev)
+        if (!pDev) {
+            bAllClaimed = false;
             continue;
+        }
         const QString& strOwnAddr = pDev->GetIpAddr();
         if (strOwnAddr != strIpAddr && m_mapAnswers.value(strOwnAddr).strHost == answer.strHost)
             NoteImpostor(strIpAddr);
         else if (!m_setClaimed.contains(pDev))
             ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
+        bAllClaimed = bAllClaimed && m_setClaimed.contains(pDev);
     }
+    return bAllClaimed;
 }
 
 void CDiscoveryMerge::NoteImpostor(const QString& strIpAddr)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class CDevFactory;
 class CDevRegistry;
@@ -52,7 +53,7 @@ public:
     const QStringList& Impostors() const { return m_listImpostors; }
 
 private:
-    void MergeByName(const QString& strIpAddr, const T_Answer& answer);
+    bool MergeByName(const QString& strIpAddr, const T_Answer& answer);
     void NoteImpostor(const QString& strIpAddr);
     void MergeByAddress(const QString& strIpAddr, const T_Answer& answer);
     CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
@@ -66,7 +67,10 @@ private:
     QMap<QString, T_Answer> m_mapAnswers;
     // The next answer to merge; the pass by address follows the pass by host name.
     QMap<QString, T_Answer>::const_iterator m_itNext;
+    size_t m_nNext = 0;
     bool m_bByAddress = false;
+    // By answer, in address order: the pass by host name claimed a device for every interface.
+    std::vector<bool> m_vecNamesClaimed;
     QSet<CHOIDev*> m_setClaimed;
     QStringList m_listImpostors;
 };
