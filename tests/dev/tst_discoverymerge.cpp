@@ -37,6 +37,8 @@ private slots:
     void identityFailsAtClaimedAddress();
     void newDevicesWithoutManager_data();
     void newDevicesWithoutManager();
+    void mergesInSlices_data();
+    void mergesInSlices();
 
 private:
     // The device as a project file brings it.
@@ -256,4 +258,37 @@ void TestDiscoveryMerge::newDevicesWithoutManager()
 }
 
 HOI_TEST_GUILESS_MAIN(TestDiscoveryMerge)
+void TestDiscoveryMerge::mergesInSlices_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("search") << true;
+    QTest::newRow("online check") << false;
+}
+
+// A merge spread over many calls of one step each claims what one call would: the device that answers
+// from its address, the one that moved, and for a search the new device; not the one that is silent.
+void TestDiscoveryMerge::mergesInSlices()
+{
+    QFETCH(bool, search);
+    CHOIDev* pStays = Register("ZRX-0b0000000001", "10.77.2.1");
+    CHOIDev* pMoves = Register("ZRX-0b0000000002", "10.77.2.2");
+    CHOIDev* pSilent = Register("ZRX-0b0000000003", "10.77.2.3");
+    CDiscoveryMerge merge(m_pMgr->DevFactory(), m_pMgr->Registry(), search ? &m_newDevs : nullptr);
+    merge.Start({{"10.77.2.1", {"ZRX-0b0000000001", "ready"}},
+                 {"10.77.2.9", {"ZRX-0b0000000002", "ready"}},
+                 {"10.77.2.7", {"ZRX-0b0000000007", "ready"}}});
+    int nCalls = 1;
+    while (!merge.MergeUntil(QDeadlineTimer(0)))
+        ++nCalls;
+    QVERIFY(nCalls > 3);
+    QSet<CHOIDev*> expected{pStays, pMoves};
+    if (search) {
+        QCOMPARE(m_newDevs.children().size(), 1);
+        expected << qobject_cast<CHOIDev*>(m_newDevs.children().first());
+    }
+    QVERIFY(merge.TakeClaimed() == expected);
+    QCOMPARE(pMoves->GetIpAddr(), QString("10.77.2.9"));
+    QCOMPARE(pSilent->GetIpAddr(), QString("10.77.2.3"));
+}
+
 #include "tst_discoverymerge.moc"

@@ -57,9 +57,11 @@ CHOIDev* CDevRegistry::FindTxByMulticastIp(const QString& strIp, const CHOIDev* 
 void CDevRegistry::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound, QList<CHOIDev*>& listToGo,
                                      const QDeadlineTimer& deadline)
 {
-    while (!listToGo.isEmpty() && !deadline.hasExpired()) {
+    while (!listToGo.isEmpty()) {
         CHOIDev* pDev = listToGo.takeFirst();
         SetOnline(pDev, setFound.contains(pDev));
+        if (deadline.hasExpired())
+            return;
     }
 }
 

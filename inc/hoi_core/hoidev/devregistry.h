@@ -39,7 +39,7 @@ public:
     CHOIDev* FindTxByMulticastIp(const QString& strIp, const CHOIDev* pExclude) const;
 
     // A discovery ended: the listed devices it found are online, the others offline. The devices still to
-    // go are taken off the front of the list until the deadline passes.
+    // go are taken off the front of the list until the deadline passes, at least one.
     void UpdateOnlineFlags(const QSet<CHOIDev*>& setFound, QList<CHOIDev*>& listToGo,
                            const QDeadlineTimer& deadline);
     // A device that goes offline has its connection aborted.

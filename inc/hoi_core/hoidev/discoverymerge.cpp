@@ -33,9 +33,10 @@ void CDiscoveryMerge::Start(QMap<QString, T_Answer> answers)
     m_listImpostors.clear();
 }
 
+// At least one step a call, however late it is.
 bool CDiscoveryMerge::MergeUntil(const QDeadlineTimer& deadline)
 {
-    while (!deadline.hasExpired()) {
+    do {
         if (m_itNext == m_mapAnswers.cend()) {
             if (m_bByAddress)
                 return true;
@@ -50,7 +51,7 @@ bool CDiscoveryMerge::MergeUntil(const QDeadlineTimer& deadline)
             MergeByAddress(m_itNext.key(), m_itNext.value());
         ++m_itNext;
         ++m_nNext;
-    }
+    } while (!deadline.hasExpired());
     return false;
 }
 

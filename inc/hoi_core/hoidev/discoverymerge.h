@@ -42,7 +42,8 @@ public:
 
     // Starts over with the answers by sender address, nothing merged.
     void Start(QMap<QString, T_Answer> answers);
-    // Merges answers, one at a time, until the deadline passes; true once every answer is merged.
+    // Merges answers, one at a time, until the deadline passes (at least one step); true once every
+    // answer is merged.
     bool MergeUntil(const QDeadlineTimer& deadline);
     // The devices the answers claimed, once merged; the merge holds none after.
     QSet<CHOIDev*> TakeClaimed() { return std::exchange(m_setClaimed, {}); }
