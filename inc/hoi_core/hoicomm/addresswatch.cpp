@@ -11,7 +11,17 @@
 #include <unistd.h>
 #endif
 
-CAddressWatch::CAddressWatch(QObject* pParent) : QObject(pParent)
+CAddressWatch::CAddressWatch(QObject* pParent) : QObject(pParent) {}
+
+void CAddressWatch::MarkListed()
+{
+    if (!m_pNotifier)
+        Watch();
+    m_bStale = !m_pNotifier;
+}
+
+// Opened before the addresses are read: any change after that comes through the socket.
+void CAddressWatch::Watch()
 {
 #ifdef Q_OS_LINUX
     m_nSocket = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
