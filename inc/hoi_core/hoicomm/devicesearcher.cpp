@@ -97,7 +97,12 @@ void QDeviceSearcher::StartSearch()
 {
     StopSearch();
     m_nState = kStateSearching;
+    // A search most likely hears as many answers as the one before: the tables are sized for them at
+    // once, rather than grown step by step while the answers come in.
+    const int nLastFound = m_nFoundHosts;
     m_hashFoundHosts.clear();
+    m_hashFoundHosts.reserve(nLastFound);
+    m_queueUnreported.reserve(nLastFound);
     m_nFoundHosts = 0;
     BindAnswerSocket();
     slotDoSearch(true);
