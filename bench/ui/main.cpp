@@ -14,7 +14,6 @@
 // Prints one line of figures; bench/ui/run makes the table.
 #include "benchmeter.h"
 #include "guiepolldispatcher.h"
-#include "hoicomm/devicesearcher.h"
 #include "hoidev/hoidevmgr.h"
 #include "hoidev/hoiscene.h"
 #include "hoiprod/hoiglobal.h"
@@ -257,11 +256,11 @@ private:
         m_control.connectToServer(qEnvironmentVariable("HOI_DEVSIM_CONTROL"));
         connect(&m_control, &QLocalSocket::readyRead, this, [this] { m_control.readAll(); });
         connect(&m_devMgr, &CHOIDevMgr::OnDeviceNotify, this, [this](CHOIDev*, E_DeviceNotify eNotify) {
-            // The check that brings the devices back after the five is not one of them: its changes come
-            // after its end.
-            m_figures.nOnlineChanges += eNotify == E_DN_ONLINE_CHANGED && m_nChecksDone <= kOnlineChecks;
+            // A check's changes come before its end; the check that brings the devices back after the five
+            // is not one of them.
+            m_figures.nOnlineChanges += eNotify == E_DN_ONLINE_CHANGED && m_nChecksDone < kOnlineChecks;
         });
-        connect(m_devMgr.GetSearcher(), &QDeviceSearcher::OnStop, this, [this] { CheckDone(); });
+        connect(&m_devMgr, &CHOIDevMgr::OnOnlineChecked, this, [this] { CheckDone(); });
         ToggleDiscovery();
         m_pProbe = std::make_unique<CStallProbe>();
         m_pProbe->Start();

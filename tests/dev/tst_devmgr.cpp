@@ -435,7 +435,7 @@ void TestDevMgr::answersAtRegisteredAddress()
 
     QSignalSpy broadcastSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStartBroadcast);
     QSignalSpy foundSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnFoundDevice);
-    QSignalSpy discoveredSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStop);
+    QSignalSpy discoveredSpy(m_pMgr.get(), &CHOIDevMgr::OnOnlineChecked);
     QSignalSpy searchSpy(m_pMgr.get(), &CHOIDevMgr::OnSearchStop);
     if (silent) {
         m_pMgr->SetOnlineCheckIntervalsMs(0, 600000);
@@ -536,7 +536,7 @@ void TestDevMgr::spooferGetsNothing()
     if (search) {
         QVERIFY(Search());
     } else {
-        QSignalSpy discoveredSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStop);
+        QSignalSpy discoveredSpy(m_pMgr.get(), &CHOIDevMgr::OnOnlineChecked);
         m_pMgr->SetOnlineCheckIntervalsMs(0, 4000);
         m_pMgr->StartOnlineCheck();
         QTRY_VERIFY_WITH_TIMEOUT(discoveredSpy.count() >= 2, kSearchMs);
@@ -604,7 +604,7 @@ void TestDevMgr::identityFailureOutsideSearch()
     QCOMPARE(progressSpy.last().at(0).value<E_ProgressNotify>(), E_PN_IDLE);
     QCOMPARE(m_log.last(), QString("The search is complete."));
 
-    QSignalSpy discoveredSpy(m_pMgr->GetSearcher(), &QDeviceSearcher::OnStop);
+    QSignalSpy discoveredSpy(m_pMgr.get(), &CHOIDevMgr::OnOnlineChecked);
     m_pMgr->SetOnlineCheckIntervalsMs(0, 600000);
     m_pMgr->StartOnlineCheck();
     QVERIFY(discoveredSpy.wait(kMediumMs));

@@ -103,7 +103,8 @@ void TestDevRegistry::onlineFlags()
             setFound.insert(devs.last());
     }
     QSignalSpy spy(&m_registry, &CDevRegistry::OnOnlineChanged);
-    m_registry.UpdateOnlineFlags(setFound);
+    QList<CHOIDev*> toGo = devs;
+    m_registry.UpdateOnlineFlags(setFound, toGo, QDeadlineTimer(QDeadlineTimer::Forever));
     QList<int> signalled;
     for (const QList<QVariant>& args : qAsConst(spy))
         signalled << devs.indexOf(args.at(0).value<CHOIDev*>());
@@ -127,7 +128,8 @@ void TestDevRegistry::abortsSlicePerTurn()
         devs << Register(i, true);
         devs.last()->SetOnline(true);
     }
-    m_registry.UpdateOnlineFlags({});
+    QList<CHOIDev*> toGo = devs;
+    m_registry.UpdateOnlineFlags({}, toGo, QDeadlineTimer(QDeadlineTimer::Forever));
     const auto connectedCount = [&devs] {
         return int(std::count_if(devs.cbegin(), devs.cend(), IsConnected));
     };

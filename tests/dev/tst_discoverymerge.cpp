@@ -37,6 +37,8 @@ private slots:
     void identityFailsAtClaimedAddress();
     void newDevicesWithoutManager_data();
     void newDevicesWithoutManager();
+    void mergesInSlices_data();
+    void mergesInSlices();
 
 private:
     // The device as a project file brings it.
@@ -92,10 +94,14 @@ QSet<CHOIDev*> TestDiscoveryMerge::Discover(bool bSearch, const QStringList& sen
         answers.insert(strSender, {kRx, "ready"});
     CDiscoveryMerge merge(m_pMgr->DevFactory(), m_pMgr->Registry(), bSearch ? &m_newDevs : nullptr,
                           [this](CHOIDev* pDev) { m_pMgr->ConnectDevSignals(pDev); });
-    const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
+    merge.Start(answers);
+    if (!merge.MergeUntil(QDeadlineTimer(QDeadlineTimer::Forever)))
+        return {};
+    const QSet<CHOIDev*> setClaimed = merge.TakeClaimed();
     if (pImpostors)
         *pImpostors = merge.Impostors();
-    m_pMgr->Registry().UpdateOnlineFlags(setClaimed);
+    QList<CHOIDev*> toFlag = m_pMgr->Registry().Devices();
+    m_pMgr->Registry().UpdateOnlineFlags(setClaimed, toFlag, QDeadlineTimer(QDeadlineTimer::Forever));
     return setClaimed;
 }
 
@@ -231,7 +237,9 @@ void TestDiscoveryMerge::newDevicesWithoutManager()
         QVERIFY(pDev->GetHostName().isEmpty() && pDev->GetIpAddr().isEmpty());
         heard << pDev;
     });
-    const QSet<CHOIDev*> setClaimed = merge.Merge({{kOwnAddr, {answer, "ready"}}});
+    merge.Start({{kOwnAddr, {answer, "ready"}}});
+    QVERIFY(merge.MergeUntil(QDeadlineTimer(QDeadlineTimer::Forever)));
+    const QSet<CHOIDev*> setClaimed = merge.TakeClaimed();
     QStringList made;
     for (const CHOIDev* pDev : qAsConst(heard)) {
         QCOMPARE(pDev->parent(), &m_newDevs);
@@ -250,4 +258,37 @@ void TestDiscoveryMerge::newDevicesWithoutManager()
 }
 
 HOI_TEST_GUILESS_MAIN(TestDiscoveryMerge)
+void TestDiscoveryMerge::mergesInSlices_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("search") << true;
+    QTest::newRow("online check") << false;
+}
+
+// A merge spread over many calls of one step each claims what one call would: the device that answers
+// from its address, the one that moved, and for a search the new device; not the one that is silent.
+void TestDiscoveryMerge::mergesInSlices()
+{
+    QFETCH(bool, search);
+    CHOIDev* pStays = Register("ZRX-0b0000000001", "10.77.2.1");
+    CHOIDev* pMoves = Register("ZRX-0b0000000002", "10.77.2.2");
+    CHOIDev* pSilent = Register("ZRX-0b0000000003", "10.77.2.3");
+    CDiscoveryMerge merge(m_pMgr->DevFactory(), m_pMgr->Registry(), search ? &m_newDevs : nullptr);
+    merge.Start({{"10.77.2.1", {"ZRX-0b0000000001", "ready"}},
+                 {"10.77.2.9", {"ZRX-0b0000000002", "ready"}},
+                 {"10.77.2.7", {"ZRX-0b0000000007", "ready"}}});
+    int nCalls = 1;
+    while (!merge.MergeUntil(QDeadlineTimer(0)))
+        ++nCalls;
+    QVERIFY(nCalls > 3);
+    QSet<CHOIDev*> expected{pStays, pMoves};
+    if (search) {
+        QCOMPARE(m_newDevs.children().size(), 1);
+        expected << qobject_cast<CHOIDev*>(m_newDevs.children().first());
+    }
+    QVERIFY(merge.TakeClaimed() == expected);
+    QCOMPARE(pMoves->GetIpAddr(), QString("10.77.2.9"));
+    QCOMPARE(pSilent->GetIpAddr(), QString("10.77.2.3"));
+}
+
 #include "tst_discoverymerge.moc"

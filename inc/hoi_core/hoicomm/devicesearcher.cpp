@@ -7,6 +7,7 @@
 #include <QNetworkInterface>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <sys/socket.h>
@@ -61,15 +62,25 @@ void AskForReceiveBuffer(QUdpSocket& socket, int nBytes)
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, nBytes);
 }
 
+// The field in place, valid as long as the datagram's bytes are.
+QByteArray FieldView(const QByteArray& datagram, int nOffset, int nMaxBytes)
+{
+    if (datagram.size() <= nOffset)
+        return QByteArray();
+    const char* pField = datagram.constData() + nOffset;
+    return QByteArray::fromRawData(pField,
+                                   int(qstrnlen(pField, uint(qMin(nMaxBytes, datagram.size() - nOffset)))));
+}
+
 QByteArray TextField(const QByteArray& datagram, int nOffset, int nMaxBytes)
 {
-    const QByteArray field = datagram.mid(nOffset, nMaxBytes);
-    const int nEnd = field.indexOf('\0');
-    return nEnd < 0 ? field : field.left(nEnd);
+    const QByteArray view = FieldView(datagram, nOffset, nMaxBytes);
+    return QByteArray(view.constData(), view.size());
 }
 } // namespace
 
-QDeviceSearcher::QDeviceSearcher(int nRounds, QObject* pParent) : QObject(pParent), m_nRounds(nRounds)
+QDeviceSearcher::QDeviceSearcher(int nRounds, QObject* pParent)
+    : QObject(pParent), m_nRounds(nRounds), m_readBuffer(kAnswerBytes, Qt::Uninitialized)
 {
     m_timer.setInterval(kRoundIntervalMs);
     m_endTimer.setInterval(kEndDelayMs);
@@ -86,7 +97,13 @@ void QDeviceSearcher::StartSearch()
 {
     StopSearch();
     m_nState = kStateSearching;
-    m_foundHosts.clear();
+    // A search most likely hears as many answers as the one before: the tables are sized for them at
+    // once, rather than grown step by step while the answers come in.
+    const int nLastFound = m_nFoundHosts;
+    m_hashFoundHosts.clear();
+    m_hashFoundHosts.reserve(nLastFound);
+    m_queueUnreported.reserve(nLastFound);
+    m_nFoundHosts = 0;
     BindAnswerSocket();
     slotDoSearch(true);
 }
@@ -115,10 +132,14 @@ void QDeviceSearcher::StopSearch()
 
 void QDeviceSearcher::slotDoSearch(bool bFirstCall)
 {
-    // Listing the interfaces reads every address of the machine: the rounds of a search share one list.
+    // Listing the interfaces reads every address of the machine: the rounds of a search, and the searches
+    // while nothing changed, share one list.
     if (bFirstCall) {
         m_nRound = 0;
-        m_listProbeEntries = SelectProbeEntries(RunningInterfaceEntries());
+        if (m_addressWatch.IsStale()) {
+            m_addressWatch.MarkListed();
+            m_listProbeEntries = SelectProbeEntries(RunningInterfaceEntries());
+        }
     }
     if (m_nRound >= m_nRounds) {
         slotSearchDone();
@@ -162,20 +183,34 @@ void QDeviceSearcher::slotOnUdpReady()
 }
 
 // Everything the socket holds is read at once, however busy the event loop is: what the kernel cannot
-// buffer any more is lost.
+// buffer any more is lost. Reading until nothing is left, rather than asking first whether a datagram
+// is there, saves a system call on every answer.
 void QDeviceSearcher::ReadPendingDatagrams()
 {
-    while (m_udpSocket.state() == QAbstractSocket::BoundState && m_udpSocket.hasPendingDatagrams()) {
-        T_Datagram datagram{QByteArray(kAnswerBytes, Qt::Uninitialized), QHostAddress()};
-        const qint64 nRead =
-            m_udpSocket.readDatagram(datagram.data.data(), datagram.data.size(), &datagram.sender);
+    while (m_udpSocket.state() == QAbstractSocket::BoundState) {
+        const qint64 nRead = m_udpSocket.readDatagram(m_readBuffer.data(), kAnswerBytes, &m_readSender);
         if (nRead < 0)
             return;
         if (m_queueUnreported.size() >= kMaxUnreportedAnswers)
             continue;
-        datagram.data.truncate(int(nRead));
-        m_queueUnreported.enqueue(std::move(datagram));
+        const QByteArray datagram = QByteArray::fromRawData(m_readBuffer.constData(), int(nRead));
+        const quint32 nSender = m_readSender.toIPv4Address();
+        if (!IsNewAnswer(FieldView(datagram, kHostNameOffset, kHostNameBytes), nSender))
+            continue;
+        const T_SearchAnswer answer = ParseSearchAnswer(datagram);
+        m_hashFoundHosts[nSender] << answer.strHostName;
+        ++m_nFoundHosts;
+        m_queueUnreported.enqueue({answer.strHostName, answer.strStatus, m_readSender});
     }
+}
+
+// Once per host name (as bytes: different byte strings stay different) and sender address.
+bool QDeviceSearcher::IsNewAnswer(const QByteArray& hostName, quint32 nSender) const
+{
+    if (m_nFoundHosts >= kMaxHostsPerSearch)
+        return false;
+    const auto it = m_hashFoundHosts.constFind(nSender);
+    return it == m_hashFoundHosts.cend() || !it->contains(hostName);
 }
 
 // A listener may end or restart the search from within OnFoundDevice; the loop then goes on with what
@@ -189,25 +224,15 @@ void QDeviceSearcher::ReportAnswers()
             m_reportTimer.start();
             return;
         }
-        const T_Datagram datagram = m_queueUnreported.dequeue();
-        ReportAnswer(datagram.data, datagram.sender);
+        const T_Answer answer = m_queueUnreported.dequeue();
+        qCDebug(lcHoiComm) << "Found device" << answer.sender << answer.strHostName << answer.strStatus;
+        emit OnFoundDevice(QString(), answer.sender.toString().toLatin1(), answer.strHostName,
+                           answer.strStatus);
     }
     if (m_bEnding) {
         StopSearch();
         emit OnStop();
     }
-}
-
-void QDeviceSearcher::ReportAnswer(const QByteArray& datagram, const QHostAddress& sender)
-{
-    const T_SearchAnswer answer = ParseSearchAnswer(datagram);
-    // Latin-1 keeps different byte strings different.
-    const QPair<QString, quint32> found(QString::fromLatin1(answer.strHostName), sender.toIPv4Address());
-    if (m_foundHosts.contains(found) || m_foundHosts.size() >= kMaxHostsPerSearch)
-        return;
-    m_foundHosts.insert(found);
-    qCDebug(lcHoiComm) << "Found device" << sender << answer.strHostName << answer.strStatus;
-    emit OnFoundDevice(QString(), sender.toString().toLatin1(), answer.strHostName, answer.strStatus);
 }
 
 T_SearchAnswer ParseSearchAnswer(const QByteArray& datagram)

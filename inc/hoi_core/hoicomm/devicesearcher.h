@@ -1,12 +1,13 @@
 #pragma once
 
+#include "hoicomm/addresswatch.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkAddressEntry>
 #include <QObject>
-#include <QPair>
 #include <QQueue>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUdpSocket>
@@ -59,16 +60,17 @@ private:
         kStateSearching = 1
     };
 
-    struct T_Datagram
+    struct T_Answer
     {
-        QByteArray data;
+        QByteArray strHostName;
+        QByteArray strStatus;
         QHostAddress sender;
     };
 
     void BindAnswerSocket();
     void ReadPendingDatagrams();
+    bool IsNewAnswer(const QByteArray& hostName, quint32 nSender) const;
     void ReportAnswers();
-    void ReportAnswer(const QByteArray& datagram, const QHostAddress& sender);
 
     QTimer m_timer;
     int m_nRounds;
@@ -76,12 +78,18 @@ private:
     int m_nState = kStateIdle;
     // The local addresses this search probes from, one per interface and network.
     QList<QNetworkAddressEntry> m_listProbeEntries;
-    // The answers reported in this search: host name and sender address.
-    QSet<QPair<QString, quint32>> m_foundHosts;
+    CAddressWatch m_addressWatch;
+    // The host names this search took answers under, by sender address, and their number.
+    QHash<quint32, QList<QByteArray>> m_hashFoundHosts;
+    int m_nFoundHosts = 0;
     QUdpSocket m_udpSocket;
-    // Datagrams taken from the socket as soon as they are there, reported in slices of a few
+    // Every repeated probe round brings each device's answer once more: the datagrams are read into one
+    // buffer, and only the answers not taken before are kept.
+    QByteArray m_readBuffer;
+    QHostAddress m_readSender;
+    // Answers taken from the socket as soon as they are there, reported in slices of a few
     // milliseconds each, in the order they came.
-    QQueue<T_Datagram> m_queueUnreported;
+    QQueue<T_Answer> m_queueUnreported;
     QTimer m_reportTimer;
     // The last round is over: the search stops once the answers read until then are reported.
     bool m_bEnding = false;

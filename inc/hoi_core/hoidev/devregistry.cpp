@@ -54,10 +54,15 @@ CHOIDev* CDevRegistry::FindTxByMulticastIp(const QString& strIp, const CHOIDev* 
     return nullptr;
 }
 
-void CDevRegistry::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound)
+void CDevRegistry::UpdateOnlineFlags(const QSet<CHOIDev*>& setFound, QList<CHOIDev*>& listToGo,
+                                     const QDeadlineTimer& deadline)
 {
-    for (CHOIDev* pDev : qAsConst(m_listDevs))
+    while (!listToGo.isEmpty()) {
+        CHOIDev* pDev = listToGo.takeFirst();
         SetOnline(pDev, setFound.contains(pDev));
+        if (deadline.hasExpired())
+            return;
+    }
 }
 
 void CDevRegistry::SetOnline(CHOIDev* pDev, bool bOnline)

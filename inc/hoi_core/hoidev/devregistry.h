@@ -2,6 +2,7 @@
 
 #include "hoidev/devindex.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -37,8 +38,10 @@ public:
     QVector<CHOIDev*> FindDevsByIp(const QString& strIpAddr) const { return m_index.AllByIp(strIpAddr); }
     CHOIDev* FindTxByMulticastIp(const QString& strIp, const CHOIDev* pExclude) const;
 
-    // A discovery ended: the listed devices it found are online, the others offline.
-    void UpdateOnlineFlags(const QSet<CHOIDev*>& setFound);
+    // A discovery ended: the listed devices it found are online, the others offline. The devices still to
+    // go are taken off the front of the list until the deadline passes, at least one.
+    void UpdateOnlineFlags(const QSet<CHOIDev*>& setFound, QList<CHOIDev*>& listToGo,
+                           const QDeadlineTimer& deadline);
     // A device that goes offline has its connection aborted.
     void SetOnline(CHOIDev* pDev, bool bOnline);
 

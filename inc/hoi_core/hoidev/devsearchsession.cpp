@@ -44,6 +44,7 @@ void CDevSearchSession::Start()
 
 void CDevSearchSession::Forget(CHOIDev* pDev)
 {
+    m_pRound->Forget(pDev);
     m_mapFound.remove(pDev);
     m_setInFlight.remove(pDev);
     m_setReadFailed.remove(pDev);

@@ -5,8 +5,6 @@
 #include "hoilogging.h"
 #include "hoiprod/prodidinfo.h"
 
-#include <utility>
-
 QStringList InterfaceNames(const QString& strHost, const T_ProdIdInfo& info, CHOIDev::DevType eType)
 {
     const int nIfCount = (eType == CHOIDev::E_DT_TX && info.tx_if_count >= 2) ? info.tx_if_count : 1;
@@ -24,35 +22,62 @@ CDiscoveryMerge::CDiscoveryMerge(const CDevFactory& factory, const CDevRegistry&
 {
 }
 
-QSet<CHOIDev*> CDiscoveryMerge::Merge(const QMap<QString, T_Answer>& answers)
+void CDiscoveryMerge::Start(QMap<QString, T_Answer> answers)
 {
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
-        MergeByName(it.key(), it.value(), answers);
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
-        if (const T_ProdIdInfo* pInfo = m_factory.FindProduct(it->strHost, &eType))
-            MergeByAddress(it.key(), it.value(), pInfo, eType);
-    }
-    return std::exchange(m_setClaimed, {});
+    m_mapAnswers = std::move(answers);
+    m_itNext = m_mapAnswers.cbegin();
+    m_nNext = 0;
+    m_bByAddress = false;
+    m_vecNamesClaimed.assign(size_t(m_mapAnswers.size()), false);
+    m_setClaimed.clear();
+    m_listImpostors.clear();
 }
 
-void CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer,
-                                  const QMap<QString, T_Answer>& answers)
+// At least one step a call, however late it is.
+bool CDiscoveryMerge::MergeUntil(const QDeadlineTimer& deadline)
+{
+    do {
+        if (m_itNext == m_mapAnswers.cend()) {
+            if (m_bByAddress)
+                return true;
+            m_bByAddress = true;
+            m_itNext = m_mapAnswers.cbegin();
+            m_nNext = 0;
+            continue;
+        }
+        if (!m_bByAddress)
+            m_vecNamesClaimed[m_nNext] = MergeByName(m_itNext.key(), m_itNext.value());
+        else if (!m_vecNamesClaimed[m_nNext])
+            MergeByAddress(m_itNext.key(), m_itNext.value());
+        ++m_itNext;
+        ++m_nNext;
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+// Whether every interface of the answer now names a claimed device: the pass by address has nothing
+// left to do for it then.
+bool CDiscoveryMerge::MergeByName(const QString& strIpAddr, const T_Answer& answer)
 {
     CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
     const T_ProdIdInfo* pInfo = m_factory.FindProduct(answer.strHost, &eType);
     if (!pInfo)
-        return;
+        return true;
+    bool bAllClaimed = true;
     for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
         CHOIDev* pDev = m_registry.FindDevByHostName(strName);
-        if (!pDev)
+        if (!pDev) {
+            bAllClaimed = false;
             continue;
+        }
         const QString& strOwnAddr = pDev->GetIpAddr();
-        if (strOwnAddr != strIpAddr && answers.value(strOwnAddr).strHost == answer.strHost)
+        if (strOwnAddr != strIpAddr && m_mapAnswers.value(strOwnAddr).strHost == answer.strHost)
             NoteImpostor(strIpAddr);
         else if (!m_setClaimed.contains(pDev))
             ClaimDevice(pDev, strName, strIpAddr, answer.strStatus);
+        bAllClaimed = bAllClaimed && m_setClaimed.contains(pDev);
     }
+    return bAllClaimed;
 }
 
 void CDiscoveryMerge::NoteImpostor(const QString& strIpAddr)
@@ -64,9 +89,12 @@ void CDiscoveryMerge::NoteImpostor(const QString& strIpAddr)
 // The interfaces of the answer that no host name matched: a registered device of the same model at the
 // address that no answer has claimed takes the new host name (a device whose host name changed keeps
 // its identity); otherwise the interface is a new device.
-void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& answer,
-                                     const T_ProdIdInfo* pInfo, CHOIDev::DevType eType)
+void CDiscoveryMerge::MergeByAddress(const QString& strIpAddr, const T_Answer& answer)
 {
+    CHOIDev::DevType eType = CHOIDev::E_DT_UNKNOWN;
+    const T_ProdIdInfo* pInfo = m_factory.FindProduct(answer.strHost, &eType);
+    if (!pInfo)
+        return;
     for (const QString& strName : InterfaceNames(answer.strHost, *pInfo, eType)) {
         CHOIDev* pNamed = m_registry.FindDevByHostName(strName);
         if (pNamed && m_setClaimed.contains(pNamed))

@@ -2,12 +2,15 @@
 
 #include "hoidev/hoidev.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class CDevFactory;
 class CDevRegistry;
@@ -37,18 +40,23 @@ public:
     CDiscoveryMerge(const CDevFactory& factory, const CDevRegistry& registry, QObject* pNewParent,
                     NewDevFn fnNewDev = {});
 
-    // The answers by sender address; returns the devices they claimed.
-    QSet<CHOIDev*> Merge(const QMap<QString, T_Answer>& answers);
+    // Starts over with the answers by sender address, nothing merged.
+    void Start(QMap<QString, T_Answer> answers);
+    // Merges answers, one at a time, until the deadline passes (at least one step); true once every
+    // answer is merged.
+    bool MergeUntil(const QDeadlineTimer& deadline);
+    // The devices the answers claimed, once merged; the merge holds none after.
+    QSet<CHOIDev*> TakeClaimed() { return std::exchange(m_setClaimed, {}); }
+    // The device left the registry while the answers were merged.
+    void Forget(CHOIDev* pDev) { m_setClaimed.remove(pDev); }
     // The senders whose answers claimed the host name of a registered device that answered from its own
     // address, in address order.
     const QStringList& Impostors() const { return m_listImpostors; }
 
 private:
-    void MergeByName(const QString& strIpAddr, const T_Answer& answer,
-                     const QMap<QString, T_Answer>& answers);
+    bool MergeByName(const QString& strIpAddr, const T_Answer& answer);
     void NoteImpostor(const QString& strIpAddr);
-    void MergeByAddress(const QString& strIpAddr, const T_Answer& answer, const T_ProdIdInfo* pInfo,
-                        CHOIDev::DevType eType);
+    void MergeByAddress(const QString& strIpAddr, const T_Answer& answer);
     CHOIDev* FindUnclaimedAt(const QString& strIpAddr, const T_ProdIdInfo* pInfo) const;
     void ClaimDevice(CHOIDev* pDev, const QString& strName, const QString& strIpAddr,
                      const QString& strStatus);
@@ -57,6 +65,13 @@ private:
     const CDevRegistry& m_registry;
     QObject* const m_pNewParent;
     const NewDevFn m_fnNewDev;
+    QMap<QString, T_Answer> m_mapAnswers;
+    // The next answer to merge; the pass by address follows the pass by host name.
+    QMap<QString, T_Answer>::const_iterator m_itNext;
+    size_t m_nNext = 0;
+    bool m_bByAddress = false;
+    // By answer, in address order: the pass by host name claimed a device for every interface.
+    std::vector<bool> m_vecNamesClaimed;
     QSet<CHOIDev*> m_setClaimed;
     QStringList m_listImpostors;
 };

@@ -4,7 +4,6 @@
 #include "hoidev/devfactory.h"
 #include "hoidev/devorder.h"
 #include "hoidev/devregistry.h"
-#include "hoidev/discoverymerge.h"
 #include "hoidev/operationlog.h"
 #include "hoilogging.h"
 #include "hoiprod/prodcatalogue.h"
@@ -15,8 +14,10 @@
 CDiscoveryRound::CDiscoveryRound(const CDevFactory& factory, CDevRegistry& registry, COperationLog& log,
                                  QDeviceSearcher& searcher, E_Kind eKind, QObject* pParent)
     : QObject(pParent), m_factory(factory), m_registry(registry), m_log(log), m_searcher(searcher),
-      m_eKind(eKind)
+      m_eKind(eKind), m_merge(factory, registry, IsSilent() ? nullptr : pParent,
+                              [this](CHOIDev* pDev) { emit OnNewDevice(pDev); })
 {
+    connect(&m_sliceTimer, &QTimer::timeout, this, &CDiscoveryRound::slotOnSlice);
 }
 
 void CDiscoveryRound::Start()
@@ -32,6 +33,19 @@ void CDiscoveryRound::Cancel()
 {
     m_searcher.disconnect(this);
     m_mapAddrAnswers.clear();
+    m_sliceTimer.stop();
+    m_eStep = E_RS_LISTENING;
+    m_mapMerging.clear();
+    m_merge.Start({});
+    m_setClaimed.clear();
+    m_listToFlag.clear();
+}
+
+void CDiscoveryRound::Forget(CHOIDev* pDev)
+{
+    m_merge.Forget(pDev);
+    m_setClaimed.remove(pDev);
+    m_listToFlag.removeOne(pDev);
 }
 
 // Answers are only gathered while discovery runs and merged when it ends: whether an answer under an
@@ -99,14 +113,36 @@ void CDiscoveryRound::NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer&
 void CDiscoveryRound::slotOnStop()
 {
     m_searcher.disconnect(this);
-    const QSet<CHOIDev*> setClaimed = MergeAnswers();
-    m_registry.UpdateOnlineFlags(setClaimed);
-    qCDebug(lcHoiDev) << "multicast found device count =" << setClaimed.size();
-    emit OnDiscovered(SortedDevs(setClaimed.values()));
+    m_mapMerging = TakeAnswers();
+    m_merge.Start(m_mapMerging);
+    m_eStep = E_RS_MERGING;
+    m_sliceTimer.start();
+}
+
+// The other events of the loop, the window's among them, get their turns between the slices.
+void CDiscoveryRound::slotOnSlice()
+{
+    const QDeadlineTimer deadline(kSliceMs, Qt::PreciseTimer);
+    switch (m_eStep) {
+    case E_RS_MERGING:
+        if (m_merge.MergeUntil(deadline))
+            EndMerge();
+        break;
+    case E_RS_FLAGGING:
+        m_registry.UpdateOnlineFlags(m_setClaimed, m_listToFlag, deadline);
+        if (m_listToFlag.isEmpty())
+            m_eStep = E_RS_REPORTING;
+        break;
+    case E_RS_REPORTING:
+        Report();
+        break;
+    case E_RS_LISTENING:
+        break;
+    }
 }
 
 // The answers of catalogue models; the online check makes no device.
-QSet<CHOIDev*> CDiscoveryRound::MergeAnswers()
+QMap<QString, CDiscoveryMerge::T_Answer> CDiscoveryRound::TakeAnswers()
 {
     QMap<QString, CDiscoveryMerge::T_Answer> answers;
     const QMap<QString, T_AddrAnswer> heard = std::exchange(m_mapAddrAnswers, {});
@@ -114,12 +150,26 @@ QSet<CHOIDev*> CDiscoveryRound::MergeAnswers()
         if (!it->strHost.isEmpty())
             answers.insert(it.key(), {it->strHost, it->strStatus});
     }
-    CDiscoveryMerge merge(m_factory, m_registry, IsSilent() ? nullptr : parent(),
-                          [this](CHOIDev* pDev) { emit OnNewDevice(pDev); });
-    const QSet<CHOIDev*> setClaimed = merge.Merge(answers);
-    for (const QString& strIpAddr : merge.Impostors())
-        NoteImpostor(strIpAddr, answers.value(strIpAddr).strHost);
-    return setClaimed;
+    return answers;
+}
+
+void CDiscoveryRound::EndMerge()
+{
+    m_setClaimed = m_merge.TakeClaimed();
+    for (const QString& strIpAddr : m_merge.Impostors())
+        NoteImpostor(strIpAddr, m_mapMerging.value(strIpAddr).strHost);
+    m_mapMerging.clear();
+    m_listToFlag = m_registry.Devices();
+    m_eStep = E_RS_FLAGGING;
+}
+
+void CDiscoveryRound::Report()
+{
+    m_sliceTimer.stop();
+    m_eStep = E_RS_LISTENING;
+    const QSet<CHOIDev*> setClaimed = std::exchange(m_setClaimed, {});
+    qCDebug(lcHoiDev) << "multicast found device count =" << setClaimed.size();
+    emit OnDiscovered(SortedDevs(setClaimed.values()));
 }
 
 // Even the otherwise silent online check says so: someone on the network poses as a registered device.

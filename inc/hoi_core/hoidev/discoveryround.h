@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hoidev/discoverymerge.h"
 #include "hoidev/hoidev.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 class CDevFactory;
 class CDevRegistry;
@@ -18,7 +20,8 @@ struct T_ProdIdInfo;
 // One discovery with the manager's searcher, and what it found; its lines go to the operation log. While it
 // runs it listens to the searcher and keeps one answer per sender address; when the searcher stops, it merges
 // the answers with the registry, marks the registered devices online or offline and reports the devices the
-// answers claimed.
+// answers claimed. With thousands of devices each of these takes longer than a frame: they go a slice per
+// turn of the event loop.
 class CDiscoveryRound : public QObject
 {
     Q_OBJECT
@@ -38,8 +41,13 @@ public:
 
     // Starts the searcher, or starts it over, with no answers.
     void Start();
-    // Stops listening and drops the answers; the searcher is left as it is.
+    // Stops listening and drops the answers and what was merged of them; the searcher is left as it is.
     void Cancel();
+    // The device has left the registry.
+    void Forget(CHOIDev* pDev);
+
+    // How long each slice of the merge and of the online flags may take.
+    static constexpr int kSliceMs = 4;
 
 signals:
     void OnBroadcast(int nTotal, int nCurrent, QString strAddr);
@@ -53,8 +61,17 @@ private slots:
     void slotOnFoundDevice(QString strBroadcastAddr, QByteArray strIpAddr, QByteArray strHostName,
                            QByteArray strStatus);
     void slotOnStop();
+    void slotOnSlice();
 
 private:
+    enum E_Step
+    {
+        E_RS_LISTENING,
+        E_RS_MERGING,
+        E_RS_FLAGGING,
+        E_RS_REPORTING
+    };
+
     // The discovery answer a search takes from one address. The console reaches a device by its address
     // alone, so an address is one device (with all of its interfaces), and a search takes one answer from
     // it; anything can send answers under any source address.
@@ -73,7 +90,9 @@ private:
     bool NamesRegisteredDevice(const QString& strHost, const T_ProdIdInfo& info,
                                CHOIDev::DevType eType) const;
     void NoteIgnoredAnswers(const QString& strIpAddr, T_AddrAnswer& answer);
-    QSet<CHOIDev*> MergeAnswers();
+    QMap<QString, CDiscoveryMerge::T_Answer> TakeAnswers();
+    void EndMerge();
+    void Report();
     void NoteImpostor(const QString& strIpAddr, const QString& strHost);
 
     const CDevFactory& m_factory;
@@ -83,6 +102,14 @@ private:
     const E_Kind m_eKind;
     // The answers of the discovery running, by sender address; merged when it ends.
     QMap<QString, T_AddrAnswer> m_mapAddrAnswers;
+    // Once the searcher stopped: the answers being merged, the devices they claimed, and the registered
+    // devices whose online flags are still to be set.
+    E_Step m_eStep = E_RS_LISTENING;
+    QMap<QString, CDiscoveryMerge::T_Answer> m_mapMerging;
+    CDiscoveryMerge m_merge;
+    QSet<CHOIDev*> m_setClaimed;
+    QList<CHOIDev*> m_listToFlag;
+    QTimer m_sliceTimer;
     // Senders whose answers claimed the host name of a device that answered from its own address, logged
     // once each: for the online check, once in the whole run.
     QSet<QString> m_setImpostorsLogged;

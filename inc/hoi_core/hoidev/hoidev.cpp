@@ -137,7 +137,9 @@ void CHOIDev::SetHostName(const QString& strHostName, bool bUpdateId)
     ChangeKeys([&] {
         SetIfDiffers(m_record.strHostName, strHostName);
         const int nDash = strHostName.indexOf('-');
-        if (bUpdateId && nDash >= 0)
+        // Every discovery answer sets the host name again: the id is copied only when it changed.
+        if (bUpdateId && nDash >= 0 &&
+            strHostName.midRef(nDash + 1, kHostNameIdMaxLen) != m_record.strHostNameId)
             m_record.strHostNameId = strHostName.mid(nDash + 1, kHostNameIdMaxLen);
     });
 }

@@ -37,6 +37,7 @@ CHOIDevMgr::CHOIDevMgr(QObject* pParent)
     qRegisterMetaType<E_ProgressNotify>("E_ProgressNotify");
     // An online check reads no device back.
     connect(m_pOnlineCheck, &COnlineCheck::OnDiscoveryStart, this, [this] { m_nLastUpdatedCount = 0; });
+    connect(m_pOnlineCheck, &COnlineCheck::OnChecked, this, &CHOIDevMgr::OnOnlineChecked);
     // Signals carry scenes that the header only declares.
     qRegisterMetaType<CHOIScene*>("CHOIScene*");
     connect(&m_log, &COperationLog::OnLine, this, &CHOIDevMgr::OnProgressLog);

@@ -147,6 +147,8 @@ signals:
     void OnDeviceNotify(CHOIDev* pDev, E_DeviceNotify eNotify);
     void OnSearchStart();
     void OnSearchStop(int nDevFound, bool bRestoreSceneAfterSearch);
+    // An online check has ended: the online flags of the devices are set.
+    void OnOnlineChecked();
     void OnDevNameChanged(CHOIDev* pCurDev);
     void OnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult eResult);
     void OnProgressNotify(E_ProgressNotify eNotify, int nProgress);

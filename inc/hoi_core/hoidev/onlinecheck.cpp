@@ -34,6 +34,7 @@ void COnlineCheck::Cancel()
 
 void COnlineCheck::Forget(CHOIDev* pDev)
 {
+    m_pRound->Forget(pDev);
     m_setFound.remove(pDev);
 }
 
@@ -57,4 +58,5 @@ void COnlineCheck::slotOnDiscovered(QList<CHOIDev*> listFound)
             pDev->SetVideoParam(T_ProdIdInfo::E_OPT_HDCP_ENABLE, bEnable, true))
             pDev->SetHdcpApplied(true);
     }
+    emit OnChecked();
 }

@@ -33,6 +33,8 @@ public:
 signals:
     // A check's discovery starts.
     void OnDiscoveryStart();
+    // A check's discovery has ended: the online flags are set.
+    void OnChecked();
 
 private slots:
     void slotOnTick();
