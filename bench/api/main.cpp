@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (args.value(1) == "--mixed") {
-        RaiseOpenFileLimit();
+        PrepareOpenFiles();
         return RunMixed(app, args.size() > 2 ? args.at(2).toInt() : 50);
     }
     QTemporaryDir dir;

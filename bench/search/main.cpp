@@ -136,7 +136,7 @@ int main(int argc, char* argv[])
 {
     InstallEventDispatcher();
     QCoreApplication app(argc, argv);
-    RaiseOpenFileLimit();
+    PrepareOpenFiles();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();

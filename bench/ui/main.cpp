@@ -345,7 +345,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    RaiseOpenFileLimit();
+    PrepareOpenFiles();
     InstallGuiEventDispatcher(argc, argv);
     QApplication app(argc, argv);
     QTextStream out(stdout);

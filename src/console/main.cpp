@@ -38,7 +38,7 @@ int main(int argc, char* argv[])
 {
     AnswerInfoOptions(argc, argv);
     CTermSignalWatcher::InstallHandlers();
-    RaiseOpenFileLimit();
+    PrepareOpenFiles();
     EnableHighDpi();
     InstallGuiEventDispatcher(argc, argv);
     auto* pApp = new QApplication(argc, argv);

@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestStartup : public QObject
 {
@@ -25,6 +27,7 @@ private slots:
     void textOfBytes_data();
     void textOfBytes();
     void dataFolder();
+    void descriptorTableReserved();
     void oldProjectCopiedOnce();
     void appendVersion_data();
     void appendVersion();
@@ -126,6 +129,39 @@ void TestStartup::dataFolder()
     QVERIFY(GetDataFolder(strPath, true));
     QVERIFY(QDir(strPath).exists());
     QCOMPARE(GetOldProjectFilePath(), home.Path() + "/RIROzezoDA/project.hoi");
+}
+
+// The table is grown at start-up, so that the sockets of a connect burst never wait for it to grow; a
+// descriptor the program inherited at the top of the range stays open and unchanged.
+void TestStartup::descriptorTableReserved()
+{
+    const auto fnTableSize = [] {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QRegularExpressionMatch match =
+            QRegularExpression("^FDSize:\\s*(\\d+)$", QRegularExpression::MultilineOption)
+                .match(QString::fromLatin1(status.readAll()));
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    const int nTop = qMin(OpenFileLimit(), kReservedDescriptors) - 1;
+    QVERIFY(fnTableSize() <= nTop);
+    const int nFilesBefore = QDir("/proc/self/fd").count();
+    PrepareOpenFiles();
+    QVERIFY(fnTableSize() > nTop);
+    QCOMPARE(QDir("/proc/self/fd").count(), nFilesBefore);
+
+    QTemporaryFile inherited;
+    QVERIFY(inherited.open());
+    const int nInherited = ::fcntl(inherited.handle(), F_DUPFD_CLOEXEC, nTop);
+    QCOMPARE(nInherited, nTop);
+    PrepareOpenFiles();
+    struct stat original = {};
+    struct stat kept = {};
+    QCOMPARE(::fstat(inherited.handle(), &original), 0);
+    QCOMPARE(::fstat(nInherited, &kept), 0);
+    QCOMPARE(kept.st_ino, original.st_ino);
+    ::close(nInherited);
 }
 
 void TestStartup::oldProjectCopiedOnce()

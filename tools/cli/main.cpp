@@ -36,11 +36,11 @@ bool SaveProject(CHOIDevMgr& devMgr, const QString& strProject, QTextStream& err
 
 int main(int argc, char* argv[])
 {
+    PrepareOpenFiles();
     InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("hoi-cli");
     QCoreApplication::setApplicationVersion(HOI_VERSION_TEXT);
-    RaiseOpenFileLimit();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

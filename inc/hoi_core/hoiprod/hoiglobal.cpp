@@ -9,7 +9,9 @@
 #include <climits>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -227,7 +229,7 @@ int DeviceConnectionLimit()
     return qMax(0, OpenFileLimit() - kReservedOpenFiles);
 }
 
-void RaiseOpenFileLimit()
+void PrepareOpenFiles()
 {
 #ifdef Q_OS_UNIX
     struct rlimit limit = {};
@@ -235,5 +237,15 @@ void RaiseOpenFileLimit()
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+    // A descriptor at the top of the range grows the table once; the table never shrinks. F_DUPFD takes
+    // the lowest free number from there, so no descriptor the program was started with is touched.
+    const int nTop = qMin(OpenFileLimit(), kReservedDescriptors) - 1;
+    const int nFile = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nFile < 0)
+        return;
+    const int nHigh = ::fcntl(nFile, F_DUPFD_CLOEXEC, nTop);
+    if (nHigh >= 0)
+        ::close(nHigh);
+    ::close(nFile);
 #endif
 }

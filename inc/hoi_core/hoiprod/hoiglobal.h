@@ -22,8 +22,12 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& data);
 QRegExp GetNameRegExp();
 
 // The program keeps one connection per device; raises the soft limit of open files as far as the
-// hard limit allows.
-void RaiseOpenFileLimit();
+// hard limit allows, and sizes the process's descriptor table for that many files (up to
+// kReservedDescriptors) at once. Call it first thing in main, while the process has one thread: the
+// kernel grows a table shared by threads only after every CPU has passed a grace period, which blocks
+// the event loop for tens of milliseconds in the middle of the connect burst of an apply or a search.
+constexpr int kReservedDescriptors = 8192;
+void PrepareOpenFiles();
 // The open-file limit now, and how many devices it lets the program hold a connection to at once: what
 // the program keeps open besides (its own sockets, the display, data files, control API clients) is
 // set aside.
