@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kMaxEvents = 256;
+// A quarter of a frame: what a burst leaves of the frame goes to the timers and repaints behind it.
+constexpr int64_t kNotifierBudgetNs = 4000000;
 constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kNsPerS = 1000000000;
 
@@ -28,7 +30,8 @@ constexpr uint32_t kWanted[3] = {EPOLLIN | EPOLLRDHUP, EPOLLOUT, EPOLLPRI};
 
 } // namespace
 
-CEpollDispatcher::CEpollDispatcher(QObject* pParent) : QAbstractEventDispatcher(pParent)
+CEpollDispatcher::CEpollDispatcher(QObject* pParent)
+    : QAbstractEventDispatcher(pParent), m_nNotifierBudgetNs(kNotifierBudgetNs)
 {
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -223,11 +226,10 @@ void CEpollDispatcher::unregisterSocketNotifier(QSocketNotifier* pNotifier)
     if (!pEntry || nType < 0 || nType > 2 || pEntry->apNotifiers[nType] != pNotifier)
         return;
     pEntry->apNotifiers[nType] = nullptr;
-    if (pEntry->nQueued > 0) {
-        const auto end = std::remove_if(m_queue.begin(), m_queue.end(),
-                                        [pNotifier](const T_Queued& q) { return q.pNotifier == pNotifier; });
-        pEntry->nQueued -= static_cast<int>(m_queue.end() - end);
-        m_queue.erase(end, m_queue.end());
+    if (pEntry->nQueuedTypes & (1u << nType)) {
+        pEntry->nQueuedTypes &= ~(1u << nType);
+        m_queue.erase(std::find_if(m_queue.begin(), m_queue.end(),
+                                   [pNotifier](const T_Queued& q) { return q.pNotifier == pNotifier; }));
     }
     UpdateEpoll(fd);
 }
@@ -292,22 +294,23 @@ bool CEpollDispatcher::QueueNotifier(int fd, int nType)
     QSocketNotifier* pNotifier = entry.apNotifiers[nType];
     if (!pNotifier)
         return false;
-    const auto same = [pNotifier](const T_Queued& q) { return q.pNotifier == pNotifier; };
-    if (entry.nQueued == 0 || std::none_of(m_queue.begin(), m_queue.end(), same)) {
-        m_queue.push_back(T_Queued{pNotifier, fd});
-        ++entry.nQueued;
+    if (!(entry.nQueuedTypes & (1u << nType))) {
+        m_queue.push_back(T_Queued{pNotifier, fd, nType});
+        entry.nQueuedTypes |= 1u << nType;
     }
     return true;
 }
 
-// Sends the queued activations; what a handler unregisters leaves the queue with it.
+// Sends the queued activations until the pass's budget is spent; what a handler unregisters leaves the
+// queue with it. The next pass does not wait while activations are left.
 int CEpollDispatcher::ActivateNotifiers()
 {
+    const int64_t nEndNs = NowNs() + m_nNotifierBudgetNs;
     int nActivated = 0;
-    while (!m_queue.empty()) {
+    while (!m_queue.empty() && (nActivated == 0 || NowNs() < nEndNs)) {
         const T_Queued next = m_queue.front();
         m_queue.pop_front();
-        --m_fds[static_cast<size_t>(next.fd)].nQueued;
+        m_fds[static_cast<size_t>(next.fd)].nQueuedTypes &= ~(1u << next.nType);
         QEvent event(QEvent::SockAct);
         QCoreApplication::sendEvent(next.pNotifier, &event);
         ++nActivated;

@@ -24,7 +24,9 @@ struct timespec;
 // once per pass and never while its own timer event is still being handled further up the stack. An
 // eventfd carries wakeUp() (which any thread may call) and interrupt(). Notifiers and timers may be added
 // or removed from inside their own activation, and event loops may nest: pending activations are kept in
-// one queue that a nested loop continues.
+// one queue that a nested loop continues. A pass hands out notifier activations for a few milliseconds
+// at most and leaves the rest queued for the next, so that a burst of ready sockets (hundreds of devices
+// answering at once) never holds back the timers, posted events and repaints behind it for long.
 class CEpollDispatcher : public QAbstractEventDispatcher
 {
     Q_OBJECT
@@ -49,12 +51,17 @@ public:
     void interrupt() override;
     void flush() override;
 
+    // Test seam: how long one pass may hand out notifier activations before it lets the rest wait.
+    int64_t NotifierBudgetNs() const { return m_nNotifierBudgetNs; }
+    void SetNotifierBudgetNs(int64_t nBudgetNs) { m_nNotifierBudgetNs = nBudgetNs; }
+
 private:
-    // The notifiers of one descriptor, by QSocketNotifier::Type, and how many activations of them wait.
+    // The notifiers of one descriptor, by QSocketNotifier::Type, and which of them wait in the queue
+    // (bit 1 << type).
     struct T_FdEntry
     {
         QSocketNotifier* apNotifiers[3] = {nullptr, nullptr, nullptr};
-        int nQueued = 0;
+        unsigned nQueuedTypes = 0;
         bool bUnpollable = false;
     };
     struct T_Timer
@@ -89,6 +96,7 @@ private:
     int m_epollFd = -1;
     int m_wakeFd = -1;
     bool m_bHavePwait2 = true;
+    int64_t m_nNotifierBudgetNs;
     std::atomic<bool> m_bWakePending{false};
     std::atomic<bool> m_bInterrupted{false};
 
@@ -97,6 +105,7 @@ private:
     {
         QSocketNotifier* pNotifier;
         int fd;
+        int nType;
     };
     std::deque<T_Queued> m_queue;  // activations waiting to be sent, across nested loops
     std::vector<int> m_unpollable; // descriptors that epoll refuses

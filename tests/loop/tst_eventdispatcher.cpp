@@ -1,6 +1,7 @@
 // The main thread's event dispatcher, as the programs install it: the epoll one by default, Qt's with
 // HOI_EVENT_DISPATCHER=qt (the suite's second run holds the epoll one to Qt's behaviour). Timers, socket
 // notifiers, posted events, wake-ups from another thread, nested loops and the window system's events.
+#include "epolldispatcher.h"
 #include "testmain.h"
 #include "testsupport.h"
 
@@ -86,6 +87,8 @@ private slots:
     void timerBookkeeping();
     void zeroTimerStarvesNothing();
     void notifiersAreLevelTriggered();
+    void burstLetsTimersThrough_data();
+    void burstLetsTimersThrough();
     void writeNotifierAndDisabling();
     void regularFileIsAlwaysReady();
     void removedInsideActivation_data();
@@ -208,6 +211,47 @@ void TestEventDispatcher::notifiersAreLevelTriggered()
     QTRY_VERIFY_WITH_TIMEOUT(sentinel.nActivations >= 3, HoiTest::kShortMs);
     // a drain inside a pass may leave one activation queued in it
     QVERIFY(watch.nActivations <= nBefore + 1);
+}
+
+// Sockets ready at once are served in the pass that finds them, the timers due behind them after; once a
+// pass has spent its budget on them, a due timer goes ahead of the sockets still waiting.
+void TestEventDispatcher::burstLetsTimersThrough_data()
+{
+    QTest::addColumn<bool>("spent");
+    QTest::addColumn<int>("beforeTimer");
+    QTest::newRow("within the budget") << false << 4;
+    QTest::newRow("budget spent") << true << 1;
+}
+
+void TestEventDispatcher::burstLetsTimersThrough()
+{
+    QFETCH(bool, spent);
+    QFETCH(int, beforeTimer);
+    auto* pDispatcher = qobject_cast<CEpollDispatcher*>(QCoreApplication::eventDispatcher());
+    if (!pDispatcher)
+        QSKIP("the budget is the epoll dispatcher's");
+    const int64_t nBudgetNs = pDispatcher->NotifierBudgetNs();
+    if (spent)
+        pDispatcher->SetNotifierBudgetNs(0);
+    QString strOrder;
+    std::vector<std::unique_ptr<T_ReadWatch>> watches;
+    for (int i = 0; i < 4; ++i) {
+        watches.push_back(std::make_unique<T_ReadWatch>());
+        T_ReadWatch& watch = *watches.back();
+        QVERIFY(watch.pair.IsValid() && watch.pair.MakeReadable());
+        connect(&watch.notifier, &QSocketNotifier::activated, this, [&strOrder, &watch] {
+            watch.pair.Drain();
+            strOrder += 's';
+        });
+    }
+    QTimer due; // a timer proper: a single shot of 0 ms would be a posted call
+    due.setSingleShot(true);
+    connect(&due, &QTimer::timeout, this, [&strOrder] { strOrder += 't'; });
+    due.start(0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(strOrder.size(), 5, HoiTest::kShortMs);
+    pDispatcher->SetNotifierBudgetNs(nBudgetNs);
+    QCOMPARE(strOrder.indexOf('t'), beforeTimer);
 }
 
 // A write notifier fires on a writable socket; a disabled notifier stays silent though its socket is
