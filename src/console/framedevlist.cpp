@@ -83,11 +83,12 @@ public:
         QTreeWidgetItem::setData(nColumn, nRole, value);
     }
 
+    // A sort compares tens of thousands of pairs: the keys are read in place, never copied.
     bool operator<(const QTreeWidgetItem& other) const override
     {
         const int nColumn = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const T_Key mine = m_vecKeys.value(nColumn);
-        const T_Key others = static_cast<const CDevItem&>(other).m_vecKeys.value(nColumn);
+        const T_Key& mine = KeyOf(nColumn);
+        const T_Key& others = static_cast<const CDevItem&>(other).KeyOf(nColumn);
         const int nOrder = mine.strKey.compare(others.strKey);
         return nOrder != 0 ? nOrder < 0 : mine.strText < others.strText;
     }
@@ -98,6 +99,13 @@ private:
         QString strText;
         QString strKey;
     };
+
+    const T_Key& KeyOf(int nColumn) const
+    {
+        static const T_Key none;
+        return nColumn >= 0 && nColumn < m_vecKeys.size() ? m_vecKeys.at(nColumn) : none;
+    }
+
     QVector<T_Key> m_vecKeys;
 };
 
@@ -394,11 +402,23 @@ QSize CFrameDevList::sizeHint() const
     return QWidget::sizeHint().expandedTo(QSize(nWidth, 0));
 }
 
+// The search's last reply ends a long turn of the loop (the read-back's results, the restore): fitting
+// the columns and telling the result each get a turn of their own after it, so that the window keeps
+// answering in between.
 void CFrameDevList::slotOnSearchStop(int nDevFound, bool /*bRestoreSceneAfterSearch*/)
 {
-    FitColumns();
+    const bool bStartedHere = std::exchange(m_bSearchStartedHere, false);
+    QTimer::singleShot(0, this, [this, nDevFound, bStartedHere] {
+        FitColumns();
+        QTimer::singleShot(0, this,
+                           [this, nDevFound, bStartedHere] { TellSearchResult(nDevFound, bStartedHere); });
+    });
+}
+
+void CFrameDevList::TellSearchResult(int nDevFound, bool bStartedHere)
+{
     const QString strText = tr("The search is complete. %1 devices found.").arg(nDevFound);
-    if (std::exchange(m_bSearchStartedHere, false))
+    if (bStartedHere)
         ShowInformation(window(), QString(), strText);
     else
         emit OnUnattendedResult(strText);

@@ -78,6 +78,7 @@ private:
     void ShowIfMatching(QTreeWidgetItem* pItem, const CHOIDev* pDev);
     // Each column as wide as its texts, up to a maximum.
     void FitColumns();
+    void TellSearchResult(int nDevFound, bool bStartedHere);
     // Devices whose item is added or filled again on the next turn of the event loop, all in one go:
     // an online check changes a thousand devices at once.
     void MarkChanged(CHOIDev* pDev);

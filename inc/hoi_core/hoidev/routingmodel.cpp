@@ -48,19 +48,22 @@ void CRoutingModel::SetRoute(CHOIDev* pRx, const T_Route& route)
 void CRoutingModel::ReadBack(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos,
                              const QSet<CHOIDev*>& setFailed)
 {
+    const CTxFinder txFinder(m_listDevs);
     for (auto it = mapInfos.cbegin(); it != mapInfos.cend(); ++it) {
         if (it.key()->GetType() == CHOIDev::E_DT_RX)
-            SetRoute(it.key(), setFailed.contains(it.key()) ? T_Route() : ReportedRoute(it.key(), mapInfos));
+            SetRoute(it.key(),
+                     setFailed.contains(it.key()) ? T_Route() : ReportedRoute(it.key(), mapInfos, txFinder));
     }
 }
 
 // A source the device names but the registry does not hold leaves the route unknown.
-T_Route CRoutingModel::ReportedRoute(CHOIDev* pRx, const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos) const
+T_Route CRoutingModel::ReportedRoute(CHOIDev* pRx, const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos,
+                                     const CTxFinder& txFinder) const
 {
     T_Route route;
     const QList<T_TxRef> listRefs = TxRefsOf(pRx);
     if (!listRefs.isEmpty()) {
-        route.pTx = FindTxOfRef(m_listDevs, listRefs.first());
+        route.pTx = txFinder.Find(listRefs.first());
         if (!route.pTx)
             return T_Route();
         route.nInput = listRefs.first().nIndex;

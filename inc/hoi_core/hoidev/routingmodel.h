@@ -10,6 +10,7 @@
 #include <QSet>
 
 class CHOIDev;
+class CTxFinder;
 
 // What every RX of the installation shows, as the operations that change or reveal a route report it:
 // the scene operations (each device that reported success, an unknown route for each that failed or was
@@ -37,7 +38,8 @@ signals:
     void OnRouteChanged(CHOIDev* pRx);
 
 private:
-    T_Route ReportedRoute(CHOIDev* pRx, const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos) const;
+    T_Route ReportedRoute(CHOIDev* pRx, const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos,
+                          const CTxFinder& txFinder) const;
 
     const QList<CHOIDev*>& m_listDevs;
     QHash<const CHOIDev*, T_Route> m_hashRoutes;

@@ -23,16 +23,18 @@ void CSceneRestore::Restore(const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
         if (pDev->GetType() == CHOIDev::E_DT_RX && !pDev->GetScene().isEmpty())
             mapGroups[pDev->GetScene()].append(pDev);
     }
+    const CTxFinder txFinder(m_listDevs);
     bool bChanged = false;
     for (auto it = mapGroups.cbegin(); it != mapGroups.cend(); ++it)
-        bChanged = RestoreSceneOf(it.key(), it.value(), mapInfos) || bChanged;
+        bChanged = RestoreSceneOf(it.key(), it.value(), mapInfos, txFinder) || bChanged;
     if (bChanged)
         emit OnRestoreScene();
     m_log.Write("The scene is restored.");
 }
 
 bool CSceneRestore::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
-                                   const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos)
+                                   const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos,
+                                   const CTxFinder& txFinder)
 {
     int nRows = 0;
     int nCols = 0;
@@ -53,7 +55,7 @@ bool CSceneRestore::RestoreSceneOf(const QString& strName, const QList<CHOIDev*>
         const T_SceneCell& cell = pScene->GetCell(info.nRow, info.nCol);
         pScene->SetDevSetup(pRx, info.Setup());
         for (const T_TxRef& ref : TxRefsOf(pRx)) {
-            CHOIDev* pTx = FindTxOfRef(m_listDevs, ref);
+            CHOIDev* pTx = txFinder.Find(ref);
             if (!pTx)
                 continue;
             // The wall first: making it rewrites the TX lists of its cells, this one's included.

@@ -12,6 +12,7 @@
 class CHOIDev;
 class CHOIScene;
 class COperationLog;
+class CTxFinder;
 
 // Rebuilds scenes from what the devices report: the scene parameters every apply leaves on them. The
 // manager gives it its registry, in order, and its scene list's look-up and creation.
@@ -34,7 +35,7 @@ signals:
 
 private:
     bool RestoreSceneOf(const QString& strName, const QList<CHOIDev*>& listRx,
-                        const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos);
+                        const QMap<CHOIDev*, T_SceneRestoreInfo>& mapInfos, const CTxFinder& txFinder);
     CHOIScene* EmptySceneNamed(const QString& strName);
 
     COperationLog& m_log;

@@ -31,13 +31,18 @@ QList<T_TxRef> TxRefsOf(const CHOIDev* pRx)
     return listRefs;
 }
 
-CHOIDev* FindTxOfRef(const QList<CHOIDev*>& listDevs, const T_TxRef& ref)
+CTxFinder::CTxFinder(const QList<CHOIDev*>& listDevs)
 {
-    if (ref.strId.isEmpty())
-        return nullptr;
+    m_hashDevs.reserve(listDevs.size());
     for (CHOIDev* pDev : listDevs) {
-        if (pDev->GetHostNameId() == ref.strId && pDev->GetIfIndex() == ref.nIndex)
-            return pDev->GetType() == CHOIDev::E_DT_TX ? pDev : nullptr;
+        const QPair<QString, int> key(pDev->GetHostNameId(), pDev->GetIfIndex());
+        if (!key.first.isEmpty() && !m_hashDevs.contains(key))
+            m_hashDevs.insert(key, pDev);
     }
-    return nullptr;
+}
+
+CHOIDev* CTxFinder::Find(const T_TxRef& ref) const
+{
+    CHOIDev* pDev = m_hashDevs.value(qMakePair(ref.strId, ref.nIndex));
+    return pDev && pDev->GetType() == CHOIDev::E_DT_TX ? pDev : nullptr;
 }

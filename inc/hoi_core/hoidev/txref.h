@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 class CHOIDev;
@@ -14,5 +16,17 @@ struct T_TxRef
 
 // The TX inputs an RX shows, first the one it selects: its vi elements, else the channel it selects.
 QList<T_TxRef> TxRefsOf(const CHOIDev* pRx);
-// The TX of the devices that the reference names, or null.
-CHOIDev* FindTxOfRef(const QList<CHOIDev*>& listDevs, const T_TxRef& ref);
+// Finds the TX that references name among the devices, by an index made once: a read-back of thousands
+// of devices resolves every reference of every RX, which a walk through the registry each would make
+// quadratic.
+class CTxFinder
+{
+public:
+    explicit CTxFinder(const QList<CHOIDev*>& listDevs);
+    // The TX of the devices that the reference names (the first device with its id and input, if a TX),
+    // or null.
+    CHOIDev* Find(const T_TxRef& ref) const;
+
+private:
+    QHash<QPair<QString, int>, CHOIDev*> m_hashDevs;
+};
