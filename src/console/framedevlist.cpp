@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -26,6 +27,12 @@ constexpr int kHostColumnWidth = 120;
 constexpr int kMaxAliasWidthPx = 150;
 constexpr int kMaxHostWidthPx = 220;
 constexpr int kFitSampleRows = 300;
+// Changes are gathered for this long: a search changes thousands of items, and every batch that adds an
+// item or changes what the list sorts by sorts the whole list again and repaints it. Short enough to
+// look immediate.
+constexpr int kBatchMs = 50;
+// and each batch takes at most about a quarter of a frame.
+constexpr qint64 kBatchBudgetNs = 4000000;
 // An alias, a type and a host name as an installation has them: what the panel's width is made for.
 const char* const kTypicalAlias = "Lobby multiview";
 const char* const kTypicalType = "RX";
@@ -131,7 +138,8 @@ const QIcon& OnlineIcon(bool bOnline)
 }
 } // namespace
 
-CFrameDevList::CFrameDevList(QWidget* pParent) : QWidget(pParent), m_pUi(new Ui::CFrameDevList)
+CFrameDevList::CFrameDevList(QWidget* pParent)
+    : QWidget(pParent), m_pUi(new Ui::CFrameDevList), m_nBatchBudgetNs(kBatchBudgetNs)
 {
     m_pUi->setupUi(this);
     setStyleSheet("font: 9pt 'Courier New';");
@@ -159,6 +167,8 @@ CFrameDevList::CFrameDevList(QWidget* pParent) : QWidget(pParent), m_pUi(new Ui:
     m_pUi->twDevices->sortByColumn(E_COL_ALIAS, Qt::AscendingOrder);
     // Every row has the same height, so the view need not measure each row that changes.
     m_pUi->twDevices->setUniformRowHeights(true);
+    m_batchTimer.setSingleShot(true);
+    connect(&m_batchTimer, &QTimer::timeout, this, &CFrameDevList::UpdateChangedItems);
 }
 
 CFrameDevList::~CFrameDevList() = default;
@@ -174,6 +184,7 @@ CHOIDev* CFrameDevList::DevOfItem(const QTreeWidgetItem* pItem)
 
 void CFrameDevList::slotRefreshDeives()
 {
+    m_batchTimer.stop();
     m_vecChanged.clear();
     m_setChanged.clear();
     m_mapItems.clear();
@@ -301,7 +312,7 @@ void CFrameDevList::slotDevChanged(CHOIDev* pCurDev)
 void CFrameDevList::MarkChanged(CHOIDev* pDev)
 {
     if (m_setChanged.isEmpty())
-        QTimer::singleShot(0, this, &CFrameDevList::UpdateChangedItems);
+        m_batchTimer.start(kBatchMs);
     if (!m_setChanged.contains(pDev)) {
         m_setChanged.insert(pDev);
         m_vecChanged.append(pDev);
@@ -312,17 +323,24 @@ void CFrameDevList::UpdateChangedItems()
 {
     // The items are filled without a word to the view, which repaints once for the whole batch, and the
     // tree is sorted again only when a text it sorts by changed: otherwise each changed field would sort
-    // the tree and repaint its row.
+    // the tree and repaint its row. A batch ends when its time is spent, and the rest follows in the next
+    // turn of the loop: an online check changes every device at once.
     QTreeWidget* pTree = m_pUi->twDevices;
     const int nSortColumn = pTree->sortColumn();
     bool bResort = false;
+    QElapsedTimer spent;
+    spent.start();
+    QList<CHOIDev*> listTaken;
     QList<CHOIDev*> listNew;
+    int nTaken = 0;
     {
         const QSignalBlocker blocker(pTree->model());
-        for (const QPointer<CHOIDev>& pDev : qAsConst(m_vecChanged)) {
+        while (nTaken < m_vecChanged.size() && (nTaken == 0 || spent.nsecsElapsed() < m_nBatchBudgetNs)) {
+            CHOIDev* pDev = m_vecChanged.at(nTaken++);
             // Gone, or removed from the registry since.
-            if (!pDev || !m_setChanged.contains(pDev))
+            if (!pDev || !m_setChanged.remove(pDev))
                 continue;
+            listTaken.append(pDev);
             QTreeWidgetItem* pItem = ItemOf(pDev);
             if (!pItem) {
                 listNew.append(pDev);
@@ -333,17 +351,18 @@ void CFrameDevList::UpdateChangedItems()
             bResort = bResort || pItem->text(nSortColumn) != strSortText;
         }
     }
+    m_vecChanged.remove(0, nTaken);
     for (CHOIDev* pDev : qAsConst(listNew))
         AddItem(pDev);
-    for (const QPointer<CHOIDev>& pDev : qAsConst(m_vecChanged)) {
-        if (QTreeWidgetItem* pItem = pDev ? ItemOf(pDev) : nullptr)
+    for (CHOIDev* pDev : qAsConst(listTaken)) {
+        if (QTreeWidgetItem* pItem = ItemOf(pDev))
             ShowIfMatching(pItem, pDev);
     }
-    m_vecChanged.clear();
-    m_setChanged.clear();
     if (bResort && pTree->isSortingEnabled())
         pTree->sortItems(nSortColumn, pTree->header()->sortIndicatorOrder());
     pTree->viewport()->update();
+    if (!m_vecChanged.isEmpty())
+        m_batchTimer.start(0);
 }
 
 void CFrameDevList::slotOnDevCmdCompleted(CHOIDev* pDev, E_ControlObject emCtrlObj, E_CommResult /*eResult*/)
@@ -402,13 +421,18 @@ QSize CFrameDevList::sizeHint() const
     return QWidget::sizeHint().expandedTo(QSize(nWidth, 0));
 }
 
-// The search's last reply ends a long turn of the loop (the read-back's results, the restore): fitting
-// the columns and telling the result each get a turn of their own after it, so that the window keeps
-// answering in between.
+// The search's last reply ends a long turn of the loop (the read-back's results, the restore): listing
+// the last changes and fitting the columns, then telling the result, each get a turn of their own after
+// it, so that the window keeps answering in between.
 void CFrameDevList::slotOnSearchStop(int nDevFound, bool /*bRestoreSceneAfterSearch*/)
 {
     const bool bStartedHere = std::exchange(m_bSearchStartedHere, false);
     QTimer::singleShot(0, this, [this, nDevFound, bStartedHere] {
+        // The changes waiting for their batch go in now, before the columns are fitted.
+        if (m_batchTimer.isActive()) {
+            m_batchTimer.stop();
+            UpdateChangedItems();
+        }
         FitColumns();
         QTimer::singleShot(0, this,
                            [this, nDevFound, bStartedHere] { TellSearchResult(nDevFound, bStartedHere); });

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 #include <memory>
@@ -33,6 +34,9 @@ public:
 
     // The device an item of the tree stands for.
     static CHOIDev* DevOfItem(const QTreeWidgetItem* pItem);
+
+    // Test seam: how long one batch of changes may take before the rest waits for the next turn.
+    void SetBatchBudgetNs(qint64 nBudgetNs) { m_nBatchBudgetNs = nBudgetNs; }
 
 signals:
     void onItemChange(CHOIDev* pCurDev);
@@ -101,4 +105,7 @@ private:
     QHash<const QObject*, QTreeWidgetItem*> m_mapItems;
     QVector<QPointer<CHOIDev>> m_vecChanged;
     QSet<const QObject*> m_setChanged;
+    // Gathers the changes into batches.
+    QTimer m_batchTimer;
+    qint64 m_nBatchBudgetNs;
 };

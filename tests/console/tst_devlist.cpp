@@ -33,6 +33,7 @@ private slots:
     void fillRule();
     void columnsFitTheirTexts();
     void naturalSortOrder();
+    void changesListedInSlices();
     void filter_data();
     void filter();
     void filterKeepsHiddenDevicesOutOfReach();
@@ -175,6 +176,29 @@ void TestDevList::naturalSortOrder()
     QCOMPARE(fnDevAliases(), QStringList({"Dev 1", "dev 2", "Dev 02b", "Dev 10", "Dev 100"}));
     Tree()->sortByColumn(0, Qt::DescendingOrder);
     QCOMPARE(fnDevAliases(), QStringList({"Dev 100", "Dev 10", "Dev 02b", "dev 2", "Dev 1"}));
+}
+
+// With a batch that takes one change at a time, the others follow turn by turn, and the list ends up
+// with every change in its sorted place.
+void TestDevList::changesListedInSlices()
+{
+    m_pFrame->SetBatchBudgetNs(0);
+    const QStringList listHosts{kTx100, kTx110, kTx400, kRx200, kRx300};
+    for (int i = 0; i < listHosts.size(); ++i) {
+        CHOIDev* pDev = m_pFixture->Mgr().FindDevByHostName(listHosts.at(i));
+        pDev->SetAlias(QString("Zone %1").arg(listHosts.size() - i));
+        // as the manager relays the alias's write
+        emit m_pFixture->Mgr().OnDevCmdCompleted(pDev, E_CO_COMMAND, E_CR_SUCCEED);
+    }
+    const auto fnZones = [this] {
+        QStringList listShown;
+        for (int i = 0; i < Tree()->topLevelItemCount(); ++i) {
+            if (Tree()->topLevelItem(i)->text(0).startsWith("Zone"))
+                listShown << Tree()->topLevelItem(i)->text(0);
+        }
+        return listShown;
+    };
+    QTRY_COMPARE(fnZones(), QStringList({"Zone 1", "Zone 2", "Zone 3", "Zone 4", "Zone 5"}));
 }
 
 void TestDevList::filter_data()
