@@ -165,6 +165,7 @@ double Percentile(std::vector<double> vecValues, double dShare)
 
 int main(int argc, char* argv[])
 {
+    PrepareOpenFiles();
     InstallEventDispatcher();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
@@ -176,10 +177,8 @@ int main(int argc, char* argv[])
         err << "hoi-bench-api: run it inside scripts/sandbox (bench/api/run)." << Qt::endl;
         return 2;
     }
-    if (args.value(1) == "--mixed") {
-        PrepareOpenFiles();
+    if (args.value(1) == "--mixed")
         return RunMixed(app, args.size() > 2 ? args.at(2).toInt() : 50);
-    }
     QTemporaryDir dir;
     const QString strProject = dir.filePath("bench.hoi");
     {

@@ -85,9 +85,9 @@ double Seconds(const std::function<bool()>& fnStep, bool& bOk)
 
 int main(int argc, char* argv[])
 {
+    PrepareOpenFiles();
     InstallEventDispatcher();
     QCoreApplication app(argc, argv);
-    PrepareOpenFiles();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();

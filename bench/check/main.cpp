@@ -78,9 +78,9 @@ T_CheckFigures MeasureCheck(CHOIDevMgr& devMgr, CHOIScene* pScene)
 
 int main(int argc, char* argv[])
 {
+    PrepareOpenFiles();
     InstallEventDispatcher();
     QCoreApplication app(argc, argv);
-    PrepareOpenFiles();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();

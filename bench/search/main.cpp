@@ -134,9 +134,9 @@ T_ReadBack LongestReadBack(const QList<CHOIDev*>& listDevs)
 
 int main(int argc, char* argv[])
 {
+    PrepareOpenFiles();
     InstallEventDispatcher();
     QCoreApplication app(argc, argv);
-    PrepareOpenFiles();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
